@@ -1,0 +1,364 @@
+#pragma once
+// Reflection of fields, methods and class-wide values by name.
+//
+// Each reflected class puts HL_REFLECT(Type, Base) at the top of its body, defines
+// `void Type::Reflect(platform::TypeBuilder<Type>& t)` listing its fields in declaration order, and puts
+// HL_DEFINE_TYPE(Type) in its .cpp. The same table serves the asset reader (fields by the game's names),
+// the scene dump, instancing (references remapped inside a copied hierarchy) and named calls
+// (scheduled calls and animation events by method name).
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/Color.h"
+#include "platform/core/Object.h"
+#include "platform/core/Quaternion.h"
+#include "platform/core/Vector3.h"
+
+namespace platform {
+
+using Json = nlohmann::ordered_json;
+
+// An asset, script or scene file that cannot be read: names the file, the place inside it and the problem.
+class AssetError : public std::runtime_error {
+public:
+    AssetError(std::string file, std::string place, std::string problem);
+    const std::string file, place, problem;
+};
+
+struct TypeInfo;
+
+// What a field reader needs from the file being read.
+class ReadContext {
+public:
+    explicit ReadContext(std::string file) : file_(std::move(file)) {}
+    virtual ~ReadContext() = default;
+
+    const std::string& File() const { return file_; }
+    const std::string& Place() const { return place_; }
+    [[noreturn]] void Fail(const std::string& problem) const { throw AssetError(file_, place_, problem); }
+
+    // References are resolved once the whole file is built, so they may point forward.
+    virtual void ResolveLater(RefBase& ref, const Json& value, const TypeInfo& target) = 0;
+
+    // Appends a segment to the place for the lifetime of the scope: ".field" or "[3]".
+    class Scope {
+    public:
+        Scope(ReadContext& c, const std::string& segment) : c_(c), saved_(c.place_.size()) { c.place_ += segment; }
+        ~Scope() { c_.place_.resize(saved_); }
+
+    private:
+        ReadContext& c_;
+        size_t saved_;
+    };
+
+private:
+    std::string file_;
+    std::string place_;
+};
+
+// What a field writer needs to express references (the scene dump writes ids and paths).
+class WriteContext {
+public:
+    virtual ~WriteContext() = default;
+    virtual Json RefToJson(const Object* target) = 0;
+};
+
+class RefVisitor {
+public:
+    virtual ~RefVisitor() = default;
+    virtual void Visit(RefBase& ref) = 0;
+};
+
+struct FieldInfo {
+    std::string name;
+    std::function<Json(const void*, WriteContext&)> write;
+    std::function<void(void*, const Json&, ReadContext&)> read;
+    std::function<void(void*, RefVisitor&)> visitRefs;  // empty when the field holds no references
+};
+
+struct MethodInfo {
+    std::string name;
+    std::function<void(Object&)> call;
+};
+
+struct StaticInfo {
+    std::string name;
+    std::function<Json(WriteContext&)> write;
+};
+
+struct TypeInfo {
+    std::string name;
+    const TypeInfo* base = nullptr;
+    std::vector<FieldInfo> fields;  // this class's own fields, in declaration order
+    std::vector<MethodInfo> methods;
+    std::vector<StaticInfo> statics;
+    std::function<Object*()> create;               // empty for abstract classes
+    std::function<Object*(const Object&)> clone;  // copy construction, used by instancing
+
+    bool IsA(const TypeInfo& other) const;
+    // Field lookup through the base classes.
+    const FieldInfo* FindField(const std::string& field) const;
+    const MethodInfo* FindMethod(const std::string& method) const;
+    // Base class fields first, then this class's.
+    void ForEachField(const std::function<void(const FieldInfo&)>& fn) const;
+};
+
+// Every reflected type by name, for the asset reader.
+class TypeRegistry {
+public:
+    static void Add(const TypeInfo& type);
+    static const TypeInfo* Find(const std::string& name);
+    static std::vector<const TypeInfo*> All();
+};
+
+struct TypeRegistrar {
+    explicit TypeRegistrar(const TypeInfo& type) { TypeRegistry::Add(type); }
+};
+
+// Optional names for an enumeration: specialise with `static constexpr const char* names[]` listing the
+// names of values 0, 1, 2... The dump writes the name; files may give the name or the number.
+template <class E>
+struct EnumNames {
+    static constexpr bool defined = false;
+};
+
+// ---- field codecs -------------------------------------------------------------------------------------
+
+template <class T, class Enable = void>
+struct FieldCodec;
+
+template <class T>
+concept ReflectedStruct = requires { T::StaticType(); } && !std::is_base_of_v<Object, T>;
+
+namespace detail {
+const char* JsonTypeName(const Json& j);
+float ReadFloat(const Json& j, ReadContext& c);
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+    static Json Write(const bool& v, WriteContext&) { return v; }
+    static void Read(bool& v, const Json& j, ReadContext& c) {
+        if (!j.is_boolean()) c.Fail(std::string("expected true or false, found ") + detail::JsonTypeName(j));
+        v = j.get<bool>();
+    }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static Json Write(const T& v, WriteContext&) { return v; }
+    static void Read(T& v, const Json& j, ReadContext& c) {
+        if (!j.is_number_integer()) c.Fail(std::string("expected an integer, found ") + detail::JsonTypeName(j));
+        v = j.get<T>();
+    }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static Json Write(const T& v, WriteContext&) { return v; }
+    static void Read(T& v, const Json& j, ReadContext& c) { v = static_cast<T>(detail::ReadFloat(j, c)); }
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    using U = std::underlying_type_t<E>;
+    static Json Write(const E& v, WriteContext&) {
+        if constexpr (EnumNames<E>::defined) {
+            auto i = static_cast<size_t>(v);
+            if (i < std::size(EnumNames<E>::names)) return EnumNames<E>::names[i];
+        }
+        return static_cast<U>(v);
+    }
+    static void Read(E& v, const Json& j, ReadContext& c) {
+        if constexpr (EnumNames<E>::defined) {
+            if (j.is_string()) {
+                for (size_t i = 0; i < std::size(EnumNames<E>::names); ++i)
+                    if (j.get<std::string>() == EnumNames<E>::names[i]) {
+                        v = static_cast<E>(i);
+                        return;
+                    }
+                c.Fail("unknown value \"" + j.get<std::string>() + "\"");
+            }
+        }
+        if (!j.is_number_integer()) c.Fail(std::string("expected an enumeration value, found ") + detail::JsonTypeName(j));
+        v = static_cast<E>(j.get<U>());
+    }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static Json Write(const std::string& v, WriteContext&) { return v; }
+    static void Read(std::string& v, const Json& j, ReadContext& c) {
+        if (!j.is_string()) c.Fail(std::string("expected a string, found ") + detail::JsonTypeName(j));
+        v = j.get<std::string>();
+    }
+};
+
+template <>
+struct FieldCodec<Vector3> {
+    static Json Write(const Vector3& v, WriteContext&) { return Json::array({v.x, v.y, v.z}); }
+    static void Read(Vector3& v, const Json& j, ReadContext& c);
+};
+
+// Rotations are written and read as Euler angles in degrees.
+template <>
+struct FieldCodec<Quaternion> {
+    static Json Write(const Quaternion& q, WriteContext&);
+    static void Read(Quaternion& q, const Json& j, ReadContext& c);
+};
+
+template <>
+struct FieldCodec<Color> {
+    static Json Write(const Color& v, WriteContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+    static void Read(Color& v, const Json& j, ReadContext& c);
+};
+
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static Json Write(const Ref<T>& r, WriteContext& w) { return w.RefToJson(r.get()); }
+    static void Read(Ref<T>& r, const Json& j, ReadContext& c) { c.ResolveLater(r, j, T::StaticType()); }
+    static void Visit(Ref<T>& r, RefVisitor& v) { v.Visit(r); }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static Json Write(const std::vector<T>& v, WriteContext& w) {
+        Json a = Json::array();
+        for (const auto& e : v) a.push_back(FieldCodec<T>::Write(e, w));
+        return a;
+    }
+    static void Read(std::vector<T>& v, const Json& j, ReadContext& c) {
+        if (!j.is_array()) c.Fail(std::string("expected an array, found ") + detail::JsonTypeName(j));
+        v.clear();
+        v.resize(j.size());  // references resolve into the elements later, so they must not move again
+        for (size_t i = 0; i < j.size(); ++i) {
+            ReadContext::Scope s(c, "[" + std::to_string(i) + "]");
+            FieldCodec<T>::Read(v[i], j[i], c);
+        }
+    }
+    static void Visit(std::vector<T>& v, RefVisitor& visitor)
+        requires requires(T& e, RefVisitor& rv) { FieldCodec<T>::Visit(e, rv); }
+    {
+        for (auto& e : v) FieldCodec<T>::Visit(e, visitor);
+    }
+};
+
+// Reads and writes a reflected plain struct as a JSON object of its fields.
+namespace detail {
+Json WriteFields(const TypeInfo& type, const void* obj, WriteContext& w);
+void ReadFields(const TypeInfo& type, void* obj, const Json& j, ReadContext& c);
+void VisitFields(const TypeInfo& type, void* obj, RefVisitor& v);
+}  // namespace detail
+
+template <ReflectedStruct T>
+struct FieldCodec<T> {
+    static Json Write(const T& v, WriteContext& w) { return detail::WriteFields(T::StaticType(), &v, w); }
+    static void Read(T& v, const Json& j, ReadContext& c) { detail::ReadFields(T::StaticType(), &v, j, c); }
+    static void Visit(T& v, RefVisitor& visitor) { detail::VisitFields(T::StaticType(), &v, visitor); }
+};
+
+template <class T>
+concept HasRefs = requires(T& v, RefVisitor& r) { FieldCodec<T>::Visit(v, r); };
+
+// ---- building a type's table --------------------------------------------------------------------------
+
+template <class C>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class F>
+    TypeBuilder& Field(const char* name, F C::*member) {
+        FieldInfo f;
+        f.name = name;
+        f.write = [member](const void* o, WriteContext& w) {
+            return FieldCodec<F>::Write(static_cast<const C*>(o)->*member, w);
+        };
+        f.read = [member](void* o, const Json& j, ReadContext& c) {
+            FieldCodec<F>::Read(static_cast<C*>(o)->*member, j, c);
+        };
+        if constexpr (HasRefs<F>)
+            f.visitRefs = [member](void* o, RefVisitor& v) { FieldCodec<F>::Visit(static_cast<C*>(o)->*member, v); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A value computed by a getter: written by the dump, not read from files.
+    template <class F>
+    TypeBuilder& Property(const char* name, F (C::*getter)() const) {
+        FieldInfo f;
+        f.name = name;
+        f.write = [getter](const void* o, WriteContext& w) {
+            return FieldCodec<std::decay_t<F>>::Write((static_cast<const C*>(o)->*getter)(), w);
+        };
+        f.read = [name = std::string(name)](void*, const Json&, ReadContext& c) {
+            c.Fail("field \"" + name + "\" is computed and cannot be set");
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class F>
+    TypeBuilder& Static(const char* name, F* variable) {
+        info_.statics.push_back({name, [variable](WriteContext& w) { return FieldCodec<F>::Write(*variable, w); }});
+        return *this;
+    }
+
+    TypeBuilder& Method(const char* name, void (C::*method)()) {
+        info_.methods.push_back({name, [method](Object& o) { (static_cast<C&>(o).*method)(); }});
+        return *this;
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+namespace detail {
+template <class T>
+const TypeInfo& BuildType(const char* name) {
+    auto* info = new TypeInfo;  // lives for the whole run, like the class itself
+    info->name = name;
+    if constexpr (requires { typename T::Super; }) {
+        if constexpr (!std::is_void_v<typename T::Super>) info->base = &T::Super::StaticType();
+    }
+    if constexpr (std::is_base_of_v<Object, T>) {
+        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+            info->create = [] { return static_cast<Object*>(new T()); };
+        if constexpr (!std::is_abstract_v<T> && std::is_copy_constructible_v<T>)
+            info->clone = [](const Object& o) { return static_cast<Object*>(new T(static_cast<const T&>(o))); };
+    }
+    TypeBuilder<T> builder(*info);
+    T::Reflect(builder);
+    return *info;
+}
+}  // namespace detail
+
+}  // namespace platform
+
+// Declares the reflection of a class deriving from Object (Base may be platform::Object).
+#define HL_REFLECT(Type, Base)                                                        \
+public:                                                                               \
+    using Super = Base;                                                               \
+    static const ::platform::TypeInfo& StaticType();                                  \
+    const ::platform::TypeInfo& GetType() const override { return StaticType(); }     \
+    static void Reflect(::platform::TypeBuilder<Type>& t);
+
+// Declares the reflection of a plain struct (a value with fields, like a name/element pair).
+#define HL_REFLECT_STRUCT(Type)                       \
+public:                                               \
+    using Super = void;                               \
+    static const ::platform::TypeInfo& StaticType();  \
+    static void Reflect(::platform::TypeBuilder<Type>& t);
+
+// Defines the type table and registers it by name; put it in the class's .cpp, inside its namespace.
+#define HL_DEFINE_TYPE(Type)                                                                     \
+    const ::platform::TypeInfo& Type::StaticType() {                                             \
+        static const ::platform::TypeInfo& info = ::platform::detail::BuildType<Type>(#Type);    \
+        return info;                                                                             \
+    }                                                                                            \
+    static const ::platform::TypeRegistrar hl_type_registrar_##Type(Type::StaticType());

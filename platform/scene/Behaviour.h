@@ -1,0 +1,71 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/scene/Component.h"
+#include "platform/time/Scheduler.h"
+
+namespace platform {
+
+struct Collision;  // contact details, defined by the physics module
+class Collider;
+
+// A component with a lifecycle. Order: Awake when its object first becomes active (for a copy of a
+// template: during instancing), OnEnable, Start before its first Update, then FixedUpdate per physics
+// step, Update per frame, scheduled calls and tweens after Update, LateUpdate after all Updates and the
+// animation pass; OnDisable, OnDestroy; OnApplicationQuit before shutdown destruction; contact and
+// trigger notifications after each physics step.
+class Behaviour : public Component, public ScheduleOwner {
+    HL_REFLECT(Behaviour, Component)
+public:
+    Behaviour() = default;
+    Behaviour(const Behaviour& o) : Component(o), ScheduleOwner(), enabled_(o.enabled_) {}
+    ~Behaviour() override;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    bool isActiveAndEnabled() const;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionStay(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}
+    virtual void OnTriggerEnter(Collider*) {}
+    virtual void OnTriggerStay(Collider*) {}
+    virtual void OnTriggerExit(Collider*) {}
+
+    // Calls the method registered under `method` in the class's reflection table after `delay` seconds
+    // of game time; repeating every `rate` seconds for InvokeRepeating. Unknown names log an error.
+    void Invoke(const std::string& method, float delay);
+    void InvokeRepeating(const std::string& method, float delay, float rate);
+    void CancelInvoke();
+    void CancelInvoke(const std::string& method);
+    bool IsInvoking(const std::string& method) const;
+    // Runs `fn` once after `delay` seconds on the chosen clock; dropped when this behaviour is destroyed
+    // or its object deactivated first.
+    void ScheduleCall(float delay, std::function<void()> fn, Clock clock = Clock::Game);
+    // Runs `fn` every frame from the next one on while it returns true.
+    void ScheduleEachFrame(std::function<bool()> fn);
+
+    // Calls a reflected method by name; false when the class has none of that name.
+    bool CallMethod(const std::string& method);
+
+private:
+    friend class Scene;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool enableNotified_ = false;  // OnEnable ran and OnDisable has not yet
+    int listIndex_ = -1;           // slot in the scene's behaviour list
+};
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#include "platform/scene/Component.h"
+
+#include "platform/scene/GameObject.h"
+
+namespace platform {
+
+HL_DEFINE_TYPE(Component)
+void Component::Reflect(TypeBuilder<Component>&) {}
+
+Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+
+const std::string& Component::name() const {
+    static const std::string none;
+    return gameObject_ ? gameObject_->name : none;
+}
+
+const std::string& Component::tag() const {
+    static const std::string none;
+    return gameObject_ ? gameObject_->tag : none;
+}
+
+}  // namespace platform

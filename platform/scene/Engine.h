@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/scene/Scene.h"
+#include "platform/time/Scheduler.h"
+
+namespace platform {
+
+// A module that takes part in the frame loop (physics, navigation, animation, tweens...).
+// Systems run in ascending `order` within each phase.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual int order() const { return 0; }
+    // Once per physics step, after every FixedUpdate.
+    virtual void FixedStep(float dt) {}
+    // Once per frame, after Update and the scheduled calls.
+    virtual void AfterUpdate(float dt) {}
+    // Once per frame, after AfterUpdate and before LateUpdate (poses for late updates).
+    virtual void AnimationPass(float dt) {}
+    // Once per frame, after LateUpdate and the deferred destructions.
+    virtual void EndFrame() {}
+};
+
+// The engine: the live scene, the store of templates, the systems and the frame loop.
+//
+// One frame: pending Starts; as many physics steps as the accumulated game time holds (each: pending
+// Starts, FixedUpdate, systems' FixedStep); Update; scheduled calls; systems' AfterUpdate (tweens);
+// AnimationPass; LateUpdate; deferred destructions; systems' EndFrame.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+
+    static Engine* Current() { return current_; }
+    static Scene& ActiveScene() { return *current_->scene_; }
+
+    Scene& scene() { return *scene_; }
+    Scene& templates() { return *templates_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    EngineSystem* AddSystem(std::unique_ptr<EngineSystem> system);
+    template <class T>
+    T* GetSystem() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // Runs one frame that took `realSeconds` of real time.
+    void Frame(float realSeconds);
+    // Announces the quit to every behaviour, then destroys the scene.
+    void Shutdown();
+    bool isShutDown() const { return shutDown_; }
+
+private:
+    static inline Engine* current_ = nullptr;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Scene> templates_;
+    Scheduler scheduler_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    double accumulator_ = 0;
+    double gameTime_ = 0;
+    double fixedTime_ = 0;
+    double unscaledTime_ = 0;
+    bool shutDown_ = false;
+};
+
+}  // namespace platform

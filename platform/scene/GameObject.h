@@ -1,0 +1,122 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Transform.h"
+
+namespace platform {
+
+class Scene;
+
+// A named object of a scene with a Transform and components. Created through Scene::CreateGameObject
+// or GameObject::Create (in the active scene); owned by its scene.
+class GameObject : public Object {
+    HL_REFLECT(GameObject, Object)
+public:
+    ~GameObject() override;
+    GameObject(const GameObject&) = delete;
+
+    // A new empty object in the active scene, under `parent` (a root when null) at the parent's origin.
+    static GameObject* Create(const std::string& name = "GameObject", Transform* parent = nullptr);
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    Transform* transform() const { return transform_; }
+    Scene* scene() const { return scene_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool value);
+    bool CompareTag(const std::string& t) const { return tag == t; }
+    // Kept when the scene is replaced.
+    bool survivesSceneChange() const { return survivesSceneChange_; }
+
+    template <class T>
+    T* AddComponent() {
+        return static_cast<T*>(Attach(std::make_unique<T>()));
+    }
+    // Adds a component of a reflected type; null when the type cannot be created.
+    Component* AddComponent(const TypeInfo& type);
+    // Takes ownership of a component (a copy made by instancing or a fresh one) and runs its lifecycle.
+    Component* Attach(std::unique_ptr<Component> component);
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    // Depth first: this object, then each child before its own descendants' siblings.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (Transform* child : transform_->children())
+            if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        GetComponents<T>(out);
+        for (Transform* child : transform_->children())
+            child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+    }
+    // This object, then its parents upward.
+    template <class T>
+    T* GetComponentInParent(bool includeInactive = false) const {
+        for (const Transform* t = transform_; t; t = t->parent()) {
+            GameObject* go = t->gameObject();
+            if (!includeInactive && !go->activeInHierarchy_) continue;
+            if (auto* c = go->GetComponent<T>()) return c;
+        }
+        return nullptr;
+    }
+    Component* GetComponent(const TypeInfo& type) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    bool IsBeingDestroyed() const { return destroying_; }
+
+private:
+    friend class Scene;
+    friend class Transform;
+    GameObject(Scene& scene, std::string name);
+    void RecomputeActive(bool parentActive, std::vector<GameObject*>& activated, std::vector<GameObject*>& deactivated);
+
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool survivesSceneChange_ = false;
+    bool destroying_ = false;
+    size_t ownerIndex_ = 0;  // slot in the scene's object list
+};
+
+template <class T>
+T* Component::GetComponent() const { return gameObject_ ? gameObject_->GetComponent<T>() : nullptr; }
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return gameObject_ ? gameObject_->GetComponentInChildren<T>(includeInactive) : nullptr;
+}
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+    return gameObject_ ? gameObject_->GetComponentInParent<T>(includeInactive) : nullptr;
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    if (gameObject_) gameObject_->GetComponentsInChildren<T>(out, includeInactive);
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/scene/Instantiate.h"
+
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+
+namespace platform {
+
+namespace {
+
+struct CopyBuilder {
+    Scene& dst;
+    std::unordered_map<const Object*, Object*> map;
+    std::vector<std::pair<const Object*, Object*>> order;
+    std::vector<Component*> cloned;
+
+    void Add(const Object* from, Object* to) {
+        map[from] = to;
+        order.emplace_back(from, to);
+    }
+
+    GameObject* Copy(const GameObject& src, Transform* parent) {
+        GameObject* go = dst.CreateGameObject(src.name, parent);
+        go->tag = src.tag;
+        go->layer = src.layer;
+        Add(&src, go);
+        const Transform* st = src.transform();
+        go->transform()->SetLocalPosition(st->localPosition());
+        go->transform()->SetLocalRotation(st->localRotation());
+        go->transform()->SetLocalScale(st->localScale());
+        Add(st, go->transform());
+        for (const auto& c : src.components()) {
+            if (c.get() == st) continue;
+            const TypeInfo& type = c->GetType();
+            if (!type.clone) {
+                Log::Error("Instantiate: component " + type.name + " on " + src.transform()->GetPath() + " cannot be copied");
+                continue;
+            }
+            auto copy = std::unique_ptr<Component>(static_cast<Component*>(type.clone(*c)));
+            Component* attached = go->Attach(std::move(copy));
+            Add(c.get(), attached);
+            cloned.push_back(attached);
+        }
+        return go;
+    }
+
+    void CopyChildren(const GameObject& src, GameObject& copy) {
+        for (Transform* child : src.transform()->children()) {
+            GameObject* c = Copy(*child->gameObject(), copy.transform());
+            c->SetActive(child->gameObject()->activeSelf());
+            CopyChildren(*child->gameObject(), *c);
+        }
+    }
+};
+
+class Remapper : public RefVisitor {
+public:
+    explicit Remapper(const std::unordered_map<const Object*, Object*>& m) : map_(m) {}
+    void Visit(RefBase& ref) override {
+        auto it = map_.find(ref.GetObject());
+        if (it != map_.end()) ref.SetObject(it->second);
+    }
+
+private:
+    const std::unordered_map<const Object*, Object*>& map_;
+};
+
+}  // namespace
+
+GameObject* Scene::InstantiateCopy(const GameObject& original, Transform* parent, const Vector3* position,
+                                   const Quaternion* rotation, std::vector<std::pair<const Object*, Object*>>* copies) {
+    CopyBuilder b{*this, {}, {}, {}};
+    // The copy is built detached and inactive, so no behaviour wakes before every reference is remapped.
+    GameObject* root = b.Copy(original, nullptr);
+    root->activeSelf_ = false;
+    root->activeInHierarchy_ = false;
+    b.CopyChildren(original, *root);
+    Remapper remap(b.map);
+    for (Component* c : b.cloned) detail::VisitFields(c->GetType(), c, remap);
+
+    if (parent && parent->gameObject()->scene() == this) root->transform()->SetParent(parent, false);
+    if (position) root->transform()->SetPosition(*position);
+    if (rotation) root->transform()->SetRotation(*rotation);
+    if (copies) *copies = std::move(b.order);
+    root->SetActive(original.activeSelf());
+    return root;
+}
+
+GameObject* Instantiate(const GameObject& original, Transform* parent, const Vector3& position, const Quaternion& rotation,
+                        Scene* scene) {
+    Scene& dst = scene ? *scene : Engine::ActiveScene();
+    return dst.InstantiateCopy(original, parent, &position, &rotation, nullptr);
+}
+
+GameObject* Instantiate(const GameObject& original, Transform* parent, Scene* scene) {
+    Scene& dst = scene ? *scene : Engine::ActiveScene();
+    return dst.InstantiateCopy(original, parent, nullptr, nullptr, nullptr);
+}
+
+Component* InstantiateComponent(const Component& original, Transform* parent, Scene* scene) {
+    Scene& dst = scene ? *scene : Engine::ActiveScene();
+    std::vector<std::pair<const Object*, Object*>> copies;
+    dst.InstantiateCopy(*original.gameObject(), parent, nullptr, nullptr, &copies);
+    for (auto& [from, to] : copies)
+        if (from == &original) return static_cast<Component*>(to);
+    return nullptr;
+}
+
+}  // namespace platform

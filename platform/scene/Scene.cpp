@@ -1,0 +1,303 @@
+#include "platform/scene/Scene.h"
+
+#include <algorithm>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/GameObject.h"
+#include "platform/time/Time.h"
+
+namespace platform {
+
+Scene::Scene(std::string name, bool live) : name_(std::move(name)), live_(live) {}
+
+Scene::~Scene() {
+    // Children before parents is not needed here: hierarchy links are not followed while freeing.
+    behaviours_.clear();
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->listIndex_ = -1;
+    objects_.clear();
+}
+
+GameObject* Scene::CreateGameObject(const std::string& n, Transform* parent) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, n));
+    GameObject* go = owned.get();
+    go->ownerIndex_ = objects_.size();
+    objects_.push_back(std::move(owned));
+    if (parent && parent->gameObject()->scene() == this) {
+        go->transform_->parent_ = parent;
+        parent->children_.push_back(go->transform_);
+        go->activeInHierarchy_ = parent->gameObject()->activeInHierarchy();
+    } else {
+        roots_.push_back(go);
+        go->activeInHierarchy_ = true;
+    }
+    return go;
+}
+
+void Scene::AddRoot(GameObject* go, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= roots_.size())
+        roots_.push_back(go);
+    else
+        roots_.insert(roots_.begin() + index, go);
+}
+
+void Scene::RemoveRoot(GameObject* go) {
+    auto it = std::find(roots_.begin(), roots_.end(), go);
+    if (it != roots_.end()) roots_.erase(it);
+}
+
+void Scene::MarkSurvivor(GameObject* go) {
+    Transform* root = go->transform()->root();
+    root->gameObject()->survivesSceneChange_ = true;
+}
+
+// ---- lifecycle -----------------------------------------------------------------------------------------
+
+void Scene::RegisterBehaviour(Behaviour* b) {
+    if (b->listIndex_ >= 0) return;
+    b->listIndex_ = static_cast<int>(behaviours_.size());
+    behaviours_.push_back(b);
+}
+
+void Scene::UnregisterBehaviour(Behaviour* b) {
+    if (b->listIndex_ < 0) return;
+    behaviours_[static_cast<size_t>(b->listIndex_)] = nullptr;
+    ++nullBehaviours_;
+    b->listIndex_ = -1;
+    auto it = std::find(pendingStart_.begin(), pendingStart_.end(), b);
+    if (it != pendingStart_.end()) *it = nullptr;
+}
+
+void Scene::CompactBehaviours() {
+    if (iterating_ || nullBehaviours_ == 0) return;
+    size_t keep = 0;
+    for (Behaviour* b : behaviours_) {
+        if (!b) continue;
+        b->listIndex_ = static_cast<int>(keep);
+        behaviours_[keep++] = b;
+    }
+    behaviours_.resize(keep);
+    nullBehaviours_ = 0;
+}
+
+void Scene::Awaken(Behaviour* b) {
+    if (b->awoken_) return;
+    b->awoken_ = true;
+    b->Awake();
+}
+
+void Scene::Enable(Behaviour* b) {
+    if (b->enableNotified_ || !b->isActiveAndEnabled()) return;
+    b->enableNotified_ = true;
+    b->OnEnable();
+    if (!b->started_ && !b->startQueued_) {
+        b->startQueued_ = true;
+        pendingStart_.push_back(b);
+    }
+}
+
+void Scene::Disable(Behaviour* b) {
+    if (!b->enableNotified_) return;
+    b->enableNotified_ = false;
+    b->OnDisable();
+}
+
+void Scene::OnActivated(GameObject* go) {
+    if (!live_) return;
+    RefBase alive(go);
+    // Awake and OnEnable run per behaviour, in component order; either may change the scene.
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+        if (!alive.IsAlive() || !go->activeInHierarchy() || go->destroying_) return;
+        auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
+        if (!b) continue;
+        RefBase bAlive(b);
+        Awaken(b);
+        if (bAlive.IsAlive() && go->activeInHierarchy() && b->enabled_) Enable(b);
+    }
+}
+
+void Scene::OnDeactivated(GameObject* go) {
+    if (!live_) return;
+    RefBase alive(go);
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+        if (!alive.IsAlive()) return;
+        auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
+        if (!b) continue;
+        b->DropScheduledCalls();
+        Disable(b);
+    }
+}
+
+void Scene::OnBehaviourEnabledChanged(Behaviour* b) {
+    if (!live_ || !b->gameObject()->activeInHierarchy()) return;
+    if (b->enabled_) {
+        Awaken(b);
+        Enable(b);
+    } else {
+        Disable(b);
+    }
+}
+
+void Scene::RunPendingStarts() {
+    // Starts may enable further behaviours; those start in the same pass.
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Behaviour* b = pendingStart_[i];
+        if (!b) continue;
+        if (!b->isActiveAndEnabled()) {
+            b->startQueued_ = false;  // queued again when next enabled
+            continue;
+        }
+        b->started_ = true;
+        b->startQueued_ = false;
+        pendingStart_[i] = nullptr;
+        b->Start();
+    }
+    pendingStart_.clear();
+}
+
+void Scene::ForEachActiveBehaviour(void (Behaviour::*callback)()) {
+    ++iterating_;
+    size_t n = behaviours_.size();  // behaviours added during the walk wait for the next one
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enableNotified_ && b->enabled_) (b->*callback)();
+    }
+    --iterating_;
+}
+
+void Scene::BroadcastApplicationQuit() {
+    ++iterating_;
+    for (size_t i = 0; i < behaviours_.size(); ++i)
+        if (Behaviour* b = behaviours_[i]) b->OnApplicationQuit();
+    --iterating_;
+}
+
+// ---- destruction -------------------------------------------------------------------------------------
+
+void Scene::Destroy(Object* target, float delay) {
+    if (!target) return;
+    pendingDestroy_.push_back({RefBase(target), Time::time + (delay > 0 ? delay : 0)});
+}
+
+void Scene::FlushDestroyed(float gameTime) {
+    if (!pendingDestroy_.empty()) {
+        // Destroy handlers may queue more; those wait for the next flush.
+        std::vector<PendingDestroy> queue;
+        queue.swap(pendingDestroy_);
+        for (auto& p : queue) {
+            if (!p.target.IsAlive()) continue;
+            if (p.due > gameTime + 1e-5f)
+                pendingDestroy_.push_back(std::move(p));
+            else
+                DestroyImmediate(p.target.GetObject());
+        }
+    }
+    CompactBehaviours();
+}
+
+void Scene::DestroyImmediate(Object* target) {
+    if (!target) return;
+    if (auto* go = dynamic_cast<GameObject*>(target)) {
+        if (go->scene_ == this) DestroyObjectImmediate(go);
+    } else if (auto* c = dynamic_cast<Component*>(target)) {
+        if (c->gameObject() && c->gameObject()->scene_ == this) {
+            if (dynamic_cast<Transform*>(c))
+                DestroyObjectImmediate(c->gameObject());
+            else
+                DestroyComponentImmediate(c);
+        }
+    }
+}
+
+namespace {
+void CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
+    out.push_back(go);
+    for (Transform* child : go->transform()->children()) CollectSubtree(child->gameObject(), out);
+}
+}  // namespace
+
+void Scene::DestroyObjectImmediate(GameObject* go) {
+    if (go->destroying_) return;
+    std::vector<GameObject*> subtree;
+    CollectSubtree(go, subtree);
+    std::vector<RefBase> alive;
+    for (GameObject* o : subtree) {
+        o->destroying_ = true;
+        alive.emplace_back(o);
+    }
+    if (live_) {
+        for (size_t k = 0; k < subtree.size(); ++k) {
+            if (!alive[k].IsAlive()) continue;
+            for (size_t i = 0; i < subtree[k]->components_.size(); ++i)
+                if (auto* b = dynamic_cast<Behaviour*>(subtree[k]->components_[i].get())) {
+                    b->DropScheduledCalls();
+                    Disable(b);
+                }
+        }
+        for (size_t k = 0; k < subtree.size(); ++k) {
+            if (!alive[k].IsAlive()) continue;
+            for (size_t i = 0; i < subtree[k]->components_.size(); ++i)
+                if (auto* b = dynamic_cast<Behaviour*>(subtree[k]->components_[i].get()))
+                    if (b->awoken_) b->OnDestroy();
+        }
+    }
+    if (!RefBase(go).IsAlive()) return;
+    // Unlink the subtree's root, then free children before parents.
+    if (Transform* p = go->transform_->parent_) {
+        auto& siblings = p->children_;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), go->transform_));
+    } else {
+        RemoveRoot(go);
+    }
+    for (size_t k = subtree.size(); k-- > 0;) {
+        if (!alive[k].IsAlive()) continue;
+        GameObject* o = subtree[k];
+        size_t idx = o->ownerIndex_;
+        std::unique_ptr<GameObject> owned = std::move(objects_[idx]);
+        if (idx + 1 != objects_.size()) {
+            objects_[idx] = std::move(objects_.back());
+            objects_[idx]->ownerIndex_ = idx;
+        }
+        objects_.pop_back();
+        owned.reset();
+    }
+}
+
+void Scene::DestroyComponentImmediate(Component* c) {
+    GameObject* go = c->gameObject();
+    RefBase alive(c);
+    if (auto* b = dynamic_cast<Behaviour*>(c); b && live_) {
+        b->DropScheduledCalls();
+        Disable(b);
+        if (alive.IsAlive() && b->awoken_) b->OnDestroy();
+    }
+    if (!alive.IsAlive()) return;
+    auto& comps = go->components_;
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == c) {
+            std::unique_ptr<Component> owned = std::move(comps[i]);
+            comps.erase(comps.begin() + static_cast<long>(i));
+            owned.reset();
+            return;
+        }
+}
+
+void Scene::DestroyAllExceptSurvivors() {
+    std::vector<RefBase> doomed;
+    for (GameObject* r : roots_)
+        if (!r->survivesSceneChange_) doomed.emplace_back(r);
+    for (auto& r : doomed)
+        if (r.IsAlive()) DestroyImmediate(r.GetObject());
+}
+
+void Scene::DestroyAll() {
+    std::vector<RefBase> doomed;
+    for (GameObject* r : roots_) doomed.emplace_back(r);
+    for (auto& r : doomed)
+        if (r.IsAlive()) DestroyImmediate(r.GetObject());
+    pendingDestroy_.clear();
+    CompactBehaviours();
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Quaternion.h"
+#include "platform/core/Vector3.h"
+
+namespace platform {
+
+class Behaviour;
+class Component;
+class GameObject;
+class Transform;
+
+// The objects of one scene: their ownership, the ordered roots and the lifecycle bookkeeping.
+// A live scene runs lifecycles (the game's scene); a scene that is not live only stores objects
+// (loaded templates), whose behaviours never wake.
+class Scene {
+public:
+    Scene(std::string name, bool live);
+    ~Scene();  // frees every object without lifecycle calls; call DestroyAll first for those
+    Scene(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    bool isLive() const { return live_; }
+
+    // A new active object under `parent` (a root when null) at the parent's origin.
+    GameObject* CreateGameObject(const std::string& name, Transform* parent = nullptr);
+    const std::vector<GameObject*>& GetRootGameObjects() const { return roots_; }
+    size_t objectCount() const { return objects_.size(); }
+
+    // Deferred destruction: the object is destroyed at the end of the frame (or after `delay`
+    // seconds of game time). Destroying a GameObject destroys its children and components.
+    void Destroy(Object* target, float delay = 0);
+    // Immediate destruction: OnDisable and OnDestroy run now, and every Ref to the object and its
+    // subtree reads empty when this returns.
+    void DestroyImmediate(Object* target);
+    // Destroys every object that does not survive scene changes (with lifecycle calls).
+    void DestroyAllExceptSurvivors();
+    void DestroyAll();
+    // Runs the deferred destructions that are due.
+    void FlushDestroyed(float gameTime);
+
+    // Deep-copies `original` (from any scene) into this scene under `parent`; see Instantiate.h.
+    // `copies` receives every original object and component with its copy.
+    GameObject* InstantiateCopy(const GameObject& original, Transform* parent, const Vector3* position,
+                                const Quaternion* rotation, std::vector<std::pair<const Object*, Object*>>* copies);
+
+    // Moves a root object to the end of the root order and keeps it across scene changes.
+    void MarkSurvivor(GameObject* go);
+
+    // ---- lifecycle driving, used by the engine loop
+    void RunPendingStarts();
+    void ForEachActiveBehaviour(void (Behaviour::*callback)());
+    void BroadcastApplicationQuit();
+    const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+
+    // ---- bookkeeping, used by GameObject, Transform and Behaviour
+    void OnActivated(GameObject* go);    // go became active in the hierarchy
+    void OnDeactivated(GameObject* go);  // go became inactive in the hierarchy
+    void RegisterBehaviour(Behaviour* b);
+    void UnregisterBehaviour(Behaviour* b);
+    void OnBehaviourEnabledChanged(Behaviour* b);
+    void AddRoot(GameObject* go, int index = -1);
+    void RemoveRoot(GameObject* go);
+
+private:
+    void Awaken(Behaviour* b);
+    void Enable(Behaviour* b);
+    void Disable(Behaviour* b);
+    void DestroyObjectImmediate(GameObject* go);
+    void DestroyComponentImmediate(Component* c);
+    void CompactBehaviours();
+
+    std::string name_;
+    bool live_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<Behaviour*> behaviours_;  // registration order; null slots are compacted per frame
+    size_t nullBehaviours_ = 0;
+    std::vector<Behaviour*> pendingStart_;
+    struct PendingDestroy {
+        RefBase target;
+        float due;
+    };
+    std::vector<PendingDestroy> pendingDestroy_;
+    int iterating_ = 0;  // >0 while the behaviour list is being walked: no compaction
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+namespace platform {
+
+// The clocks. The engine's frame loop advances them; game code reads them and may set timeScale.
+// While timeScale is 0 game time stands still (no physics steps, no game-clock delays); the unscaled
+// clock keeps running.
+struct Time {
+    static inline float time = 0;               // game time at the start of this frame
+    static inline float deltaTime = 0;          // game time of this frame (the step length inside FixedUpdate)
+    static inline float fixedDeltaTime = 0.02f; // length of one physics step
+    static inline float fixedTime = 0;          // game time of the current physics step
+    static inline float timeScale = 1;
+    static inline float unscaledTime = 0;
+    static inline float unscaledDeltaTime = 0;
+    static inline float maximumDeltaTime = 1.0f / 3.0f;  // a slow frame runs at most this much game time
+    static inline int frameCount = 0;
+    static inline bool inFixedTimeStep = false;
+    static inline bool inFrame = false;  // a frame is being run (frameCount is that frame's number)
+
+    static void Reset() {
+        time = deltaTime = fixedTime = unscaledTime = unscaledDeltaTime = 0;
+        fixedDeltaTime = 0.02f;
+        timeScale = 1;
+        frameCount = 0;
+        inFixedTimeStep = false;
+        inFrame = false;
+    }
+};
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Instantiate.h"
+#include "platform/time/Time.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+// Records every lifecycle call with its object's name.
+class Probe : public Behaviour {
+    HL_REFLECT(Probe, Behaviour)
+public:
+    Ref<GameObject> other;
+    Ref<Probe> peer;
+    int value = 0;
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void FixedUpdate() override { Note("FixedUpdate"); }
+    void Update() override { Note("Update"); }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void Ping() { Note("Ping"); }
+
+private:
+    void Note(const char* what) {
+        if (journal) journal->push_back(name() + "." + what);
+    }
+};
+HL_DEFINE_TYPE(Probe)
+void Probe::Reflect(TypeBuilder<Probe>& t) {
+    t.Field("other", &Probe::other).Field("peer", &Probe::peer).Field("value", &Probe::value).Method("Ping", &Probe::Ping);
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override { journal = &log; }
+    void TearDown() override { journal = nullptr; }
+    std::vector<std::string> log;
+    Engine engine;
+};
+
+}  // namespace
+
+TEST_F(SceneTest, LifecycleRunsInOrderAcrossAFrame) {
+    GameObject* a = GameObject::Create("A");
+    a->AddComponent<Probe>();
+    EXPECT_EQ(log, (std::vector<std::string>{"A.Awake", "A.OnEnable"}));
+    log.clear();
+    engine.Frame(0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"A.Start", "A.FixedUpdate", "A.Update", "A.LateUpdate"}));
+    log.clear();
+    a->SetActive(false);
+    a->SetActive(true);
+    engine.scene().DestroyImmediate(a);
+    EXPECT_EQ(log, (std::vector<std::string>{"A.OnDisable", "A.OnEnable", "A.OnDisable", "A.OnDestroy"}));
+}
+
+TEST_F(SceneTest, InactiveObjectWakesOnlyWhenActivatedAndDisabledBehaviourSkipsEnable) {
+    GameObject* parent = GameObject::Create("P");
+    parent->SetActive(false);
+    GameObject* child = GameObject::Create("C", parent->transform());
+    auto* p = child->AddComponent<Probe>();
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(child->activeInHierarchy());
+    p->SetEnabled(false);
+    parent->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"C.Awake"}));
+    p->SetEnabled(true);
+    EXPECT_EQ(log.back(), "C.OnEnable");
+}
+
+TEST_F(SceneTest, DestroyIsDeferredToEndOfFrameAndRefsThenReadEmpty) {
+    GameObject* a = GameObject::Create("A");
+    GameObject* child = GameObject::Create("Child", a->transform());
+    Ref<GameObject> ra(a), rc(child);
+    Ref<Probe> rp(child->AddComponent<Probe>());
+    engine.scene().Destroy(a);
+    EXPECT_TRUE(ra && rc && rp);  // still there until the frame ends
+    engine.Frame(0.02f);
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rc);
+    EXPECT_FALSE(rp);
+    EXPECT_TRUE(engine.scene().GetRootGameObjects().empty());
+}
+
+TEST_F(SceneTest, HandlerDestroyingOthersDuringDestructionIsSafe) {
+    struct Killer : Probe {
+        Ref<GameObject> victim;
+        void OnDestroy() override { if (victim) Engine::ActiveScene().DestroyImmediate(victim.get()); }
+    };
+    GameObject* a = GameObject::Create("A");
+    GameObject* b = GameObject::Create("B", a->transform());
+    auto* k = a->AddComponent<Killer>();
+    k->victim = b;
+    Ref<GameObject> rb(b);
+    engine.scene().DestroyImmediate(a);
+    EXPECT_FALSE(rb);
+    EXPECT_EQ(engine.scene().objectCount(), 0u);
+}
+
+TEST_F(SceneTest, ReparentingKeepsWorldPlacementUnlessAskedNotTo) {
+    GameObject* parent = GameObject::Create("P");
+    parent->transform()->SetPosition({10, 0, 0});
+    parent->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+    parent->transform()->SetLocalScale({2, 2, 2});
+    GameObject* obj = GameObject::Create("O");
+    obj->transform()->SetPosition({10, 0, 4});
+    obj->transform()->SetParent(parent->transform());
+    Vector3 w = obj->transform()->position();
+    EXPECT_NEAR(w.x, 10, 1e-4);
+    EXPECT_NEAR(w.z, 4, 1e-4);
+    EXPECT_NEAR(obj->transform()->lossyScale().x, 1, 1e-5);
+    // In the parent's frame, world +z (4 units) is the parent's -x, halved by its scale.
+    EXPECT_NEAR(obj->transform()->localPosition().x, -2, 1e-4);
+    obj->transform()->SetParent(nullptr, false);
+    EXPECT_NEAR(obj->transform()->position().x, -2, 1e-4);
+    EXPECT_EQ(engine.scene().GetRootGameObjects().back(), obj);
+}
+
+TEST_F(SceneTest, ChildrenAreFoundByIndexNameAndPath) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* a = GameObject::Create("A", root->transform());
+    GameObject* b = GameObject::Create("B", a->transform());
+    EXPECT_EQ(root->transform()->GetChild(0), a->transform());
+    EXPECT_EQ(root->transform()->GetChild(1), nullptr);
+    EXPECT_EQ(root->transform()->Find("A/B"), b->transform());
+    EXPECT_EQ(root->transform()->Find("B"), nullptr);
+    EXPECT_EQ(b->transform()->GetPath(), "Root/A/B");
+}
+
+TEST_F(SceneTest, ComponentLookupHonoursInactiveFlagAndOrder) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* hidden = GameObject::Create("Hidden", root->transform());
+    hidden->SetActive(false);
+    auto* inHidden = hidden->AddComponent<Probe>();
+    GameObject* shown = GameObject::Create("Shown", root->transform());
+    auto* inShown = shown->AddComponent<Probe>();
+    EXPECT_EQ(root->GetComponentInChildren<Probe>(), inShown);
+    EXPECT_EQ(root->GetComponentInChildren<Probe>(true), inHidden);
+    EXPECT_EQ(hidden->GetComponentInParent<Probe>(true), inHidden);
+    EXPECT_EQ(GameObject::Create("Leaf", shown->transform())->GetComponentInParent<Probe>(), inShown);
+}
+
+TEST_F(SceneTest, InstancingCopiesHierarchyAndRemapsInnerReferences) {
+    Scene& templates = engine.templates();
+    GameObject* tpl = templates.CreateGameObject("Tpl");
+    GameObject* tplChild = templates.CreateGameObject("Part", tpl->transform());
+    GameObject* outside = GameObject::Create("Outside");
+    auto* rootProbe = tpl->AddComponent<Probe>();
+    auto* childProbe = tplChild->AddComponent<Probe>();
+    rootProbe->other = tplChild;
+    rootProbe->peer = childProbe;
+    rootProbe->value = 7;
+    childProbe->other = outside;
+    EXPECT_TRUE(log.empty());  // templates never wake
+
+    GameObject* copy = Instantiate(*tpl, outside->transform(), Vector3{1, 2, 3}, Quaternion::identity());
+    EXPECT_EQ(log, (std::vector<std::string>{"Tpl.Awake", "Tpl.OnEnable", "Part.Awake", "Part.OnEnable"}));
+    auto* p = copy->GetComponent<Probe>();
+    GameObject* part = copy->transform()->GetChild(0)->gameObject();
+    EXPECT_EQ(p->other.get(), part);
+    EXPECT_EQ(p->peer.get(), part->GetComponent<Probe>());
+    EXPECT_EQ(p->value, 7);
+    EXPECT_EQ(part->GetComponent<Probe>()->other.get(), outside);
+    EXPECT_EQ(copy->transform()->parent(), outside->transform());
+    EXPECT_EQ(copy->transform()->position(), (Vector3{1, 2, 3}));
+    EXPECT_NE(copy->GetInstanceID(), tpl->GetInstanceID());
+}

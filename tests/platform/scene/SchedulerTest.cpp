@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/time/Time.h"
+
+using namespace platform;
+
+namespace {
+class Owner : public Behaviour {
+    HL_REFLECT(Owner, Behaviour)
+public:
+    int pings = 0;
+    void Ping() { ++pings; }
+};
+HL_DEFINE_TYPE(Owner)
+void Owner::Reflect(TypeBuilder<Owner>& t) { t.Method("Ping", &Owner::Ping); }
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    Engine engine;
+    GameObject* go = GameObject::Create("Owner");
+    Owner* owner = go->AddComponent<Owner>();
+    int runs = 0;
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(0.02f);
+    }
+};
+}  // namespace
+
+TEST_F(SchedulerTest, ZeroDelayRunsNextFrameNeverInsideTheCaller) {
+    owner->ScheduleCall(0, [&] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    Frames(1);
+    EXPECT_EQ(runs, 1);
+    Frames(3);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(SchedulerTest, GameClockWaitsWhileTimeScaleIsZeroUnscaledDoesNot) {
+    int game = 0, real = 0;
+    owner->ScheduleCall(0.1f, [&] { ++game; });
+    owner->ScheduleCall(0.1f, [&] { ++real; }, Clock::Unscaled);
+    Time::timeScale = 0;
+    Frames(10);
+    EXPECT_EQ(game, 0);
+    EXPECT_EQ(real, 1);
+    Time::timeScale = 1;
+    Frames(4);
+    EXPECT_EQ(game, 0);
+    Frames(1);
+    EXPECT_EQ(game, 1);
+}
+
+TEST_F(SchedulerTest, DelayIsExactInWholeSteps) {
+    owner->ScheduleCall(1.0f, [&] { ++runs; });
+    Frames(49);
+    EXPECT_EQ(runs, 0);
+    Frames(1);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(SchedulerTest, CallsAreDroppedWhenOwnerIsDestroyedOrDeactivated) {
+    owner->ScheduleCall(0.05f, [&] { ++runs; });
+    go->SetActive(false);
+    go->SetActive(true);
+    Frames(5);
+    EXPECT_EQ(runs, 0);
+    owner->ScheduleCall(0.05f, [&] { ++runs; });
+    engine.scene().Destroy(go);
+    Frames(5);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(SchedulerTest, InvokeByNameRepeatsAndCancels) {
+    owner->InvokeRepeating("Ping", 0.02f, 0.04f);
+    EXPECT_TRUE(owner->IsInvoking("Ping"));
+    Frames(5);  // due at 0.02, 0.06, 0.10
+    EXPECT_EQ(owner->pings, 3);
+    owner->CancelInvoke("Ping");
+    Frames(5);
+    EXPECT_EQ(owner->pings, 3);
+    EXPECT_FALSE(owner->IsInvoking("Ping"));
+    owner->Invoke("NoSuchMethod", 0);  // logged, not scheduled
+    EXPECT_EQ(engine.scheduler().PendingCount(), 0u);
+}
+
+TEST_F(SchedulerTest, ScaledFramesAdvanceGameTimeAtTheScale) {
+    Time::timeScale = 0.5f;
+    Frames(10);
+    EXPECT_NEAR(Time::time, 0.1f, 1e-5);
+    EXPECT_NEAR(Time::unscaledTime, 0.2f, 1e-5);
+}
