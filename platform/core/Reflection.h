@@ -56,6 +56,9 @@ public:
         size_t saved_;
     };
 
+protected:
+    void SetPlace(std::string place) { place_ = std::move(place); }
+
 private:
     std::string file_;
     std::string place_;

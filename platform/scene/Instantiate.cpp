@@ -90,6 +90,22 @@ GameObject* Scene::InstantiateCopy(const GameObject& original, Transform* parent
     return root;
 }
 
+std::vector<GameObject*> Scene::InstantiateAll(const std::vector<const GameObject*>& originals) {
+    CopyBuilder b{*this, {}, {}, {}};
+    std::vector<GameObject*> roots;
+    for (const GameObject* original : originals) {
+        GameObject* root = b.Copy(*original, nullptr);
+        root->activeSelf_ = false;
+        root->activeInHierarchy_ = false;
+        b.CopyChildren(*original, *root);
+        roots.push_back(root);
+    }
+    Remapper remap(b.map);
+    for (Component* c : b.cloned) detail::VisitFields(c->GetType(), c, remap);
+    for (size_t i = 0; i < roots.size(); ++i) roots[i]->SetActive(originals[i]->activeSelf());
+    return roots;
+}
+
 GameObject* Instantiate(const GameObject& original, Transform* parent, const Vector3& position, const Quaternion& rotation,
                         Scene* scene) {
     Scene& dst = scene ? *scene : Engine::ActiveScene();

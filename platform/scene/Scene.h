@@ -47,6 +47,9 @@ public:
     // `copies` receives every original object and component with its copy.
     GameObject* InstantiateCopy(const GameObject& original, Transform* parent, const Vector3* position,
                                 const Quaternion* rotation, std::vector<std::pair<const Object*, Object*>>* copies);
+    // Copies several hierarchies as one: references between them are remapped too, and no copy wakes
+    // before all are built (how a scene file becomes the live scene). Copies become roots, in order.
+    std::vector<GameObject*> InstantiateAll(const std::vector<const GameObject*>& originals);
 
     // Moves a root object to the end of the root order and keeps it across scene changes.
     void MarkSurvivor(GameObject* go);

@@ -1,0 +1,289 @@
+#include "platform/assets/AssetReader.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/assets/Resources.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/Scene.h"
+
+namespace platform {
+
+namespace {
+
+struct PendingRef {
+    RefBase* ref;
+    Json value;
+    const TypeInfo* target;
+    std::string place;
+};
+
+class FileContext : public ReadContext {
+public:
+    using ReadContext::ReadContext;
+    std::vector<PendingRef> pending;
+    void ResolveLater(RefBase& ref, const Json& value, const TypeInfo& target) override {
+        pending.push_back({&ref, value, &target, Place()});
+    }
+    void At(const std::string& place) { SetPlace(place); }
+};
+
+const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
+                                           "scale", "components", "children", "template"};
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+void ReadComponent(const Json& j, GameObject& go, FileContext& c) {
+    if (!j.is_object()) c.Fail(std::string("expected a component {\"type\": ..., \"fields\": {...}}, found ") +
+                               detail::JsonTypeName(j));
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "type" && it.key() != "fields") {
+            ReadContext::Scope s(c, "." + it.key());
+            c.Fail("unknown key " + Quote(it.key()) + " (a component has \"type\" and \"fields\")");
+        }
+    if (!j.contains("type") || !j["type"].is_string()) c.Fail("component without a \"type\" name");
+    std::string typeName = j["type"].get<std::string>();
+    const TypeInfo* type = TypeRegistry::Find(typeName);
+    if (!type || !type->IsA(Component::StaticType())) c.Fail("unknown component type " + Quote(typeName));
+    if (type->IsA(Transform::StaticType())) c.Fail("the transform is set by position, rotation and scale");
+    if (!type->create) c.Fail("component type " + Quote(typeName) + " cannot be created (abstract)");
+    Component* comp = go.AddComponent(*type);
+    if (j.contains("fields")) {
+        ReadContext::Scope s(c, ".fields");
+        detail::ReadFields(*type, comp, j["fields"], c);
+    }
+}
+
+GameObject* Build(const Json& j, Scene& scene, Transform* parent, FileContext& c) {
+    if (!j.is_object()) c.Fail(std::string("expected an object, found ") + detail::JsonTypeName(j));
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (!kObjectKeys.count(it.key())) {
+            ReadContext::Scope s(c, "." + it.key());
+            c.Fail("unknown key " + Quote(it.key()));
+        }
+    std::string name = "GameObject";
+    if (j.contains("name")) {
+        ReadContext::Scope s(c, ".name");
+        FieldCodec<std::string>::Read(name, j["name"], c);
+    }
+    GameObject* go = nullptr;
+    if (j.contains("template")) {
+        ReadContext::Scope s(c, ".template");
+        std::string path;
+        FieldCodec<std::string>::Read(path, j["template"], c);
+        GameObject* tpl = Resources::LoadTemplate(path);
+        if (!tpl) c.Fail("no template " + Quote(path));
+        go = scene.InstantiateCopy(*tpl, parent, nullptr, nullptr, nullptr);
+        if (j.contains("name")) go->name = name;
+    } else {
+        go = scene.CreateGameObject(name, parent);
+    }
+    if (j.contains("tag")) {
+        ReadContext::Scope s(c, ".tag");
+        FieldCodec<std::string>::Read(go->tag, j["tag"], c);
+    }
+    if (j.contains("layer")) {
+        ReadContext::Scope s(c, ".layer");
+        const Json& l = j["layer"];
+        if (l.is_string()) {
+            int layer = LayerMask::NameToLayer(l.get<std::string>());
+            if (layer < 0) c.Fail("unknown layer " + Quote(l.get<std::string>()));
+            go->layer = layer;
+        } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < LayerMask::kLayerCount) {
+            go->layer = l.get<int>();
+        } else {
+            c.Fail("expected a layer name or a number from 0 to 31");
+        }
+    }
+    Transform* t = go->transform();
+    if (j.contains("position")) {
+        ReadContext::Scope s(c, ".position");
+        Vector3 v;
+        FieldCodec<Vector3>::Read(v, j["position"], c);
+        t->SetLocalPosition(v);
+    }
+    if (j.contains("rotation")) {
+        ReadContext::Scope s(c, ".rotation");
+        Quaternion q;
+        FieldCodec<Quaternion>::Read(q, j["rotation"], c);
+        t->SetLocalRotation(q);
+    }
+    if (j.contains("scale")) {
+        ReadContext::Scope s(c, ".scale");
+        Vector3 v;
+        FieldCodec<Vector3>::Read(v, j["scale"], c);
+        t->SetLocalScale(v);
+    }
+    if (j.contains("components")) {
+        ReadContext::Scope s(c, ".components");
+        const Json& comps = j["components"];
+        if (!comps.is_array()) c.Fail("expected an array of components");
+        for (size_t i = 0; i < comps.size(); ++i) {
+            std::string type = comps[i].is_object() && comps[i].contains("type") && comps[i]["type"].is_string()
+                                   ? " (" + comps[i]["type"].get<std::string>() + ")"
+                                   : "";
+            ReadContext::Scope si(c, "[" + std::to_string(i) + "]" + type);
+            ReadComponent(comps[i], *go, c);
+        }
+    }
+    if (j.contains("children")) {
+        ReadContext::Scope s(c, ".children");
+        const Json& kids = j["children"];
+        if (!kids.is_array()) c.Fail("expected an array of child objects");
+        for (size_t i = 0; i < kids.size(); ++i) {
+            std::string childName = kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string()
+                                        ? " (" + kids[i]["name"].get<std::string>() + ")"
+                                        : "";
+            ReadContext::Scope si(c, "[" + std::to_string(i) + "]" + childName);
+            Build(kids[i], scene, t, c);
+        }
+    }
+    if (j.contains("active")) {
+        ReadContext::Scope s(c, ".active");
+        bool active = true;
+        FieldCodec<bool>::Read(active, j["active"], c);
+        go->SetActive(active);
+    }
+    return go;
+}
+
+// Points `ref` at what `value` names; refuses what leads nowhere.
+void Resolve(PendingRef& p, const std::vector<GameObject*>& roots, FileContext& c) {
+    c.At(p.place);
+    const Json& v = p.value;
+    const TypeInfo& target = *p.target;
+    if (v.is_null()) {
+        p.ref->SetObject(nullptr);
+        return;
+    }
+    if (v.is_object()) {
+        if (v.size() != 1 || !v.contains("asset") || !v["asset"].is_string())
+            c.Fail("expected a reference: null, an object path, or {\"asset\": path}");
+        std::string path = v["asset"].get<std::string>();
+        Object* o = Resources::Load(path, target);
+        if (!o) c.Fail("no " + target.name + " asset " + Quote(path));
+        p.ref->SetObject(o);
+        return;
+    }
+    if (!v.is_string()) c.Fail(std::string("expected a reference: null, an object path, or {\"asset\": path}, found ") +
+                                detail::JsonTypeName(v));
+    if (target.IsA(Asset::StaticType())) c.Fail("a " + target.name + " is referenced as {\"asset\": path}");
+    std::string path = v.get<std::string>();
+    std::string rootName = path.substr(0, path.find('/'));
+    std::string rest = path.size() > rootName.size() ? path.substr(rootName.size() + 1) : "";
+    GameObject* found = nullptr;
+    for (GameObject* r : roots)
+        if (r->name == rootName) {
+            Transform* t = rest.empty() ? r->transform() : r->transform()->Find(rest);
+            if (t) {
+                found = t->gameObject();
+                break;
+            }
+        }
+    if (!found) c.Fail("no object at " + Quote(path));
+    if (target.IsA(GameObject::StaticType())) {
+        p.ref->SetObject(found);
+    } else if (Component* comp = found->GetComponent(target)) {
+        p.ref->SetObject(comp);
+    } else {
+        c.Fail("object " + Quote(path) + " has no " + target.name);
+    }
+}
+
+}  // namespace
+
+Json AssetReader::Parse(const std::string& file, const std::string& text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        // Turn the byte offset into a line and column a person can find.
+        size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+        int line = 1, col = 1;
+        for (size_t i = 0; i < offset && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string what = e.what();
+        auto pos = what.find("parse error");
+        throw AssetError(file, "line " + std::to_string(line) + ", column " + std::to_string(col),
+                         "malformed JSON (" + (pos == std::string::npos ? what : what.substr(pos)) + ")");
+    }
+}
+
+Json AssetReader::ParseFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AssetError(file, "", "cannot be opened");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return Parse(file, ss.str());
+}
+
+std::vector<GameObject*> AssetReader::ReadObjects(const std::string& file, const Json& doc, Scene& scene) {
+    FileContext c(file);
+    std::vector<GameObject*> roots;
+    const size_t rootsBefore = scene.GetRootGameObjects().size();
+    try {
+        if (doc.is_object() && doc.contains("type")) {
+            if (doc["type"] != "Scene") c.Fail("a " + doc["type"].dump() + " asset is not an object hierarchy");
+            for (auto it = doc.begin(); it != doc.end(); ++it)
+                if (it.key() != "type" && it.key() != "roots") {
+                    ReadContext::Scope s(c, it.key());
+                    c.Fail("unknown key " + Quote(it.key()) + " (a scene has \"type\" and \"roots\")");
+                }
+            ReadContext::Scope s(c, "roots");
+            if (!doc.contains("roots") || !doc["roots"].is_array()) c.Fail("expected an array of root objects");
+            const Json& rs = doc["roots"];
+            for (size_t i = 0; i < rs.size(); ++i) {
+                std::string n = rs[i].is_object() && rs[i].contains("name") && rs[i]["name"].is_string()
+                                    ? " (" + rs[i]["name"].get<std::string>() + ")"
+                                    : "";
+                ReadContext::Scope si(c, "[" + std::to_string(i) + "]" + n);
+                roots.push_back(Build(rs[i], scene, nullptr, c));
+            }
+        } else {
+            roots.push_back(Build(doc, scene, nullptr, c));
+        }
+        for (auto& p : c.pending) Resolve(p, roots, c);
+    } catch (...) {
+        // Remove whatever was built of this file, half-built objects included.
+        std::vector<RefBase> built;
+        const auto& all = scene.GetRootGameObjects();
+        for (size_t i = rootsBefore; i < all.size(); ++i) built.emplace_back(all[i]);
+        for (auto& r : built)
+            if (r.IsAlive()) scene.DestroyImmediate(r.GetObject());
+        throw;
+    }
+    return roots;
+}
+
+Asset* AssetReader::ReadAsset(const std::string& file, const Json& doc) {
+    FileContext c(file);
+    if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string())
+        c.Fail("expected a data asset {\"type\": ..., \"fields\": {...}}");
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "type" && it.key() != "fields") {
+            ReadContext::Scope s(c, it.key());
+            c.Fail("unknown key " + Quote(it.key()) + " (a data asset has \"type\" and \"fields\")");
+        }
+    std::string typeName = doc["type"].get<std::string>();
+    const TypeInfo* type = TypeRegistry::Find(typeName);
+    if (!type || !type->IsA(Asset::StaticType()) || !type->create) {
+        ReadContext::Scope s(c, "type");
+        c.Fail("unknown asset type " + Quote(typeName));
+    }
+    std::unique_ptr<Asset> asset(static_cast<Asset*>(type->create()));
+    if (doc.contains("fields")) {
+        ReadContext::Scope s(c, "fields");
+        detail::ReadFields(*type, asset.get(), doc["fields"], c);
+    }
+    for (auto& p : c.pending) Resolve(p, {}, c);
+    asset->OnLoaded(file);
+    return asset.release();
+}
+
+}  // namespace platform

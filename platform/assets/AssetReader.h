@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/assets/Asset.h"
+#include "platform/scene/GameObject.h"
+
+namespace platform {
+
+// Reads the game's JSON files.
+//
+// An object (a template file is one object; a scene file is {"type": "Scene", "roots": [objects]}):
+//   {"name": "Wall", "tag": "Untagged", "layer": "Ground" (or a number), "active": true,
+//    "position": [x, y, z], "rotation": [ex, ey, ez] (Euler degrees), "scale": [x, y, z]   (local),
+//    "components": [{"type": "BoxCollider", "fields": {"size": [1, 2, 1]}}, ...],
+//    "children": [objects]}
+// A child may instead copy a template: {"template": "Civilian", "name": ..., "position": ..., ...}.
+// A data asset: {"type": "<Asset type>", "fields": {...}}.
+//
+// References in fields: null (none); a string path of names from the file's root object, root name
+// first ("Civilian/Model/Hips"; for a component reference, the first component of the field's type on
+// that object); or {"asset": "Maps/Map0"} for a loaded template, its component or a data asset.
+//
+// Anything else is refused with an AssetError naming the file, the place and the problem: malformed
+// JSON, an unknown key, type or field, a value of the wrong type, a reference that leads nowhere.
+class AssetReader {
+public:
+    // Builds the objects of a template or scene file into `scene` (normally the engine's templates).
+    static std::vector<GameObject*> ReadObjects(const std::string& file, const Json& doc, Scene& scene);
+    static Asset* ReadAsset(const std::string& file, const Json& doc);
+    // Parses JSON text, refusing malformed text with the line and column.
+    static Json Parse(const std::string& file, const std::string& text);
+    static Json ParseFile(const std::string& file);
+};
+
+}  // namespace platform

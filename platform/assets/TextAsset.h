@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/assets/Asset.h"
+
+namespace platform {
+
+// The raw text of a file under the resource root (".txt" or ".json"), unparsed.
+class TextAsset : public Asset {
+    HL_REFLECT(TextAsset, Asset)
+public:
+    std::string text;
+};
+
+}  // namespace platform
