@@ -33,12 +33,40 @@ struct Quaternion {
     }
     static float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
+    // Rotation by degrees about axis, clockwise as seen from the axis' tip looking back at the origin
+    // (so 90 about up turns forward into right). A zero axis gives identity.
     static Quaternion AngleAxis(float degrees, const Vector3& axis);
+    // Roll z about forward, then pitch x about right, then yaw y about up:
+    // Euler(x, y, z) == AngleAxis(y, up) * AngleAxis(x, right) * AngleAxis(z, forward).
     static Quaternion Euler(float xDeg, float yDeg, float zDeg);
     static Quaternion Euler(const Vector3& e) { return Euler(e.x, e.y, e.z); }
-    // Euler angles in degrees, each in [0, 360).
+    // Euler angles in degrees, each in [0, 360). Euler(q.EulerAngles()) is q (up to sign). At a pitch
+    // of +-90 degrees yaw and roll are one degree of freedom; z is then reported as 0.
     Vector3 EulerAngles() const;
+    // Unit quaternion; identity for a (nearly) zero one.
     static Quaternion Normalize(const Quaternion& q);
+    Quaternion Normalized() const { return Normalize(*this); }
+
+    // Rotation whose forward is `forward` and whose up is as close to `upwards` as possible.
+    // A zero forward gives identity; a forward parallel to upwards keeps the yaw that the shortest
+    // turn from the world forward gives (looking straight up is Euler(-90, 0, 0)).
+    static Quaternion LookRotation(const Vector3& forward, const Vector3& upwards = Vector3::up());
+    // Shortest rotation taking direction `from` onto `to`. Opposite directions turn 180 degrees
+    // about up where possible (forward -> back is a pure yaw), otherwise about another
+    // perpendicular axis. A zero vector gives identity.
+    static Quaternion FromToRotation(const Vector3& from, const Vector3& to);
+    // Turns from towards to by at most maxDegreesDelta, landing exactly on to.
+    static Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegreesDelta);
+    // Spherical interpolation along the shorter arc; Slerp clamps t to [0, 1].
+    static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+    static Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t);
+    // Componentwise blend along the shorter arc, normalised; cheaper than Slerp, less even in speed.
+    static Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t);
+    static Quaternion LerpUnclamped(const Quaternion& a, const Quaternion& b, float t);
+    // Angle in degrees, in [0, 180], of the rotation taking a to b.
+    static float Angle(const Quaternion& a, const Quaternion& b);
+    // The rotation as an angle in degrees in [0, 360) about a unit axis (right for identity).
+    void ToAngleAxis(float& degrees, Vector3& axis) const;
 };
 
 }  // namespace platform

@@ -308,7 +308,7 @@ public:
 
     template <class F>
     TypeBuilder& Static(const char* name, F* variable) {
-        info_.statics.push_back({name, [variable](WriteContext& w) { return FieldCodec<F>::Write(*variable, w); }});
+        info_.statics.push_back({name, [variable](WriteContext& w) { return FieldCodec<std::remove_const_t<F>>::Write(*variable, w); }});
         return *this;
     }
 

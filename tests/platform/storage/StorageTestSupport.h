@@ -1,0 +1,103 @@
+#pragma once
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Log.h"
+
+namespace storage_test {
+
+namespace fs = std::filesystem;
+
+// Collects what is logged while it lives and keeps the terminal quiet.
+class LogCapture {
+public:
+    struct Line {
+        platform::LogLevel level;
+        std::string text;
+    };
+    LogCapture() {
+        platform::Log::SetStderr(false);
+        id_ = platform::Log::AddSink([this](platform::LogLevel level, const std::string& text) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back({level, text});
+        });
+    }
+    ~LogCapture() {
+        platform::Log::RemoveSink(id_);
+        platform::Log::SetStderr(true);
+    }
+    std::vector<Line> At(platform::LogLevel level) const {
+        std::lock_guard lock(mutex_);
+        std::vector<Line> out;
+        for (const Line& l : lines_)
+            if (l.level == level) out.push_back(l);
+        return out;
+    }
+    std::vector<Line> Errors() const { return At(platform::LogLevel::Error); }
+    std::vector<Line> Warnings() const { return At(platform::LogLevel::Warning); }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Line> lines_;
+    int id_ = 0;
+};
+
+// A fresh directory per test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        path_ = fs::temp_directory_path() / ("horde-storage-" + std::to_string(getpid()) + "-" + name);
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+inline std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Names in `dir` that start with `prefix`, sorted.
+inline std::vector<std::string> FilesStartingWith(const fs::path& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace storage_test
