@@ -17,7 +17,7 @@ void Scheduler::Add(const Object& ownerObject, ScheduleOwner& owner, float delay
     // Between frames, the coming frame already counts as the next one.
     c.scheduledFrame = Time::inFrame ? Time::frameCount : Time::frameCount - 1;
     c.name = std::move(name);
-    c.fn = std::move(fn);
+    c.fn = std::make_shared<std::function<void()>>(std::move(fn));
     (running_ ? added_ : calls_).push_back(std::move(c));
 }
 
@@ -52,14 +52,14 @@ void Scheduler::Run(double gameTime, double unscaledTime, int frame) {
         if (!Alive(c)) continue;
         double now = c.clock == Clock::Game ? gameTime : unscaledTime;
         if (c.scheduledFrame < frame && c.due <= now + kEpsilon) {
-            auto fn = c.fn;  // the call may schedule or cancel others; keep its own function alive
+            auto fn = c.fn;  // the call may cancel itself; keep its function alive while it runs
             if (c.repeat >= 0) {
                 c.due += c.repeat > 0 ? c.repeat : 0;
                 c.scheduledFrame = frame;
             } else {
                 c.cancelled = true;
             }
-            fn();
+            (*fn)();
             if (!Alive(calls_[i])) continue;
         }
         if (keep != i) calls_[keep] = std::move(calls_[i]);

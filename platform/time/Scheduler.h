@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
         float repeat = -1;  // seconds between repeats; negative for a one-shot call
         int scheduledFrame = 0;
         std::string name;   // method name for calls by name, empty otherwise
-        std::function<void()> fn;
+        std::shared_ptr<std::function<void()>> fn;  // shared so running a call never copies it
         bool cancelled = false;
     };
 

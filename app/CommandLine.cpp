@@ -1,0 +1,86 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace horde {
+
+const char* Usage() {
+    return "usage: horde [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--frames N]\n"
+           "             [--script FILE] [--dump FILE] [--log FILE] [--help]\n"
+           "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
+           "  --data-dir DIR   where progress and settings are stored (default $XDG_DATA_HOME/horde,\n"
+           "                   else ~/.local/share/horde)\n"
+           "  --assets DIR     the resource folder (default: assets/ of the checkout)\n"
+           "  --seed N         seed of the game's random generator, to replay a run\n"
+           "  --frames N       run N frames, then quit\n"
+           "  --script FILE    run the steps of a JSON script, then quit\n"
+           "  --dump FILE      where script dumps go, one JSON object per line (default stdout)\n"
+           "  --log FILE       also write the log to FILE\n"
+           "  --help           show this text\n";
+}
+
+namespace {
+template <class T>
+bool ParseNumber(const char* text, T& out) {
+    const char* end = text + std::strlen(text);
+    auto [ptr, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && ptr == end && end != text;
+}
+}  // namespace
+
+std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                error = arg + " needs " + what;
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--data-dir" || arg == "--assets" || arg == "--script" || arg == "--dump" || arg == "--log") {
+            const char* v = value("a path");
+            if (!v) return std::nullopt;
+            if (!*v) {
+                error = arg + " needs a non-empty path";
+                return std::nullopt;
+            }
+            std::string& dst = arg == "--data-dir" ? o.dataDir
+                             : arg == "--assets"   ? o.assetsDir
+                             : arg == "--script"   ? o.scriptFile
+                             : arg == "--dump"     ? o.dumpFile
+                                                   : o.logFile;
+            dst = v;
+        } else if (arg == "--seed") {
+            const char* v = value("a number");
+            unsigned seed = 0;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(v, seed)) {
+                error = "--seed needs a whole number from 0 to 4294967295, not \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            o.seed = seed;
+        } else if (arg == "--frames") {
+            const char* v = value("a number");
+            long frames = 0;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(v, frames) || frames < 0) {
+                error = "--frames needs a whole number of frames, not \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            o.frames = frames;
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace horde

@@ -1,0 +1,23 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace horde {
+
+struct Options {
+    bool headless = false;
+    std::string dataDir;     // empty: the default data directory
+    std::string assetsDir;   // empty: found next to the program
+    std::optional<unsigned> seed;
+    std::optional<long> frames;
+    std::string scriptFile;
+    std::string dumpFile;    // empty: standard output
+    std::string logFile;
+    bool help = false;
+};
+
+// Parses the command line. On a bad option or value returns nothing and sets `error`.
+std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& error);
+const char* Usage();
+
+}  // namespace horde

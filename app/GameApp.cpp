@@ -1,0 +1,188 @@
+#include "app/GameApp.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "game/core/Game.h"
+#include "game/core/HLBehaviour.h"
+#include "gameutils/AnalyticsManager.h"
+#include "gameutils/BaseManager.h"
+#include "gameutils/HLManager.h"
+#include "platform/assets/Resources.h"
+#include "platform/assets/SceneDump.h"
+#include "platform/assets/SceneLoader.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/scene/Engine.h"
+#include "platform/storage/DataDirectory.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Button.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace horde {
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void OnSignal(int) { stopRequested = 1; }
+
+// Failures while a script runs: the message names the step.
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+}  // namespace
+
+GameApp::GameApp(Options options) : options_(std::move(options)) {}
+
+GameApp::~GameApp() {
+    engine_.reset();
+    Resources::Clear();
+    PlayerPrefs::Use(nullptr);
+}
+
+std::string GameApp::FindAssets() const {
+    if (!options_.assetsDir.empty()) return options_.assetsDir;
+    if (fs::is_directory("assets/Scenes")) return "assets";
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path candidate = exe.parent_path() / ".." / ".." / "assets";
+        if (fs::is_directory(candidate / "Scenes")) return fs::weakly_canonical(candidate).string();
+    }
+    return "assets";
+}
+
+bool GameApp::Boot() {
+    if (!options_.logFile.empty() && !Log::OpenFile(options_.logFile)) return false;
+
+    unsigned seed = options_.seed ? *options_.seed
+                                  : static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
+    Random::Seed(seed);
+    Log::Info("seed " + std::to_string(seed));
+
+    std::string dataDir = options_.dataDir.empty() ? DefaultDataDirectory() : options_.dataDir;
+    if (dataDir.empty()) {
+        Log::Error("no data directory: give one with --data-dir");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    std::string error;
+    store_ = KeyValueStore::Open((fs::path(dataDir) / "prefs.db").string(), &error);
+    if (!store_) {
+        Log::Error("cannot open the store in " + dataDir + ": " + error);
+        return false;
+    }
+    PlayerPrefs::Use(store_.get());
+    Hollin::GameUtils::AnalyticsManager::recordFile = (fs::path(dataDir) / "analytics.jsonl").string();
+
+    Resources::SetRoot(FindAssets());
+    Hollin::HLBehaviour::ClearRegistry();
+    Hollin::GameUtils::BaseManager::ClearRegistry();
+    Hollin::GameUtils::HLManager::instance = nullptr;
+    engine_ = std::make_unique<Engine>();
+    SceneLoader::Load("Scenes/Game");
+    return true;
+}
+
+void GameApp::Frame() { engine_->Frame(Time::fixedDeltaTime); }
+
+void GameApp::Dump(const std::string& label) {
+    Json line = Json::object();
+    line["label"] = label;
+    line["frame"] = Time::frameCount;
+    line["time"] = Time::time;
+    line["unscaledTime"] = Time::unscaledTime;
+    line["timeScale"] = Time::timeScale;
+    auto* game = Hollin::HLBehaviour::GAME.get();
+    line["state"] = EnumNames<Hollin::Game::States>::names[static_cast<int>(game ? game->state() : Hollin::Game::States::None)];
+    line["objects"] = SceneDump::Objects(engine_->scene());
+    line["statics"] = SceneDump::Statics();
+    Json prefs = Json::object();
+    for (const auto& e : store_->All()) {
+        switch (e.type) {
+            case KeyValueStore::Type::Int: prefs[e.key] = e.i; break;
+            case KeyValueStore::Type::Float: prefs[e.key] = e.f; break;
+            case KeyValueStore::Type::String: prefs[e.key] = e.s; break;
+        }
+    }
+    line["prefs"] = std::move(prefs);
+    *dump_ << line.dump() << '\n';
+    dump_->flush();
+}
+
+void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
+    for (const ScriptStep& step : steps) {
+        if (quit_ || stopRequested) return;
+        switch (step.kind) {
+            case ScriptStep::Kind::Frames:
+                for (long i = 0; i < step.frames && !stopRequested; ++i) Frame();
+                break;
+            case ScriptStep::Kind::Dump:
+                Dump(step.text);
+                break;
+            case ScriptStep::Kind::Quit:
+                quit_ = true;
+                break;
+            case ScriptStep::Kind::Tap: {
+                Button* target = nullptr;
+                for (const Behaviour* b : engine_->scene().behaviours()) {
+                    auto* button = dynamic_cast<Button*>(const_cast<Behaviour*>(b));
+                    if (button && button->name() == step.text && button->CanBeClicked()) {
+                        target = button;
+                        break;
+                    }
+                }
+                if (!target) throw ScriptError("script step " + step.place + ": no active, interactable button named \"" + step.text + "\"");
+                target->Click();
+                break;
+            }
+            case ScriptStep::Kind::Stick:
+            case ScriptStep::Kind::Release:
+                throw ScriptError("script step " + step.place + ": the game has no joystick to drive yet");
+        }
+    }
+}
+
+int GameApp::Run() {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    try {
+        std::vector<ScriptStep> steps;
+        if (!options_.scriptFile.empty()) steps = LoadScript(options_.scriptFile);
+        if (!options_.dumpFile.empty()) {
+            dumpFile_.open(options_.dumpFile, std::ios::trunc);
+            if (!dumpFile_) {
+                Log::Error("cannot write the dump file " + options_.dumpFile);
+                return 1;
+            }
+            dump_ = &dumpFile_;
+        } else {
+            dump_ = &std::cout;
+        }
+        if (!options_.headless) Log::Info("no window yet: running headless");
+        if (!Boot()) return 1;
+        if (!options_.scriptFile.empty()) {
+            RunScript(steps);
+        } else {
+            long frames = options_.frames.value_or(-1);
+            for (long i = 0; (frames < 0 || i < frames) && !stopRequested && !quit_; ++i) Frame();
+        }
+        engine_->Shutdown();
+        return 0;
+    } catch (const AssetError& e) {
+        Log::Error(e.what());
+        return 1;
+    } catch (const ScriptError& e) {
+        Log::Error(e.what());
+        return 1;
+    }
+}
+
+}  // namespace horde

@@ -1,0 +1,39 @@
+#pragma once
+#include <fstream>
+#include <memory>
+#include <ostream>
+
+#include "app/CommandLine.h"
+#include "app/Script.h"
+
+namespace platform {
+class Engine;
+class KeyValueStore;
+}  // namespace platform
+
+namespace horde {
+
+// Boots the engine and the game scene, drives frames (headless: fixed 0.02 s frames as fast as it can),
+// runs a script or a number of frames, and shuts down cleanly. Run returns the process exit code.
+class GameApp {
+public:
+    explicit GameApp(Options options);
+    ~GameApp();
+    int Run();
+
+private:
+    bool Boot();
+    void Frame();
+    void RunScript(const std::vector<ScriptStep>& steps);
+    void Dump(const std::string& label);
+    std::string FindAssets() const;
+
+    Options options_;
+    std::unique_ptr<platform::KeyValueStore> store_;
+    std::unique_ptr<platform::Engine> engine_;
+    std::ofstream dumpFile_;
+    std::ostream* dump_ = nullptr;
+    bool quit_ = false;
+};
+
+}  // namespace horde

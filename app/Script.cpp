@@ -1,0 +1,62 @@
+#include "app/Script.h"
+
+#include <cmath>
+
+#include "platform/assets/AssetReader.h"
+
+namespace horde {
+
+using platform::AssetError;
+using platform::Json;
+
+std::vector<ScriptStep> LoadScript(const std::string& file) {
+    Json doc = platform::AssetReader::ParseFile(file);
+    if (!doc.is_array()) throw AssetError(file, "", "a script is a JSON array of steps");
+    std::vector<ScriptStep> steps;
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const Json& s = doc[i];
+        std::string place = "[" + std::to_string(i) + "]";
+        auto fail = [&](const std::string& problem) { throw AssetError(file, place, problem); };
+        if (!s.is_object() || s.size() != 1)
+            fail("a step is an object with one key: frames, seconds, dump, quit, stick, release or tap");
+        const std::string key = s.begin().key();
+        const Json& v = s.begin().value();
+        ScriptStep step;
+        step.place = place;
+        place += "." + key;
+        if (key == "frames") {
+            if (!v.is_number_integer() || v.get<long>() < 0) fail("expected a whole number of frames");
+            step.kind = ScriptStep::Kind::Frames;
+            step.frames = v.get<long>();
+        } else if (key == "seconds") {
+            if (!v.is_number() || v.get<double>() < 0 || !std::isfinite(v.get<double>())) fail("expected a number of seconds");
+            step.kind = ScriptStep::Kind::Frames;
+            step.frames = std::lround(v.get<double>() / 0.02);
+        } else if (key == "dump") {
+            if (!v.is_string()) fail("expected a label");
+            step.kind = ScriptStep::Kind::Dump;
+            step.text = v.get<std::string>();
+        } else if (key == "quit") {
+            if (v != true) fail("expected true");
+            step.kind = ScriptStep::Kind::Quit;
+        } else if (key == "stick") {
+            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) fail("expected [x, y]");
+            step.kind = ScriptStep::Kind::Stick;
+            step.x = v[0].get<float>();
+            step.y = v[1].get<float>();
+        } else if (key == "release") {
+            if (v != true) fail("expected true");
+            step.kind = ScriptStep::Kind::Release;
+        } else if (key == "tap") {
+            if (!v.is_string() || v.get<std::string>().empty()) fail("expected the name of a button's object");
+            step.kind = ScriptStep::Kind::Tap;
+            step.text = v.get<std::string>();
+        } else {
+            fail("unknown step \"" + key + "\"");
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+}  // namespace horde

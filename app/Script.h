@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/Reflection.h"
+
+namespace horde {
+
+// One step of a scripted run (--script FILE): a JSON array of objects, run in order.
+struct ScriptStep {
+    enum class Kind { Frames, Dump, Quit, Stick, Release, Tap };
+    Kind kind = Kind::Frames;
+    long frames = 0;      // Frames; {"seconds": S} becomes S / 0.02 frames
+    std::string text;     // Dump label, Tap button name
+    float x = 0, y = 0;   // Stick direction
+    std::string place;    // "[3]": where the step is in the file, for errors while running
+};
+
+// Reads a script file; refuses a malformed one with an AssetError naming the file, the step and the problem.
+std::vector<ScriptStep> LoadScript(const std::string& file);
+
+}  // namespace horde

@@ -1,0 +1,19 @@
+#include "game/core/MenuGame.h"
+
+#include "game/core/Game.h"
+
+namespace Hollin {
+
+HL_DEFINE_TYPE(MenuGame)
+void MenuGame::Reflect(platform::TypeBuilder<MenuGame>& t) { t.Field("bBack", &MenuGame::bBack).Field("copUI", &MenuGame::copUI); }
+
+void MenuGame::Awake() {
+    AMenu::Awake();
+    if (bBack) bBack->AddListener([this] { LeaveTo(static_cast<int>(Game::States::Home)); });
+}
+
+void MenuGame::SetCopUI(int quantity) {
+    if (copUI) copUI->text = std::to_string(quantity);
+}
+
+}  // namespace Hollin

@@ -1,0 +1,20 @@
+#pragma once
+#include "game/core/AMenu.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+namespace Hollin {
+
+// The in-game overlay: the back button and the counter of cops left.
+class MenuGame : public AMenu {
+    HL_REFLECT(MenuGame, AMenu)
+public:
+    platform::Ref<platform::Button> bBack;
+    platform::Ref<platform::Text> copUI;
+
+    void Awake() override;
+    // Shows the number of cops left and plays the counter's hit animation.
+    void SetCopUI(int quantity);
+};
+
+}  // namespace Hollin

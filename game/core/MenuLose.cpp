@@ -1,0 +1,15 @@
+#include "game/core/MenuLose.h"
+
+#include "game/core/Game.h"
+
+namespace Hollin {
+
+HL_DEFINE_TYPE(MenuLose)
+void MenuLose::Reflect(platform::TypeBuilder<MenuLose>& t) { t.Field("bRetry", &MenuLose::bRetry); }
+
+void MenuLose::Awake() {
+    AMenu::Awake();
+    if (bRetry) bRetry->AddListener([this] { LeaveTo(static_cast<int>(Game::States::Home)); });
+}
+
+}  // namespace Hollin

@@ -1,0 +1,16 @@
+#pragma once
+#include "game/core/AMenu.h"
+#include "platform/ui/Button.h"
+
+namespace Hollin {
+
+// The lose screen: retry the level.
+class MenuLose : public AMenu {
+    HL_REFLECT(MenuLose, AMenu)
+public:
+    platform::Ref<platform::Button> bRetry;
+
+    void Awake() override;
+};
+
+}  // namespace Hollin

@@ -1,0 +1,152 @@
+#include "game/level/Map.h"
+
+#include <algorithm>
+
+#include "game/core/Game.h"
+#include "game/core/MenuGame.h"
+#include "game/level/CheckTargets.h"
+#include "game/level/Player.h"
+#include "game/level/Unit.h"
+#include "gameutils/ResourcesManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/scene/Instantiate.h"
+
+namespace Hollin {
+
+using namespace platform;
+
+HL_DEFINE_TYPE(Map)
+void Map::Reflect(TypeBuilder<Map>& t) {
+    t.Field("aIAmount", &Map::aIAmount)
+        .Field("stationaryAmount", &Map::stationaryAmount)
+        .Field("copAmount", &Map::copAmount)
+        .Field("sleepingCopsAmount", &Map::sleepingCopsAmount)
+        .Field("stationaryRange", &Map::stationaryRange)
+        .Field("decorsName", &Map::decorsName)
+        .Field("aIStationary", &Map::aIStationary)
+        .Field("aISpots", &Map::aISpots)
+        .Field("copSpots", &Map::copSpots)
+        .Field("playerPos", &Map::playerPos)
+        .Field("excludedBonus", &Map::excludedBonus)
+        .Field("_cops", &Map::_cops)
+        .Field("_infected", &Map::_infected);
+}
+
+namespace {
+// Nearest to `from` by straight-line distance; ties keep list order.
+template <class List>
+Unit* Nearest(const List& list, const Vector3& from) {
+    Transform* best = nullptr;
+    float bestDistance = 0;
+    for (const auto& t : list) {
+        if (!t) continue;
+        float d = Vector3::Distance(t->position(), from);
+        if (!best || d < bestDistance) {
+            best = t.get();
+            bestDistance = d;
+        }
+    }
+    return best ? best->GetComponent<Unit>() : nullptr;
+}
+}  // namespace
+
+void Map::InstantiateCivilian() {
+    _infected = {};
+    _populated = true;
+    Transform* trash = GAME ? GAME->trash.get() : nullptr;
+    GameObject* civilian = RESOURCESMANAGER ? RESOURCESMANAGER->GetPrefab("Civilian") : nullptr;
+    GameObject* cop = RESOURCESMANAGER ? RESOURCESMANAGER->GetPrefab("Cop") : nullptr;
+
+    if (aIAmount > 0 && civilian && GetPathsNumber() > 0) {
+        for (int i = 0; i < aIAmount; ++i) {
+            int p = i % GetPathsNumber();
+            int k = Random::Range(0, GetPathPoints(p));
+            Transform* point = GetPointFromPath(p, k);
+            if (!point) continue;
+            Instantiate(*civilian, trash, point->position(), Quaternion::identity());
+        }
+    }
+    if (stationaryAmount > 0 && civilian && aIStationary && aIStationary->childCount() > 0) {
+        for (int i = 0; i < stationaryAmount; ++i) {
+            float dx = Random::Range(-stationaryRange, stationaryRange);
+            float dz = Random::Range(-stationaryRange, stationaryRange);
+            Transform* spot = aIStationary->GetChild(i % aIStationary->childCount());
+            Instantiate(*civilian, trash, spot->position() + Vector3{dx, 0, dz}, Quaternion::identity());
+        }
+    }
+    if (copAmount > 0 && cop && copSpots && copSpots->childCount() > 0) {
+        for (int i = 0; i < copAmount; ++i) {
+            float dx = Random::Range(-stationaryRange, stationaryRange);
+            float dz = Random::Range(-stationaryRange, stationaryRange);
+            Transform* spot = copSpots->GetChild(i % copSpots->childCount());
+            GameObject* c = Instantiate(*cop, trash, spot->position() + Vector3{dx, 0, dz}, Quaternion::identity());
+            if (auto* u = c->GetComponent<Unit>()) u->isCop = true;
+        }
+    }
+    if (GAME && GAME->menuGame && GAME->menuGame->copUI) GAME->menuGame->copUI->text = std::to_string(copAmount);
+
+    _cops.clear();
+    if (GAME) {
+        std::vector<Unit*> units;
+        GAME->gameObject()->GetComponentsInChildren<Unit>(units, false);
+        for (Unit* u : units)
+            if (u->isCop) _cops.emplace_back(u->transform());
+    }
+}
+
+void Map::CheckCops() {
+    size_t n = _cops.size();
+    if (GAME && GAME->menuGame) GAME->menuGame->SetCopUI(static_cast<int>(n));
+    if (n == 0) InvokeCallback(1.0f, [] {
+            if (HLBehaviour::GAME) HLBehaviour::GAME->Win();
+        });
+}
+
+void Map::AddZombie(Transform* zombie) {
+    auto it = std::find_if(_cops.begin(), _cops.end(), [&](const auto& r) { return r.get() == zombie; });
+    if (it != _cops.end()) {
+        _cops.erase(it);
+        CheckCops();
+    }
+    if (std::none_of(_infected.begin(), _infected.end(), [&](const auto& r) { return r.get() == zombie; }))
+        _infected.emplace_back(zombie);
+}
+
+void Map::LoseZombie(Transform* zombie) {
+    auto it = std::find_if(_infected.begin(), _infected.end(), [&](const auto& r) { return r.get() == zombie; });
+    if (it != _infected.end()) _infected.erase(it);
+}
+
+void Map::LoseCop(Transform* cop) {
+    auto it = std::find_if(_cops.begin(), _cops.end(), [&](const auto& r) { return r.get() == cop; });
+    if (it != _cops.end()) _cops.erase(it);
+    CheckCops();
+}
+
+Unit* Map::GetClosestEnemyNotInfected(Transform* owner) const {
+    if (!PLAYER || !PLAYER->checker || !owner) return nullptr;
+    return Nearest(PLAYER->checker->targets, owner->position());
+}
+
+Unit* Map::GetClosestInfected(Transform* owner) {
+    if (_infected.empty() || !owner) return nullptr;
+    std::erase_if(_infected, [](const auto& r) { return !r; });
+    return Nearest(_infected, owner->position());
+}
+
+int Map::GetPathsNumber() const { return aISpots ? aISpots->childCount() : 0; }
+
+int Map::GetPathPoints(int index) const {
+    Transform* path = aISpots ? aISpots->GetChild(index) : nullptr;
+    return path ? path->childCount() : 0;
+}
+
+Transform* Map::GetPointFromPath(int index, int point) const {
+    Transform* path = aISpots ? aISpots->GetChild(index) : nullptr;
+    if (!path || path->childCount() == 0) return nullptr;
+    int count = path->childCount();
+    return path->GetChild(((point % count) + count) % count);
+}
+
+}  // namespace Hollin

@@ -1,0 +1,52 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "game/bonuses/BonusManager.h"
+#include "game/core/HLBehaviour.h"
+#include "platform/scene/Transform.h"
+
+namespace Hollin {
+
+class Unit;
+
+// One level: its geometry, spots and paths, the numbers of characters to spawn, and while it runs the
+// cops still standing and the infected. The level is won one second after the last cop is gone.
+class Map : public HLBehaviour {
+    HL_REFLECT(Map, HLBehaviour)
+public:
+    int aIAmount = 0;
+    int stationaryAmount = 0;
+    int copAmount = 0;
+    int sleepingCopsAmount = 0;
+    float stationaryRange = 0;
+    std::string decorsName;
+    platform::Ref<platform::Transform> aIStationary;
+    platform::Ref<platform::Transform> aISpots;
+    platform::Ref<platform::Transform> copSpots;
+    platform::Ref<platform::Transform> playerPos;
+    std::vector<BonusManager::Bonus> excludedBonus;
+
+    // Spawns the level's civilians and cops under Game's trash.
+    void InstantiateCivilian();
+    void AddZombie(platform::Transform* zombie);
+    void LoseZombie(platform::Transform* zombie);
+    void LoseCop(platform::Transform* cop);
+    void CheckCops();
+
+    Unit* GetClosestEnemyNotInfected(platform::Transform* owner) const;
+    Unit* GetClosestInfected(platform::Transform* owner);
+    int GetPathsNumber() const;
+    int GetPathPoints(int index) const;
+    platform::Transform* GetPointFromPath(int index, int point) const;
+
+    const std::vector<platform::Ref<platform::Transform>>& cops() const { return _cops; }
+    const std::vector<platform::Ref<platform::Transform>>& infected() const { return _infected; }
+
+private:
+    std::vector<platform::Ref<platform::Transform>> _cops;
+    std::vector<platform::Ref<platform::Transform>> _infected;
+    bool _populated = false;
+};
+
+}  // namespace Hollin

@@ -1,0 +1,10 @@
+#include "game/level/Unit.h"
+
+namespace Hollin {
+
+HL_DEFINE_TYPE(Unit)
+void Unit::Reflect(platform::TypeBuilder<Unit>& t) {
+    t.Field("isAlive", &Unit::isAlive).Field("isCop", &Unit::isCop).Field("isZombie", &Unit::isZombie).Field("isInfected", &Unit::isInfected);
+}
+
+}  // namespace Hollin

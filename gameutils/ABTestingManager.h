@@ -1,0 +1,32 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+
+#include "gameutils/BaseManager.h"
+
+namespace Hollin::GameUtils {
+
+// Assigns the device, once per install, to one of the configured A/B-test samples with equal shares,
+// and answers which sample it is in.
+class ABTestingManager : public BaseManager {
+    HL_REFLECT(ABTestingManager, BaseManager)
+public:
+    static inline const std::string PLAYER_SAMPLE = "HL_PLAYER_SAMPLE";
+
+    void Start() override;
+
+    std::string GetPlayerSample();
+    bool IsPlayerSample(const std::string& a);
+    bool IsPlayerSampleContaine(const std::string& a);
+
+    // Development builds honour the configuration's forced sample.
+    static inline bool developmentBuild = false;
+
+private:
+    void GenerateSample();
+    std::map<std::string, bool> _results;
+    std::optional<std::string> _sample;
+};
+
+}  // namespace Hollin::GameUtils

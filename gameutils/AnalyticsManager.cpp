@@ -1,0 +1,66 @@
+#include "gameutils/AnalyticsManager.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "platform/core/Log.h"
+#include "platform/core/Reflection.h"
+#include "platform/time/Time.h"
+
+namespace Hollin::GameUtils {
+
+using namespace platform;
+
+HL_DEFINE_TYPE(AnalyticsManager)
+void AnalyticsManager::Reflect(TypeBuilder<AnalyticsManager>& t) {
+    t.Field("_level", &AnalyticsManager::_level)
+        .Field("_open", &AnalyticsManager::_open)
+        .Field("_gamesStarted", &AnalyticsManager::_gamesStarted)
+        .Field("_gamesFinished", &AnalyticsManager::_gamesFinished);
+}
+
+namespace {
+long long NowSeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void AnalyticsManager::Write(const std::string& line) {
+    if (recordFile.empty()) return;
+    std::ofstream out(recordFile, std::ios::app);
+    if (!out) {
+        Log::Warning("[Analytics] cannot write " + recordFile);
+        return;
+    }
+    out << line << '\n';
+    out.flush();
+}
+
+void AnalyticsManager::OnGameStarted(int level) {
+    _level = level;
+    _startTime = Time::time;
+    _open = true;
+    ++_gamesStarted;
+    Json j = {{"event", "game_start"}, {"level", level}, {"at", NowSeconds()}};
+    Write(j.dump());
+}
+
+void AnalyticsManager::OnGameFinished(bool win, float score) {
+    Json j = {{"event", "game_end"},
+              {"level", _level},
+              {"result", win ? "WIN" : "LOSE"},
+              {"score", score},
+              {"playTime", _open ? Time::time - _startTime : 0.0f},
+              {"at", NowSeconds()}};
+    _open = false;
+    ++_gamesFinished;
+    Write(j.dump());
+}
+
+void AnalyticsManager::AddEvent(const std::string& key) {
+    Json j = {{"event", key}, {"at", NowSeconds()}};
+    Write(j.dump());
+}
+
+}  // namespace Hollin::GameUtils

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "gameutils/ADataManager.h"
+
+namespace Hollin {
+
+// The game's progress store: the current level (and a pseudo and character selection).
+class DataManager : public GameUtils::ADataManager {
+    HL_REFLECT(DataManager, GameUtils::ADataManager)
+public:
+    static inline const std::string PSEUDO = "PSEUDO";
+    static inline const std::string LEVEL = "LEVEL";
+    static inline const std::string NUMCHARACTER = "NUMCHARACTER";
+    static constexpr int DEFAULT_LEVEL = 1;
+
+    DataManager() : ADataManager("", 1) {}
+
+    int GetLevel() const { return GetInt(LEVEL, DEFAULT_LEVEL); }
+    int NextLevel();
+    int PrevLevel();
+    std::string GetPseudo() const { return GetString(PSEUDO, "Player"); }
+    void SetPseudo(const std::string& pseudo) { SetString(PSEUDO, pseudo); }
+    int GetNumCharacter() const { return GetInt(NUMCHARACTER, -1); }
+    void SetNumCharacter(int num) { SetInt(NUMCHARACTER, num); }
+    void UnlockNumCharacter(int num) { SetInt(NUMCHARACTER + std::to_string(num), 1); }
+    bool IsUnlockNumCharacter(int num);
+};
+
+}  // namespace Hollin

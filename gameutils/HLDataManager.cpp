@@ -1,0 +1,21 @@
+#include "gameutils/HLDataManager.h"
+
+#include <chrono>
+
+namespace Hollin::GameUtils {
+
+HL_DEFINE_TYPE(HLDataManager)
+void HLDataManager::Reflect(platform::TypeBuilder<HLDataManager>&) {}
+
+void HLDataManager::Awake() {
+    ADataManager::Awake();
+    if (!HasKey(TIMESTAMP)) SetInt(TIMESTAMP, GetTimestamp());
+}
+
+int HLDataManager::GetTimestamp() {
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<int>(ms / 1000);
+}
+
+}  // namespace Hollin::GameUtils

@@ -1,0 +1,8 @@
+#include "gameutils/PushNotificationManager.h"
+
+namespace Hollin::GameUtils {
+
+HL_DEFINE_TYPE(PushNotificationManager)
+void PushNotificationManager::Reflect(platform::TypeBuilder<PushNotificationManager>&) {}
+
+}  // namespace Hollin::GameUtils

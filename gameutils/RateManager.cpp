@@ -1,0 +1,8 @@
+#include "gameutils/RateManager.h"
+
+namespace Hollin::GameUtils {
+
+HL_DEFINE_TYPE(RateManager)
+void RateManager::Reflect(platform::TypeBuilder<RateManager>&) {}
+
+}  // namespace Hollin::GameUtils

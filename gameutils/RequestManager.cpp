@@ -1,0 +1,8 @@
+#include "gameutils/RequestManager.h"
+
+namespace Hollin::GameUtils {
+
+HL_DEFINE_TYPE(RequestManager)
+void RequestManager::Reflect(platform::TypeBuilder<RequestManager>&) {}
+
+}  // namespace Hollin::GameUtils

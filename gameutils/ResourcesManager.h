@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "gameutils/AResourcesManager.h"
+#include "gameutils/Dictionary.h"
+
+namespace Hollin {
+
+class Map;
+
+// The game's loader: every map template at start, the map for the stored level, and the templates the
+// designer registered under names.
+class ResourcesManager : public GameUtils::AResourcesManager {
+    HL_REFLECT(ResourcesManager, GameUtils::AResourcesManager)
+public:
+    std::vector<GameUtils::Dictionary<platform::Ref<platform::GameObject>>> prefabs;
+
+    void Awake() override;
+
+    // The template for the stored level; past the last map, a random one, drawn anew at every call.
+    Map* GetMap();
+    // The element of the first pair named exactly `name`; nothing (and an error in the log) otherwise.
+    platform::GameObject* GetPrefab(const std::string& name) const;
+    size_t mapCount() const { return _maps.size(); }
+
+private:
+    std::vector<platform::Ref<Map>> _maps;
+};
+
+}  // namespace Hollin

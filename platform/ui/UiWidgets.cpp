@@ -1,0 +1,29 @@
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace platform {
+
+HL_DEFINE_TYPE(Button)
+void Button::Reflect(TypeBuilder<Button>& t) { t.Field("interactable", &Button::interactable); }
+
+bool Button::Click() {
+    if (!CanBeClicked()) return false;
+    auto listeners = listeners_;  // a listener may add or remove others
+    RefBase alive(this);
+    for (auto& fn : listeners) {
+        fn();
+        if (!alive.IsAlive()) break;
+    }
+    return true;
+}
+
+HL_DEFINE_TYPE(Text)
+void Text::Reflect(TypeBuilder<Text>& t) {
+    t.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize);
+}
+
+HL_DEFINE_TYPE(Image)
+void Image::Reflect(TypeBuilder<Image>& t) { t.Field("color", &Image::color).Field("sprite", &Image::sprite); }
+
+}  // namespace platform
