@@ -6,7 +6,7 @@
 #include "gameutils/DataManager.h"
 #include "gameutils/HLManager.h"
 #include "gameutils/ResourcesManager.h"
-#include "platform/device/Screen.h"
+#include "platform/render/Screen.h"
 #include "platform/device/TouchScreenKeyboard.h"
 #include "platform/scene/Engine.h"
 
@@ -64,8 +64,8 @@ void HLBehaviour::InvokeCallback(float delay, std::function<void()> lambda, bool
     ScheduleCall(delay, std::move(lambda), unscaleTIme ? Clock::Unscaled : Clock::Game);
 }
 
-float HLBehaviour::ScreenScaleW() { return static_cast<float>(Screen::width) / 1248.0f; }
-float HLBehaviour::ScreenScaleH() { return static_cast<float>(Screen::height) / 2688.0f; }
+float HLBehaviour::ScreenScaleW() { return static_cast<float>(Screen::width()) / 1248.0f; }
+float HLBehaviour::ScreenScaleH() { return static_cast<float>(Screen::height()) / 2688.0f; }
 
 void HLBehaviour::OpenKeyboard(std::function<void(const std::string&)> action, const std::string& text, int keyboardType,
                                bool autocorrection, bool multiline, bool secure, bool alert,

@@ -25,6 +25,9 @@ struct CopyBuilder {
 
     GameObject* Copy(const GameObject& src, Transform* parent) {
         GameObject* go = dst.CreateGameObject(src.name, parent);
+        // A copy's root stays inactive while it is built: nothing may wake before the whole hierarchy
+        // exists and its references point at the copies.
+        if (!parent) go->SetActive(false);
         go->tag = src.tag;
         go->layer = src.layer;
         Add(&src, go);
@@ -76,8 +79,6 @@ GameObject* Scene::InstantiateCopy(const GameObject& original, Transform* parent
     CopyBuilder b{*this, {}, {}, {}};
     // The copy is built detached and inactive, so no behaviour wakes before every reference is remapped.
     GameObject* root = b.Copy(original, nullptr);
-    root->activeSelf_ = false;
-    root->activeInHierarchy_ = false;
     b.CopyChildren(original, *root);
     Remapper remap(b.map);
     for (Component* c : b.cloned) detail::VisitFields(c->GetType(), c, remap);
@@ -95,8 +96,6 @@ std::vector<GameObject*> Scene::InstantiateAll(const std::vector<const GameObjec
     std::vector<GameObject*> roots;
     for (const GameObject* original : originals) {
         GameObject* root = b.Copy(*original, nullptr);
-        root->activeSelf_ = false;
-        root->activeInHierarchy_ = false;
         b.CopyChildren(*original, *root);
         roots.push_back(root);
     }

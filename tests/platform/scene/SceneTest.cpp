@@ -19,7 +19,11 @@ public:
     Ref<GameObject> other;
     Ref<Probe> peer;
     int value = 0;
-    void Awake() override { Note("Awake"); }
+    bool peerReadyAtAwake = false;
+    void Awake() override {
+        Note("Awake");
+        peerReadyAtAwake = !peer || peer->gameObject()->transform()->IsChildOf(transform());
+    }
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }
     void FixedUpdate() override { Note("FixedUpdate"); }
@@ -169,6 +173,7 @@ TEST_F(SceneTest, InstancingCopiesHierarchyAndRemapsInnerReferences) {
     EXPECT_EQ(p->other.get(), part);
     EXPECT_EQ(p->peer.get(), part->GetComponent<Probe>());
     EXPECT_EQ(p->value, 7);
+    EXPECT_TRUE(p->peerReadyAtAwake);  // woke only once the whole copy existed and was remapped
     EXPECT_EQ(part->GetComponent<Probe>()->other.get(), outside);
     EXPECT_EQ(copy->transform()->parent(), outside->transform());
     EXPECT_EQ(copy->transform()->position(), (Vector3{1, 2, 3}));

@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/storage/StorageTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using platform::KeyValueStore;
 using Type = KeyValueStore::Type;
-using namespace storage_test;
+using namespace test_support;
 
 // Runs SQL against a file directly, the way another program (or another version of the game) would.
 void Sql(const fs::path& file, const std::string& script) {

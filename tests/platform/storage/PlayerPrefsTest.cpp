@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/storage/StorageTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using platform::KeyValueStore;
 using platform::PlayerPrefs;
-using namespace storage_test;
+using namespace test_support;
 
 class PlayerPrefsTest : public testing::Test {
 protected:

@@ -13,7 +13,7 @@
 
 #include "platform/core/Log.h"
 
-namespace storage_test {
+namespace test_support {
 
 namespace fs = std::filesystem;
 
@@ -63,7 +63,7 @@ public:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        path_ = fs::temp_directory_path() / ("horde-storage-" + std::to_string(getpid()) + "-" + name);
+        path_ = fs::temp_directory_path() / ("horde-test-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -100,4 +100,4 @@ inline std::vector<std::string> FilesStartingWith(const fs::path& dir, const std
     return out;
 }
 
-}  // namespace storage_test
+}  // namespace test_support

@@ -1,0 +1,726 @@
+#include "platform/animation/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <set>
+#include <unordered_map>
+
+#include "platform/animation/AnimationSystem.h"
+#include "platform/animation/PoseMath.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+
+namespace platform {
+
+HL_DEFINE_TYPE(Animator)
+void Animator::Reflect(TypeBuilder<Animator>& t) {
+    t.Field("parameters", &Animator::parameters)
+        .Field("states", &Animator::states)
+        .Field("defaultState", &Animator::defaultState)
+        .Field("transitions", &Animator::transitions)
+        .Field("speed", &Animator::speed)
+        .Field("keepAnimatorStateOnDisable", &Animator::keepAnimatorStateOnDisable)
+        .Property("currentState", &Animator::GetCurrentStateName)
+        .Property("normalizedTime", &Animator::GetCurrentStateNormalizedTime);
+}
+
+using ParamType = AnimatorControllerParameterType;
+using Mode = AnimatorConditionMode;
+
+namespace {
+// A frame never fires one event more often than this, however short the clip.
+constexpr long kMaxLoopsPerFrame = 1000;
+// A bone never found is looked for again after this many frames (one that was found: every frame).
+constexpr int kMissingBoneRetryFrames = 30;
+
+// Files may give enumerations as numbers; values past the names are refused when the graph is read.
+bool Known(ParamType t) { return static_cast<size_t>(t) < std::size(EnumNames<ParamType>::names); }
+bool Known(Mode m) { return static_cast<size_t>(m) < std::size(EnumNames<Mode>::names); }
+const char* TypeName(ParamType t) { return Known(t) ? EnumNames<ParamType>::names[static_cast<size_t>(t)] : "?"; }
+const char* ModeName(Mode m) { return Known(m) ? EnumNames<Mode>::names[static_cast<size_t>(m)] : "?"; }
+}  // namespace
+
+struct Animator::Runtime {
+    struct Param {
+        std::string name;
+        ParamType type = ParamType::Float;
+        float f = 0;
+        bool b = false;
+        float defaultFloat = 0;
+        bool defaultBool = false;
+    };
+    struct State {
+        std::string name;
+        Ref<AnimationClip> motion;
+        float speed = 1;
+        int speedParam = -1;
+    };
+    struct Condition {
+        int param = -1;
+        Mode mode = Mode::If;
+        float threshold = 0;
+    };
+    struct Transition {
+        int from = -1;  // -1: any state
+        int to = -1;
+        std::vector<Condition> conditions;
+        bool hasExitTime = false;
+        float exitTime = 1;
+        float duration = 0;
+        float offset = 0;
+        bool canTransitionToSelf = false;
+    };
+    struct Playback {
+        int state = -1;
+        double time = 0;      // seconds into the state, loops counted
+        double prevTime = 0;  // before this frame's advance
+    };
+    struct Bone {
+        std::string path;
+        Ref<Transform> transform;
+        Quaternion rest;
+        bool found = false;
+        bool warned = false;
+        int retryIn = 0;
+    };
+    struct Binding {
+        std::vector<int> curveOfBone;  // per bone slot: the clip's curve index or -1
+        size_t curveCount = 0;
+    };
+
+    std::vector<Param> params;
+    std::unordered_map<std::string, int> paramIndex;
+    std::vector<State> states;
+    std::unordered_map<std::string, int> stateIndex;
+    std::vector<Transition> transitions;
+    std::vector<std::string> errors;
+    int defaultState = -1;
+
+    Playback current, previous;
+    bool fading = false;
+    float fadeElapsed = 0, fadeDuration = 0;
+    uint32_t serial = 0;  // bumped on every state change
+    bool resetOnEnable = false;
+    bool evaluating = false;
+    bool rebindPending = false;
+
+    std::vector<Bone> bones;
+    std::unordered_map<std::string, int> boneIndex;
+    std::unordered_map<int, Binding> bindings;  // by clip instance id
+    bool rootCaptured = false, rootApplied = false;
+    Vector3 restLocalPosition;
+
+    std::set<std::string> warned;
+
+    // The parameter a call names, when it has one of `types`; otherwise warns once and gives null.
+    Param* FindParam(const Animator& a, const std::string& name, const char* call, std::initializer_list<ParamType> types) {
+        auto it = paramIndex.find(name);
+        if (it == paramIndex.end()) {
+            a.WarnOnce(*this, a.Where() + ": " + call + ": no parameter named \"" + name + "\"");
+            return nullptr;
+        }
+        Param& p = params[static_cast<size_t>(it->second)];
+        if (std::find(types.begin(), types.end(), p.type) != types.end()) return &p;
+        a.WarnOnce(*this, a.Where() + ": " + call + ": \"" + name + "\" is a " + TypeName(p.type) + " parameter");
+        return nullptr;
+    }
+
+    int BoneSlot(const std::string& path) {
+        auto it = boneIndex.find(path);
+        if (it != boneIndex.end()) return it->second;
+        int slot = static_cast<int>(bones.size());
+        bones.push_back({path, nullptr, Quaternion::identity()});
+        boneIndex.emplace(path, slot);
+        return slot;
+    }
+    // Where each curve of the clip writes; rebuilt when the clip's curves changed in number.
+    const Binding& Bind(const AnimationClip& clip) {
+        Binding& b = bindings[clip.GetInstanceID()];
+        if (b.curveCount != clip.rotationCurves.size() || b.curveOfBone.empty()) {
+            b.curveCount = clip.rotationCurves.size();
+            std::vector<int> slots;
+            for (const auto& c : clip.rotationCurves) slots.push_back(BoneSlot(c.path));
+            b.curveOfBone.assign(bones.size(), -1);
+            for (size_t i = 0; i < slots.size(); ++i) b.curveOfBone[static_cast<size_t>(slots[i])] = static_cast<int>(i);
+        }
+        return b;
+    }
+    static int CurveOf(const Binding* b, size_t bone) {
+        return b && bone < b->curveOfBone.size() ? b->curveOfBone[bone] : -1;
+    }
+
+    const AnimationClip* Clip(int state) const {
+        return state >= 0 && static_cast<size_t>(state) < states.size() ? states[static_cast<size_t>(state)].motion.get() : nullptr;
+    }
+    double Length(int state) const {
+        const AnimationClip* c = Clip(state);
+        return c && c->length > 0 ? c->length : 1.0;
+    }
+    bool Loops(int state) const {
+        const AnimationClip* c = Clip(state);
+        return c && c->isLooping;
+    }
+    float Speed(int state) const {
+        if (state < 0 || static_cast<size_t>(state) >= states.size()) return 1;
+        const State& s = states[static_cast<size_t>(state)];
+        float v = s.speed;
+        if (s.speedParam >= 0) v *= params[static_cast<size_t>(s.speedParam)].f;
+        return std::isfinite(v) ? v : 0.0f;
+    }
+};
+
+Animator::Animator() = default;
+Animator::Animator(const Animator&) = default;
+Animator::~Animator() = default;
+
+std::string Animator::Where() const {
+    return "Animator on " + (gameObject() ? transform()->GetPath() : std::string("(no object)"));
+}
+
+Animator::Runtime& Animator::rt() const {
+    auto& r = runtime_.get();
+    if (!r) {
+        r = std::make_unique<Runtime>();
+        Build(*r);
+    }
+    return *r;
+}
+
+void Animator::WarnOnce(Runtime& r, const std::string& message) const {
+    if (r.warned.insert(message).second) Log::Warning(message);
+}
+
+// ---- reading the graph ----------------------------------------------------------------------------
+
+void Animator::Build(Runtime& r) const {
+    auto fail = [&](const std::string& place, const std::string& problem) {
+        r.errors.push_back(Where() + ": " + place + ": " + problem);
+        Log::Error(r.errors.back());
+    };
+
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const auto& p = parameters[i];
+        std::string place = "parameters[" + std::to_string(i) + "].name";
+        if (p.name.empty()) {
+            fail(place, "a parameter needs a name");
+            continue;
+        }
+        if (r.paramIndex.count(p.name)) {
+            fail(place, "a second parameter named \"" + p.name + "\"");
+            continue;
+        }
+        if (!Known(p.type)) {
+            fail("parameters[" + std::to_string(i) + "].type",
+                 "unknown parameter type " + std::to_string(static_cast<int>(p.type)) + " (Float, Bool or Trigger)");
+            continue;
+        }
+        r.paramIndex.emplace(p.name, static_cast<int>(r.params.size()));
+        r.params.push_back({p.name, p.type, p.defaultFloat, p.type == ParamType::Bool && p.defaultBool, p.defaultFloat,
+                            p.type == ParamType::Bool && p.defaultBool});
+    }
+
+    for (size_t i = 0; i < states.size(); ++i) {
+        const auto& s = states[i];
+        std::string place = "states[" + std::to_string(i) + "]";
+        if (s.name.empty()) {
+            fail(place + ".name", "a state needs a name");
+            continue;
+        }
+        if (s.name == "Any") {
+            fail(place + ".name", "\"Any\" names every state in transitions and cannot name a state");
+            continue;
+        }
+        if (r.stateIndex.count(s.name)) {
+            fail(place + ".name", "a second state named \"" + s.name + "\"");
+            continue;
+        }
+        Runtime::State st{s.name, s.motion, s.speed, -1};
+        if (!std::isfinite(st.speed)) {
+            fail(place + ".speed", "the speed must be a finite number");
+            st.speed = 1;
+        }
+        if (!s.speedParameter.empty()) {
+            auto it = r.paramIndex.find(s.speedParameter);
+            if (it == r.paramIndex.end())
+                fail(place + ".speedParameter", "no parameter named \"" + s.speedParameter + "\"");
+            else if (r.params[static_cast<size_t>(it->second)].type != ParamType::Float)
+                fail(place + ".speedParameter", "\"" + s.speedParameter + "\" is a " +
+                                                    TypeName(r.params[static_cast<size_t>(it->second)].type) +
+                                                    ", a speed parameter must be a Float");
+            else
+                st.speedParam = it->second;
+        }
+        r.stateIndex.emplace(s.name, static_cast<int>(r.states.size()));
+        r.states.push_back(std::move(st));
+    }
+
+    if (!r.states.empty()) {
+        r.defaultState = 0;
+        if (!defaultState.empty()) {
+            auto it = r.stateIndex.find(defaultState);
+            if (it == r.stateIndex.end())
+                fail("defaultState", "no state named \"" + defaultState + "\"; playing \"" + r.states[0].name + "\"");
+            else
+                r.defaultState = it->second;
+        }
+    } else if (!defaultState.empty()) {
+        fail("defaultState", "no state named \"" + defaultState + "\" (the animator has no states)");
+    }
+
+    for (size_t i = 0; i < transitions.size(); ++i) {
+        const auto& t = transitions[i];
+        std::string place = "transitions[" + std::to_string(i) + "]";
+        Runtime::Transition rt;
+        bool ok = true;
+        if (t.from == "Any") {
+            rt.from = -1;
+        } else if (auto it = r.stateIndex.find(t.from); it != r.stateIndex.end()) {
+            rt.from = it->second;
+        } else {
+            fail(place + ".from", "no state named \"" + t.from + "\" (use \"Any\" for every state)");
+            ok = false;
+        }
+        if (auto it = r.stateIndex.find(t.to); it != r.stateIndex.end()) {
+            rt.to = it->second;
+        } else {
+            fail(place + ".to", "no state named \"" + t.to + "\"");
+            ok = false;
+        }
+        for (size_t j = 0; j < t.conditions.size(); ++j) {
+            const auto& c = t.conditions[j];
+            std::string cplace = place + ".conditions[" + std::to_string(j) + "]";
+            auto it = r.paramIndex.find(c.parameter);
+            if (it == r.paramIndex.end()) {
+                fail(cplace + ".parameter", "no parameter named \"" + c.parameter + "\"");
+                ok = false;
+                continue;
+            }
+            if (!Known(c.mode)) {
+                fail(cplace + ".mode", "unknown condition mode " + std::to_string(static_cast<int>(c.mode)) +
+                                           " (If, IfNot, Greater or Less)");
+                ok = false;
+                continue;
+            }
+            ParamType type = r.params[static_cast<size_t>(it->second)].type;
+            bool fits = (c.mode == Mode::If && type != ParamType::Float) ||
+                        (c.mode == Mode::IfNot && type == ParamType::Bool) ||
+                        ((c.mode == Mode::Greater || c.mode == Mode::Less) && type == ParamType::Float);
+            if (!fits) {
+                fail(cplace + ".mode", std::string("mode ") + ModeName(c.mode) +
+                                           " does not apply to the " + TypeName(type) + " \"" + c.parameter + "\"");
+                ok = false;
+                continue;
+            }
+            if ((c.mode == Mode::Greater || c.mode == Mode::Less) && !std::isfinite(c.threshold)) {
+                fail(cplace + ".threshold", "the threshold must be a finite number");
+                ok = false;
+                continue;
+            }
+            rt.conditions.push_back({it->second, c.mode, c.threshold});
+        }
+        if (t.conditions.empty() && !t.hasExitTime) {
+            fail(place, "a transition needs a condition or an exit time");
+            ok = false;
+        }
+        if (!std::isfinite(t.exitTime) || t.exitTime < 0) {
+            fail(place + ".exitTime", "the exit time must be 0 or more");
+            ok = false;
+        }
+        if (!std::isfinite(t.duration) || t.duration < 0) {
+            fail(place + ".duration", "the duration must be 0 or more seconds");
+            ok = false;
+        }
+        if (!std::isfinite(t.offset)) {
+            fail(place + ".offset", "the offset must be a finite number");
+            ok = false;
+        }
+        if (!ok) continue;
+        rt.hasExitTime = t.hasExitTime;
+        rt.exitTime = t.exitTime;
+        rt.duration = t.duration;
+        rt.offset = t.offset;
+        rt.canTransitionToSelf = t.canTransitionToSelf;
+        r.transitions.push_back(std::move(rt));
+    }
+
+    // Bind every clip up front so that the bone table covers all states.
+    for (const auto& s : r.states)
+        if (const AnimationClip* c = s.motion.get()) r.Bind(*c);
+
+    r.current = {r.defaultState, 0, 0};
+}
+
+void Animator::Rebind() {
+    Runtime& old = rt();
+    if (old.evaluating) {  // from an event handler: after this step
+        old.rebindPending = true;
+        return;
+    }
+    // The bones keep the rest rotations found first: they are not the pose read now.
+    auto fresh = std::make_unique<Runtime>();
+    fresh->bones = std::move(old.bones);
+    fresh->boneIndex = std::move(old.boneIndex);
+    fresh->rootCaptured = old.rootCaptured;
+    fresh->rootApplied = old.rootApplied;
+    fresh->restLocalPosition = old.restLocalPosition;
+    Build(*fresh);
+    runtime_.get() = std::move(fresh);
+}
+
+const std::vector<std::string>& Animator::graphErrors() const { return rt().errors; }
+
+// ---- parameters -----------------------------------------------------------------------------------
+
+void Animator::SetFloat(const std::string& name, float value) {
+    if (auto* p = rt().FindParam(*this, name, "SetFloat", {ParamType::Float})) p->f = value;
+}
+
+float Animator::GetFloat(const std::string& name) const {
+    auto* p = rt().FindParam(*this, name, "GetFloat", {ParamType::Float});
+    return p ? p->f : 0.0f;
+}
+
+void Animator::SetBool(const std::string& name, bool value) {
+    if (auto* p = rt().FindParam(*this, name, "SetBool", {ParamType::Bool})) p->b = value;
+}
+
+bool Animator::GetBool(const std::string& name) const {
+    auto* p = rt().FindParam(*this, name, "GetBool", {ParamType::Bool, ParamType::Trigger});
+    return p && p->b;
+}
+
+void Animator::SetTrigger(const std::string& name) {
+    if (auto* p = rt().FindParam(*this, name, "SetTrigger", {ParamType::Trigger})) p->b = true;
+}
+
+void Animator::ResetTrigger(const std::string& name) {
+    if (auto* p = rt().FindParam(*this, name, "ResetTrigger", {ParamType::Trigger})) p->b = false;
+}
+
+bool Animator::HasParameter(const std::string& name) const { return rt().paramIndex.count(name) > 0; }
+
+// ---- states ---------------------------------------------------------------------------------------
+
+void Animator::StartState(Runtime& r, int state, float normalizedTime, float fadeSeconds) {
+    if (fadeSeconds > 0 && r.current.state >= 0) {
+        // An interrupted cross-fade continues from the state it was fading into.
+        r.previous = r.current;
+        r.previous.prevTime = r.previous.time;
+        r.fading = true;
+        r.fadeElapsed = 0;
+        r.fadeDuration = fadeSeconds;
+    } else {
+        r.fading = false;
+    }
+    double t = static_cast<double>(normalizedTime) * r.Length(state);
+    r.current = {state, t, t};
+    ++r.serial;
+}
+
+void Animator::ResetPlayback(Runtime& r, bool resetParameters) {
+    for (auto& p : r.params) {
+        if (p.type == ParamType::Trigger) p.b = false;
+        if (resetParameters) {
+            p.f = p.defaultFloat;
+            p.b = p.defaultBool;
+        }
+    }
+    r.fading = false;
+    r.current = {r.defaultState, 0, 0};
+    ++r.serial;
+}
+
+namespace {
+std::string StripLayer(const std::string& name) {
+    static const std::string prefix = "Base Layer.";
+    return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
+}
+}  // namespace
+
+void Animator::Play(const std::string& stateName, int layer, float normalizedTime) {
+    CrossFadeInFixedTime(stateName, 0, layer, normalizedTime);
+}
+
+void Animator::CrossFadeInFixedTime(const std::string& stateName, float seconds, int layer, float normalizedTime) {
+    Runtime& r = rt();
+    const char* call = seconds > 0 ? "CrossFadeInFixedTime" : "Play";
+    if (layer != -1 && layer != 0) {
+        Log::Warning(Where() + ": " + call + ": layer " + std::to_string(layer) + " does not exist (the animator has one layer)");
+        return;
+    }
+    auto it = r.stateIndex.find(StripLayer(stateName));
+    if (it == r.stateIndex.end()) {
+        Log::Warning(Where() + ": " + call + ": no state named \"" + stateName + "\"");
+        return;
+    }
+    if (!std::isfinite(normalizedTime)) normalizedTime = 0;
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    StartState(r, it->second, normalizedTime, seconds);
+}
+
+std::string Animator::GetCurrentStateName() const {
+    Runtime& r = rt();
+    return r.current.state >= 0 ? r.states[static_cast<size_t>(r.current.state)].name : std::string();
+}
+
+bool Animator::IsInState(const std::string& stateName) const {
+    Runtime& r = rt();
+    return r.current.state >= 0 && r.states[static_cast<size_t>(r.current.state)].name == StripLayer(stateName);
+}
+
+bool Animator::IsInTransition(int) const { return rt().fading; }
+
+float Animator::GetCurrentStateNormalizedTime() const {
+    Runtime& r = rt();
+    if (r.current.state < 0) return 0;
+    return static_cast<float>(r.current.time / r.Length(r.current.state));
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {
+    Runtime& r = rt();
+    AnimatorStateInfo info;
+    if (r.current.state < 0) return info;
+    info.name = r.states[static_cast<size_t>(r.current.state)].name;
+    info.normalizedTime = GetCurrentStateNormalizedTime();
+    info.length = static_cast<float>(r.Length(r.current.state));
+    info.speed = r.Speed(r.current.state);
+    info.loop = r.Loops(r.current.state);
+    return info;
+}
+
+// ---- enabling -------------------------------------------------------------------------------------
+
+void Animator::Register(bool on) {
+    if (*registered_ == on) return;
+    Engine* engine = Engine::Current();
+    AnimationSystem* system = engine ? engine->GetSystem<AnimationSystem>() : nullptr;
+    if (on && !system) {
+        Log::Error(Where() + ": no animation system is installed (InstallAnimation); the animator does not play");
+        return;
+    }
+    if (system) {
+        if (on)
+            system->Add(this);
+        else
+            system->Remove(this);
+    }
+    *registered_ = on;
+}
+
+void Animator::OnEnable() {
+    if (auto& r = runtime_.get(); r && r->resetOnEnable) {
+        ResetPlayback(*r, false);
+        r->resetOnEnable = false;
+    }
+    Register(true);
+}
+
+void Animator::OnDisable() {
+    Register(false);
+    if (auto& r = runtime_.get()) r->resetOnEnable = !keepAnimatorStateOnDisable;
+}
+
+// ---- the animation step ---------------------------------------------------------------------------
+
+void Animator::Evaluate(float deltaTime) {
+    Runtime& r = rt();
+    if (r.current.state < 0) return;
+    RefBase alive(this);
+    r.evaluating = true;
+
+    double step = static_cast<double>(deltaTime) * (std::isfinite(speed) ? speed : 0.0f);
+    r.current.prevTime = r.current.time;
+    r.current.time += step * r.Speed(r.current.state);
+    if (r.fading) {
+        r.previous.prevTime = r.previous.time;
+        r.previous.time += step * r.Speed(r.previous.state);
+        r.fadeElapsed += static_cast<float>(std::max(0.0, step));
+    }
+
+    // Events of the state fading out, then of the current one. A handler may change the state,
+    // disable the animator or destroy the object; the step stops short where it must.
+    uint32_t serial = r.serial;
+    bool go = !r.fading || FireStateEvents(r, true);
+    if (!alive.IsAlive()) return;
+    if (go && r.serial == serial) FireStateEvents(r, false);
+    if (!alive.IsAlive()) return;  // the handler destroyed this animator: nothing more to touch
+
+    if (r.fading && r.fadeElapsed >= r.fadeDuration) r.fading = false;
+    if (isActiveAndEnabled()) {
+        int t = FindTransition(r);
+        if (t >= 0) TakeTransition(r, t);
+        WritePose(r);
+    }
+    r.evaluating = false;
+    if (r.rebindPending) {
+        r.rebindPending = false;
+        Rebind();
+    }
+}
+
+bool Animator::FireStateEvents(Runtime& r, bool previous) {
+    const Runtime::Playback pb = previous ? r.previous : r.current;
+    const AnimationClip* clip = r.Clip(pb.state);
+    if (!clip || clip->events.empty() || !(clip->length > 0) || pb.time == pb.prevTime) return true;
+
+    // Event instances in [lo, hi) of the state's timeline, in the order time passed them.
+    double lo = std::min(pb.prevTime, pb.time), hi = std::max(pb.prevTime, pb.time);
+    double len = clip->length;
+    std::vector<std::pair<double, std::string>> due;
+    if (clip->isLooping) {
+        long k0 = static_cast<long>(std::floor(lo / len)), k1 = static_cast<long>(std::floor(hi / len));
+        if (k1 - k0 > kMaxLoopsPerFrame) k0 = k1 - kMaxLoopsPerFrame;
+        for (long k = k0; k <= k1; ++k)
+            for (const auto& e : clip->events) {
+                double t = static_cast<double>(k) * len + e.time;
+                if (t >= lo && t < hi) due.emplace_back(t, e.functionName);
+            }
+    } else {
+        for (const auto& e : clip->events)
+            if (e.time >= lo && e.time < hi) due.emplace_back(e.time, e.functionName);
+    }
+    if (due.empty()) return true;
+    bool forward = pb.time > pb.prevTime;
+    std::stable_sort(due.begin(), due.end(), [forward](const auto& a, const auto& b) {
+        return forward ? a.first < b.first : a.first > b.first;
+    });
+
+    RefBase alive(this), clipAlive(clip);
+    uint32_t serial = r.serial;
+    for (const auto& [time, function] : due) {
+        Dispatch(r, function, *clip);
+        if (!alive.IsAlive() || !clipAlive.IsAlive() || r.serial != serial || !isActiveAndEnabled()) return false;
+    }
+    return true;
+}
+
+void Animator::Dispatch(Runtime& r, const std::string& function, const AnimationClip& clip) {
+    GameObject* go = gameObject();
+    if (!go) return;
+    std::vector<Ref<Behaviour>> receivers;
+    for (const auto& c : go->components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->GetType().FindMethod(function)) receivers.emplace_back(b);
+    if (receivers.empty()) {
+        std::string message = Where() + ": animation event \"" + function + "\" of clip \"" +
+                              (clip.assetPath.empty() ? std::string("(unnamed)") : clip.assetPath) +
+                              "\" has no receiver: no behaviour on \"" + go->name + "\" has that method";
+        if (r.warned.insert(message).second) Log::Error(message);
+        return;
+    }
+    for (auto& b : receivers)
+        if (b) b->CallMethod(function);
+}
+
+int Animator::FindTransition(Runtime& r) const {
+    const Runtime::Playback& cur = r.current;
+    double len = r.Length(cur.state);
+    double n0 = cur.prevTime / len, n1 = cur.time / len;
+    bool loops = r.Loops(cur.state);
+    auto exitReached = [&](float e) {
+        if (!loops || e >= 1) return n1 >= e;
+        // Each loop from exit time to its end; a long step that jumped over that window counts too.
+        double frac = n1 - std::floor(n1);
+        double k = std::floor(n1 - e);
+        return (n1 >= e && frac >= e) || (k >= 0 && k + e > n0);
+    };
+    auto holds = [&](const Runtime::Condition& c) {
+        const Runtime::Param& p = r.params[static_cast<size_t>(c.param)];
+        switch (c.mode) {
+            case Mode::If: return p.b;
+            case Mode::IfNot: return !p.b;
+            case Mode::Greater: return p.f > c.threshold;
+            case Mode::Less: return p.f < c.threshold;
+        }
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < r.transitions.size(); ++i) {
+            const auto& t = r.transitions[i];
+            if (pass == 0 ? t.from != -1 : t.from != cur.state) continue;
+            if (t.from == -1 && t.to == cur.state && !t.canTransitionToSelf) continue;
+            if (t.hasExitTime && !exitReached(t.exitTime)) continue;
+            if (std::all_of(t.conditions.begin(), t.conditions.end(), holds)) return static_cast<int>(i);
+        }
+    return -1;
+}
+
+void Animator::TakeTransition(Runtime& r, int index) {
+    const Runtime::Transition& t = r.transitions[static_cast<size_t>(index)];
+    for (const auto& c : t.conditions) {
+        Runtime::Param& p = r.params[static_cast<size_t>(c.param)];
+        if (p.type == ParamType::Trigger) p.b = false;
+    }
+    StartState(r, t.to, t.offset, t.duration);
+}
+
+Transform* Animator::ResolveBone(Runtime& r, size_t index) {
+    Runtime::Bone& bone = r.bones[index];
+    if (Transform* t = bone.transform.get()) return t;
+    if (bone.transform.IsDangling()) {  // destroyed: look for its replacement right away
+        bone.transform = nullptr;
+        bone.retryIn = 0;
+    }
+    if (bone.retryIn > 0) {
+        --bone.retryIn;
+        return nullptr;
+    }
+    Transform* t = bone.path.empty() ? transform() : transform()->Find(bone.path);
+    if (!t) {
+        if (!bone.warned) {
+            bone.warned = true;
+            Log::Warning(Where() + ": no bone \"" + bone.path + "\" below \"" + gameObject()->name + "\"");
+        }
+        bone.retryIn = bone.found ? 0 : kMissingBoneRetryFrames;
+        return nullptr;
+    }
+    bone.transform = t;
+    if (!bone.found) bone.rest = t->localRotation();
+    bone.found = true;
+    return t;
+}
+
+void Animator::WritePose(Runtime& r) {
+    const AnimationClip* clipA = r.Clip(r.current.state);
+    const AnimationClip* clipB = r.fading ? r.Clip(r.previous.state) : nullptr;
+    const Runtime::Binding* bindA = clipA ? &r.Bind(*clipA) : nullptr;
+    const Runtime::Binding* bindB = clipB ? &r.Bind(*clipB) : nullptr;
+    float timeA = clipA ? clipA->ClipTime(r.current.time) : 0.0f;
+    float timeB = clipB ? clipB->ClipTime(r.previous.time) : 0.0f;
+    bool blend = r.fading && r.fadeDuration > 0;
+    float w = blend ? std::clamp(r.fadeElapsed / r.fadeDuration, 0.0f, 1.0f) : 1.0f;
+
+    for (size_t b = 0; b < r.bones.size(); ++b) {
+        Transform* t = ResolveBone(r, b);
+        if (!t) continue;
+        const Quaternion& rest = r.bones[b].rest;
+        int ca = Runtime::CurveOf(bindA, b);
+        Quaternion q = ca >= 0 ? clipA->SampleRotation(static_cast<size_t>(ca), timeA) : rest;
+        if (blend) {
+            int cb = Runtime::CurveOf(bindB, b);
+            Quaternion from = cb >= 0 ? clipB->SampleRotation(static_cast<size_t>(cb), timeB) : rest;
+            q = posemath::SlerpUnit(from, q, w);
+        }
+        t->SetLocalRotation(q);
+    }
+
+    // The root offset moves this object from where it stood when first animated.
+    bool rootA = clipA && clipA->hasRootOffset(), rootB = blend && clipB && clipB->hasRootOffset();
+    Transform* self = transform();
+    if (rootA || rootB) {
+        if (!r.rootCaptured) {
+            r.rootCaptured = true;
+            r.restLocalPosition = self->localPosition();
+        }
+        Vector3 off = rootA ? clipA->SampleRootOffset(timeA) : Vector3::zero();
+        if (blend) off = Vector3::Lerp(rootB ? clipB->SampleRootOffset(timeB) : Vector3::zero(), off, w);
+        self->SetLocalPosition(r.restLocalPosition + off);
+        r.rootApplied = true;
+    } else if (r.rootApplied) {
+        self->SetLocalPosition(r.restLocalPosition);
+        r.rootApplied = false;
+    }
+}
+
+}  // namespace platform

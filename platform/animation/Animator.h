@@ -1,0 +1,107 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/animation/AnimationClip.h"
+#include "platform/animation/AnimatorGraph.h"
+#include "platform/animation/ResetOnCopy.h"
+#include "platform/scene/Behaviour.h"
+
+namespace platform {
+
+// What GetCurrentAnimatorStateInfo reports about the state being played.
+struct AnimatorStateInfo {
+    std::string name;
+    float normalizedTime = 0;  // loops counted: 2.25 is a quarter into the third loop
+    float length = 0;          // seconds of the clip (1 for a state without one)
+    float speed = 1;           // the state's speed with its speed parameter applied
+    bool loop = false;
+    bool IsName(const std::string& n) const { return n == name; }
+};
+
+// Plays a state machine of animation clips on the bones below its object (one layer).
+//
+// Every frame the animation pass advances the current state by deltaTime * speed * the state's
+// speed (times its speed parameter), fires the clip events that time crossed, takes the first
+// transition whose conditions hold (the "Any" transitions first, then the current state's, in list
+// order; a transition consumes the triggers it tests), and writes each animated bone's local
+// rotation, cross-fading between the old and new state while a transition lasts. Bones are found by
+// path below this object once and looked up again when destroyed. Bones that the state being played
+// does not animate return to the rotation they had when first found.
+//
+// Events call the named reflected method on every behaviour of this object that has one.
+// A disabled animator leaves the bones as they are; enabled again it restarts from the default state
+// unless keepAnimatorStateOnDisable.
+//
+// The graph fields are read when the animator is first used; call Rebind after changing them later.
+// Graph mistakes (unknown states or parameters, conditions that do not fit their parameter) are
+// logged as errors naming the animator and the field, and the faulty part is left out.
+class Animator : public Behaviour {
+    HL_REFLECT(Animator, Behaviour)
+public:
+    Animator();
+    Animator(const Animator&);
+    ~Animator() override;
+
+    std::vector<AnimatorControllerParameter> parameters;
+    std::vector<AnimatorState> states;
+    std::string defaultState;  // empty: the first state
+    std::vector<AnimatorStateTransition> transitions;
+    float speed = 1;
+    bool keepAnimatorStateOnDisable = false;
+
+    // ---- parameters. An unknown name or a parameter of another type logs a warning (once per name).
+    void SetFloat(const std::string& name, float value);
+    float GetFloat(const std::string& name) const;
+    void SetBool(const std::string& name, bool value);
+    bool GetBool(const std::string& name) const;  // also tells whether a trigger is set
+    void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name);
+    bool HasParameter(const std::string& name) const;
+
+    // ---- states
+    // Jumps to the state at once (no cross-fade) at `normalizedTime` of its clip. Layer -1 or 0 is the
+    // one layer; "Base Layer.Run" names the state "Run" too. An unknown state logs a warning.
+    void Play(const std::string& stateName, int layer = -1, float normalizedTime = 0);
+    // Cross-fades to the state over `seconds`.
+    void CrossFadeInFixedTime(const std::string& stateName, float seconds, int layer = -1, float normalizedTime = 0);
+    std::string GetCurrentStateName() const;  // empty without states
+    bool IsInState(const std::string& stateName) const;
+    bool IsInTransition(int layer = 0) const;
+    float GetCurrentStateNormalizedTime() const;
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
+
+    // Reads the graph fields again and restarts from the default state with default parameters.
+    void Rebind();
+    // The graph mistakes found when the graph was read.
+    const std::vector<std::string>& graphErrors() const;
+
+    // One step of the animation pass: advance, events, transitions, pose.
+    void Evaluate(float deltaTime);
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    struct Runtime;
+
+private:
+    Runtime& rt() const;
+    std::string Where() const;
+    void Build(Runtime& r) const;
+    void WarnOnce(Runtime& r, const std::string& message) const;
+    void StartState(Runtime& r, int state, float normalizedTime, float fadeSeconds);
+    void ResetPlayback(Runtime& r, bool resetParameters);
+    bool FireStateEvents(Runtime& r, bool previous);
+    void Dispatch(Runtime& r, const std::string& function, const AnimationClip& clip);
+    int FindTransition(Runtime& r) const;
+    void TakeTransition(Runtime& r, int index);
+    void WritePose(Runtime& r);
+    Transform* ResolveBone(Runtime& r, size_t bone);
+    void Register(bool on);
+
+    mutable ResetOnCopy<std::unique_ptr<Runtime>> runtime_;
+    ResetOnCopy<bool> registered_;
+};
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#include "platform/render/Renderer.h"
+
+namespace platform {
+
+// `enabled` comes from Behaviour; the kinds of renderer add what they draw.
+HL_DEFINE_TYPE(Renderer)
+void Renderer::Reflect(TypeBuilder<Renderer>&) {}
+
+}  // namespace platform

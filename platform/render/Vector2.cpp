@@ -1,0 +1,17 @@
+#include "platform/render/Vector2.h"
+
+namespace platform {
+
+void FieldCodec<Vector2>::Read(Vector2& v, const Json& j, ReadContext& c) {
+    if (!j.is_array() || j.size() != 2)
+        c.Fail(std::string("expected an array of 2 numbers [x, y], found ") +
+               (j.is_array() ? "an array of " + std::to_string(j.size()) : detail::JsonTypeName(j)));
+    float n[2];
+    for (size_t i = 0; i < 2; ++i) {
+        ReadContext::Scope s(c, "[" + std::to_string(i) + "]");
+        n[i] = detail::ReadFloat(j[i], c);
+    }
+    v = {n[0], n[1]};
+}
+
+}  // namespace platform

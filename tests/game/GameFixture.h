@@ -1,0 +1,74 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/core/HLBehaviour.h"
+#include "gameutils/BaseManager.h"
+#include "gameutils/HLManager.h"
+#include "platform/assets/Resources.h"
+#include "platform/assets/SceneLoader.h"
+#include "platform/scene/Engine.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "tests/support/TestSupport.h"
+
+namespace game_test {
+
+// A fresh store in a temporary directory and an engine over the real assets (or a fixture folder).
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override { OpenStore(); }
+    void TearDown() override { StopEngine(); }
+
+    void OpenStore() {
+        store = platform::KeyValueStore::Open(dir / "prefs.db");
+        platform::PlayerPrefs::Use(store.get());
+    }
+    void StartEngine(const std::string& assets = "assets") {
+        StopEngine();
+        Hollin::HLBehaviour::ClearRegistry();
+        Hollin::GameUtils::BaseManager::ClearRegistry();
+        Hollin::GameUtils::HLManager::instance = nullptr;
+        platform::Resources::SetRoot(assets);
+        engine = std::make_unique<platform::Engine>();
+    }
+    // A run of the game: engine, the game scene, and `frames` frames.
+    void StartGame(int frames = 1) {
+        StartEngine();
+        platform::SceneLoader::Load("Scenes/Game");
+        Frames(frames);
+    }
+    void StopEngine() {
+        engine.reset();
+        platform::Resources::Clear();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine->Frame(0.02f);
+    }
+    bool Logged(const std::string& text) const {
+        for (auto level : {platform::LogLevel::Info, platform::LogLevel::Warning, platform::LogLevel::Error})
+            for (const auto& l : log.At(level))
+                if (l.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+    platform::GameObject* Find(const std::string& path) const;
+
+    test_support::TempDir dir;
+    test_support::LogCapture log;
+    std::unique_ptr<platform::KeyValueStore> store;
+    std::unique_ptr<platform::Engine> engine;
+};
+
+inline platform::GameObject* GameFixture::Find(const std::string& path) const {
+    std::string root = path.substr(0, path.find('/'));
+    std::string rest = path.size() > root.size() ? path.substr(root.size() + 1) : "";
+    for (platform::GameObject* r : engine->scene().GetRootGameObjects())
+        if (r->name == root) {
+            platform::Transform* t = rest.empty() ? r->transform() : r->transform()->Find(rest);
+            if (t) return t->gameObject();
+        }
+    return nullptr;
+}
+
+}  // namespace game_test

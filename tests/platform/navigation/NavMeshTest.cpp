@@ -1,0 +1,323 @@
+// Bake, nearest-point and path queries, serialisation and the bake cache.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/navigation/NavMeshBaker.h"
+#include "platform/navigation/NavMeshCache.h"
+#include "platform/navigation/NavMeshData.h"
+#include "tests/platform/navigation/NavTestMaps.h"
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<NavMeshData> Bake(const NavMeshGeometry& g, const NavMeshBuildSettings& s = {}) {
+    return NavMeshBaker::Bake(g, s);
+}
+
+// Whether segment a-b passes through the box [lo, hi] in the xz plane (slab test).
+bool CrossesBoxXZ(const Vector3& a, const Vector3& b, const Vector3& lo, const Vector3& hi) {
+    float t0 = 0, t1 = 1;
+    const float p[2] = {a.x, a.z}, d[2] = {b.x - a.x, b.z - a.z}, mn[2] = {lo.x, lo.z}, mx[2] = {hi.x, hi.z};
+    for (int k = 0; k < 2; ++k) {
+        if (std::fabs(d[k]) < 1e-6f) {
+            if (p[k] < mn[k] || p[k] > mx[k]) return false;
+            continue;
+        }
+        float ta = (mn[k] - p[k]) / d[k], tb = (mx[k] - p[k]) / d[k];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+float PathLength(const std::vector<Vector3>& c) {
+    float d = 0;
+    for (size_t i = 1; i < c.size(); ++i) d += Vector3::Distance(c[i - 1], c[i]);
+    return d;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        path_ = std::filesystem::temp_directory_path() /
+                ("horde-navtest-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+// ---- paths -------------------------------------------------------------------------------------------
+
+TEST(NavMeshPaths, PathGoesAroundAWall) {
+    auto mesh = Bake(navtest::WallMap());
+    NavMeshPath path;
+    ASSERT_TRUE(mesh->CalculatePath({0, 0, -5}, {0, 0, 5}, kNavMeshAllAreas, path));
+    EXPECT_EQ(path.status(), NavMeshPathStatus::PathComplete);
+    const auto& c = path.corners();
+    ASSERT_GE(c.size(), 3u);
+    EXPECT_NEAR(c.front().x, 0, 0.05f);
+    EXPECT_NEAR(c.front().z, -5, 0.05f);
+    EXPECT_NEAR(c.back().x, 0, 0.05f);
+    EXPECT_NEAR(c.back().z, 5, 0.05f);
+    // The wall spans x in [-6, 6], z in [-0.5, 0.5]; no leg of the path may cut through it, and the
+    // path must keep the agent radius from its ends.
+    for (size_t i = 1; i < c.size(); ++i)
+        EXPECT_FALSE(CrossesBoxXZ(c[i - 1], c[i], {-6.3f, 0, -0.8f}, {6.3f, 3, 0.8f})) << "leg " << i;
+    // Around the nearer end: 2 * sqrt(6^2 + 5^2) = 15.6 plus the clearance.
+    EXPECT_GT(PathLength(c), 15.6f);
+    EXPECT_LT(PathLength(c), 17.5f);
+}
+
+TEST(NavMeshPaths, PartialPathToAnIslandEndsAtTheClosestReachablePoint) {
+    auto mesh = Bake(navtest::IslandMap());
+    NavMeshPath path;
+    ASSERT_TRUE(mesh->CalculatePath({0, 0, 0}, {25, 0, 1}, kNavMeshAllAreas, path));
+    EXPECT_EQ(path.status(), NavMeshPathStatus::PathPartial);
+    ASSERT_FALSE(path.corners().empty());
+    // The main ground ends at x = 10, eroded by the agent radius (0.35, rounded up to 3 cells of 0.15).
+    const Vector3 last = path.corners().back();
+    EXPECT_NEAR(last.x, 10 - 0.45f, 0.1f);
+    EXPECT_NEAR(last.z, 1, 0.1f);
+    // The island itself is on the mesh and reachable from its own side.
+    NavMeshPath onIsland;
+    ASSERT_TRUE(mesh->CalculatePath({22, 0, 0}, {28, 0, 0}, kNavMeshAllAreas, onIsland));
+    EXPECT_EQ(onIsland.status(), NavMeshPathStatus::PathComplete);
+}
+
+TEST(NavMeshPaths, PathFromOffTheMeshIsInvalid) {
+    auto mesh = Bake(navtest::WallMap());
+    struct Case {
+        const char* what;
+        Vector3 from, to;
+    };
+    const Case cases[] = {
+        {"start beyond the ground", {0, 0, 40}, {0, 0, 5}},
+        {"start high above the ground", {0, 10, -5}, {0, 0, 5}},
+        {"end beyond the ground", {0, 0, -5}, {40, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        NavMeshPath path;
+        EXPECT_FALSE(mesh->CalculatePath(k.from, k.to, kNavMeshAllAreas, path)) << k.what;
+        EXPECT_EQ(path.status(), NavMeshPathStatus::PathInvalid) << k.what;
+        EXPECT_TRUE(path.corners().empty()) << k.what;
+    }
+    // An area mask without the walkable area sees no mesh at all.
+    NavMeshPath path;
+    EXPECT_FALSE(mesh->CalculatePath({0, 0, -5}, {0, 0, 5}, 0, path));
+}
+
+TEST(NavMeshPaths, SamplePositionFindsTheNearestPointWithinTheRadius) {
+    auto mesh = Bake(navtest::WallMap());
+    struct Case {
+        Vector3 at;
+        float maxDistance;
+        bool hit;
+        Vector3 expected;
+    };
+    const Case cases[] = {
+        {{3, 1, -5}, 1.5f, true, {3, 0, -5}},      // above open ground
+        {{3, 1, -5}, 0.5f, false, {}},             // ... but further than the radius
+        {{12, 0, -5}, 3.0f, true, {9.55f, 0, -5}},  // beyond the edge (eroded by 0.45)
+        {{12, 0, -5}, 2.0f, false, {}},
+        {{0, 0, 0}, 1.2f, true, {0, 0, -0.95f}},   // inside the wall: the nearer side (0.5 + 0.45)
+    };
+    for (const Case& k : cases) {
+        NavMeshHit hit;
+        const bool found = mesh->SamplePosition(k.at, hit, k.maxDistance);
+        EXPECT_EQ(found, k.hit) << "at (" << k.at.x << ", " << k.at.y << ", " << k.at.z << ") within " << k.maxDistance;
+        EXPECT_EQ(hit.hit, k.hit);
+        if (!found || !k.hit) continue;
+        EXPECT_NEAR(hit.position.x, k.expected.x, 0.1f);
+        EXPECT_NEAR(hit.position.y, k.expected.y, 0.1f);
+        EXPECT_NEAR(std::fabs(hit.position.z), std::fabs(k.expected.z), 0.1f);
+        EXPECT_NEAR(hit.distance, Vector3::Distance(hit.position, k.at), 1e-4f);
+        EXPECT_LE(hit.distance, k.maxDistance);
+        EXPECT_EQ(hit.mask, 1 << kNavMeshWalkableArea);
+    }
+}
+
+// ---- bake --------------------------------------------------------------------------------------------
+
+TEST(NavMeshBake, FloorInsideClosedSolidsCarriesNoMesh) {
+    // A building standing on the ground, and one sunk 10 cm into it. Their roofs are walkable; the
+    // ground they cover is not, though it has more than an agent's height of clearance under the roof.
+    for (float sink : {0.0f, 0.1f}) {
+        NavMeshGeometry g;
+        g.AddGround(-20, -20, 20, 20);
+        g.AddBox({0, 1.5f - sink, 0}, {10, 3, 10});
+        auto mesh = Bake(g);
+        NavMeshHit hit;
+        EXPECT_FALSE(mesh->SamplePosition({0, 0, 0}, hit, 1.0f)) << "sunk " << sink << ": found " << hit.position.y;
+        EXPECT_TRUE(mesh->SamplePosition({0, 3 - sink, 0}, hit, 0.5f)) << "sunk " << sink;
+        EXPECT_TRUE(mesh->SamplePosition({8, 0, 0}, hit, 0.5f)) << "sunk " << sink;
+    }
+    // Open ground under a bridge deck stays walkable.
+    NavMeshGeometry bridge;
+    bridge.AddGround(-20, -20, 20, 20);
+    bridge.AddBox({0, 4.25f, 0}, {6, 0.5f, 30});
+    auto mesh = Bake(bridge);
+    NavMeshHit hit;
+    EXPECT_TRUE(mesh->SamplePosition({0, 0, 0}, hit, 0.5f));
+    EXPECT_TRUE(mesh->SamplePosition({0, 4.5f, 0}, hit, 0.5f));
+}
+
+TEST(NavMeshBake, ThinWallsAndNarrowStreetsKeepTheirShape) {
+    // A street 2 wide between two walls is one straight corridor; a wall 0.1 thick beyond them blocks
+    // like any other.
+    NavMeshGeometry g;
+    g.AddGround(-10, -10, 10, 10);
+    g.AddBox({0, 1.5f, -1.5f}, {16, 3, 1});  // street from z = -1 to 1
+    g.AddBox({0, 1.5f, 1.5f}, {16, 3, 1});
+    g.AddBox({0, 1.5f, 3.25f}, {16, 3, 0.1f});  // a 0.1 thick wall 1.2 beyond, with no way through
+    auto mesh = Bake(g);
+    NavMeshPath street;
+    ASSERT_TRUE(mesh->CalculatePath({-9, 0, 0}, {9, 0, 0}, kNavMeshAllAreas, street));
+    EXPECT_EQ(street.status(), NavMeshPathStatus::PathComplete);
+    EXPECT_LT(PathLength(street.corners()), 18.5f);  // straight down the street
+    NavMeshPath across;
+    ASSERT_TRUE(mesh->CalculatePath({0, 0, 2.6f}, {0, 0, 5}, kNavMeshAllAreas, across));
+    for (size_t i = 1; i < across.corners().size(); ++i)
+        EXPECT_FALSE(CrossesBoxXZ(across.corners()[i - 1], across.corners()[i], {-8, 0, 3.2f}, {8, 3, 3.3f}));
+}
+
+TEST(NavMeshBake, RejectsBadInputNamingTheProblem) {
+    NavMeshGeometry good = navtest::WallMap();
+    struct Case {
+        const char* what;
+        NavMeshGeometry geometry;
+        NavMeshBuildSettings settings;
+        const char* message;
+    };
+    NavMeshGeometry empty;
+    NavMeshGeometry ragged = good;
+    ragged.indices.pop_back();
+    NavMeshGeometry outOfRange = good;
+    outOfRange.indices[7] = 999;
+    NavMeshGeometry notFinite = good;
+    notFinite.vertices[2].y = NAN;
+    NavMeshBuildSettings steep;
+    steep.agentSlope = 90;
+    NavMeshBuildSettings noCells;
+    noCells.voxelSize = 0;
+    NavMeshBuildSettings climbOver;
+    climbOver.agentClimb = 3;
+    const Case cases[] = {
+        {"no triangles", empty, {}, "no triangles"},
+        {"ragged indices", ragged, {}, "whole number of triangles"},
+        {"index out of range", outOfRange, {}, "index 7 (triangle 2) is 999"},
+        {"vertex not finite", notFinite, {}, "vertex 2"},
+        {"slope of 90", good, steep, "agentSlope"},
+        {"zero cell size", good, noCells, "voxelSize"},
+        {"climb above height", good, climbOver, "agentClimb"},
+    };
+    for (const Case& k : cases) {
+        try {
+            NavMeshBaker::Bake(k.geometry, k.settings);
+            ADD_FAILURE() << k.what << ": no error";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(k.message), std::string::npos) << k.what << ": " << e.what();
+        }
+    }
+}
+
+TEST(NavMeshBake, SameInputGivesTheSameMeshOnAnyThreadCountAndSurvivesSerialisation) {
+    const NavMeshGeometry town = navtest::TownMap();
+    NavMeshBakeOptions one, many;
+    one.threads = 1;
+    many.threads = 6;
+    auto a = NavMeshBaker::Bake(town, {}, one);
+    auto b = NavMeshBaker::Bake(town, {}, many);
+    const auto bytes = a->Serialize();
+    EXPECT_EQ(bytes, b->Serialize());
+    EXPECT_GT(a->tileCount(), 100);
+
+    std::string error;
+    auto back = NavMeshData::Deserialize(bytes, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->sourceHash(), a->sourceHash());
+    EXPECT_EQ(back->polygonCount(), a->polygonCount());
+    NavMeshPath p1, p2;
+    ASSERT_TRUE(a->CalculatePath({3, 0, 3}, {117, 0, 117}, kNavMeshAllAreas, p1));
+    ASSERT_TRUE(back->CalculatePath({3, 0, 3}, {117, 0, 117}, kNavMeshAllAreas, p2));
+    ASSERT_EQ(p1.corners().size(), p2.corners().size());
+    for (size_t i = 0; i < p1.corners().size(); ++i) EXPECT_EQ(p1.corners()[i], p2.corners()[i]);
+
+    // Damaged bytes are refused, never handed to Detour.
+    for (size_t at : {size_t{2}, bytes.size() / 2, bytes.size() - 3}) {
+        auto damaged = bytes;
+        damaged[at] ^= 0x5a;
+        EXPECT_FALSE(NavMeshData::Deserialize(damaged, &error)) << "byte " << at;
+        EXPECT_FALSE(error.empty());
+    }
+    auto truncated = bytes;
+    truncated.resize(bytes.size() / 3);
+    EXPECT_FALSE(NavMeshData::Deserialize(truncated, &error));
+}
+
+TEST(NavMeshBake, CacheServesTheSameSourceAndRebakesDamagedFiles) {
+    TempDir dir;
+    const NavMeshGeometry g = navtest::WallMap();
+    NavMeshBakeOptions options;
+    options.cacheDir = dir.path() / "nav";  // created on demand
+    NavMeshBakeReport first, second;
+    auto baked = NavMeshBaker::Bake(g, {}, options, &first);
+    EXPECT_FALSE(first.fromCache);
+    ASSERT_TRUE(std::filesystem::exists(first.cacheFile));
+    auto cached = NavMeshBaker::Bake(g, {}, options, &second);
+    EXPECT_TRUE(second.fromCache);
+    EXPECT_EQ(second.cacheFile, first.cacheFile);
+    EXPECT_EQ(cached->Serialize(), baked->Serialize());
+
+    // Other settings or geometry are other files.
+    NavMeshBuildSettings wider;
+    wider.agentRadius = 0.5f;
+    NavMeshBakeReport other;
+    NavMeshBaker::Bake(g, wider, options, &other);
+    EXPECT_FALSE(other.fromCache);
+    EXPECT_NE(other.cacheFile, first.cacheFile);
+
+    // A damaged file is reported, rebaked and replaced.
+    {
+        std::fstream f(first.cacheFile, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(first.cacheFile) / 2));
+        f.put('\x7f');
+    }
+    NavMeshBakeReport damaged;
+    auto rebaked = NavMeshBaker::Bake(g, {}, options, &damaged);
+    EXPECT_FALSE(damaged.fromCache);
+    EXPECT_NE(damaged.cacheNote.find("checksum"), std::string::npos) << damaged.cacheNote;
+    EXPECT_EQ(rebaked->Serialize(), baked->Serialize());
+    NavMeshBakeReport again;
+    NavMeshBaker::Bake(g, {}, options, &again);
+    EXPECT_TRUE(again.fromCache);
+}
+
+TEST(NavMeshBake, UnwritableCacheDirectoryIsAnError) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path());
+    const auto blocker = dir.path() / "file";
+    std::ofstream(blocker) << "not a directory";
+    NavMeshBakeOptions options;
+    options.cacheDir = blocker / "nav";
+    try {
+        NavMeshBaker::Bake(navtest::WallMap(), {}, options);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(options.cacheDir.string()), std::string::npos) << e.what();
+    }
+}

@@ -1,0 +1,395 @@
+// The physics components in a live scene driven frame by frame: bodies, colliders, joints, queries
+// and the contact / trigger callbacks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsScene.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/Scene.h"
+
+using namespace platform;
+
+namespace {
+
+// Writes every physics callback it receives as "<own name>:<event>:<other collider's object>".
+class Recorder : public Behaviour {
+    HL_REFLECT(Recorder, Behaviour)
+public:
+    std::vector<std::string> log;
+    Collision last;
+    // When set, OnCollisionEnter destroys the other object at once.
+    bool destroyOther = false;
+
+    void OnCollisionEnter(const Collision& c) override {
+        Note("Enter", c.gameObject);
+        last = c;
+        if (destroyOther) Engine::ActiveScene().DestroyImmediate(c.gameObject);
+    }
+    void OnCollisionStay(const Collision& c) override { Note("Stay", c.gameObject); }
+    void OnCollisionExit(const Collision& c) override { Note("Exit", c.gameObject); }
+    void OnTriggerEnter(Collider* other) override { Note("TriggerEnter", other->gameObject()); }
+    void OnTriggerExit(Collider* other) override { Note("TriggerExit", other->gameObject()); }
+
+    int Count(const std::string& entry) const {
+        int n = 0;
+        for (const auto& e : log) n += e == entry;
+        return n;
+    }
+
+private:
+    void Note(const char* what, const GameObject* other) { log.push_back(name() + ":" + what + ":" + other->name); }
+};
+HL_DEFINE_TYPE(Recorder)
+void Recorder::Reflect(TypeBuilder<Recorder>&) {}
+
+class PhysicsSceneTest : public ::testing::Test {
+protected:
+    Engine engine;
+    GameObject* ground = nullptr;
+
+    void SetUp() override {
+        // A 20 x 1 x 20 static box whose top is at y = 0, on the "Ground" layer.
+        ground = Object("Ground", {0, -0.5f, 0});
+        ground->layer = LayerMask::NameToLayer("Ground");
+        ground->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+    }
+
+    GameObject* Object(const std::string& name, const Vector3& at, Transform* parent = nullptr) {
+        GameObject* go = GameObject::Create(name, parent);
+        go->transform()->SetPosition(at);
+        return go;
+    }
+
+    GameObject* Ball(const std::string& name, const Vector3& at, float radius = 0.5f, bool kinematic = false) {
+        GameObject* go = Object(name, at);
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(kinematic);
+        go->AddComponent<SphereCollider>()->SetRadius(radius);
+        return go;
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(0.02f);
+    }
+};
+
+}  // namespace
+
+TEST_F(PhysicsSceneTest, BodyFallsOntoTheGroundWithEnterThenStayOnBothSides) {
+    GameObject* ball = Ball("Ball", {0, 3, 0});
+    auto* onBall = ball->AddComponent<Recorder>();
+    auto* onGround = ground->AddComponent<Recorder>();
+    Frames(100);
+
+    ASSERT_FALSE(onBall->log.empty());
+    EXPECT_EQ(onBall->log.front(), "Ball:Enter:Ground");
+    EXPECT_EQ(onBall->Count("Ball:Enter:Ground"), 1);
+    EXPECT_GT(onBall->Count("Ball:Stay:Ground"), 20);
+    EXPECT_EQ(onBall->log.back(), "Ball:Stay:Ground");
+    EXPECT_EQ(onGround->log.front(), "Ground:Enter:Ball") << "static geometry hears it too";
+
+    // The first contact as the ball saw it: the ground pushes up, and came at it from below.
+    const Collision& c = onBall->last;
+    EXPECT_EQ(c.collider, ground->GetComponent<BoxCollider>());
+    EXPECT_EQ(c.rigidbody, nullptr);
+    ASSERT_GE(c.contactCount(), 1);
+    EXPECT_NEAR(c.GetContact(0).normal.y, 1.0f, 1e-3f);
+    EXPECT_EQ(c.GetContact(0).thisCollider, ball->GetComponent<SphereCollider>());
+    EXPECT_GT(c.relativeVelocity.y, 3.0f);
+
+    // Written back to the transform; at rest on the ground.
+    EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(ball->GetComponent<Rigidbody>()->velocity().y, 0.0f, 0.05f);
+
+    // Lifted off by game code: the pair ends.
+    ball->transform()->SetPosition({0, 10, 0});
+    Frames(1);
+    EXPECT_EQ(onBall->log.back(), "Ball:Exit:Ground");
+}
+
+TEST_F(PhysicsSceneTest, RaycastsHitAtTheRightDistanceAndMasksMiss) {
+    GameObject* wall = Object("Wall", {0, 1, 5});
+    wall->layer = LayerMask::NameToLayer("Wall");
+    auto* box = wall->AddComponent<BoxCollider>();
+    box->SetSize({4, 2, 1});
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 100));
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_EQ(hit.transform, wall->transform());
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 100, LayerMask::GetMask({"Ground", "Zombie"})));
+    EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 100, LayerMask::GetMask({"Wall"})));
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 4.0f)) << "short of the wall";
+
+    // Down through nothing but the ground.
+    RaycastHit hits[4];
+    ASSERT_EQ(Physics::RaycastNonAlloc({0, 3, 0}, {0, -1, 0}, hits, 4, 10), 1);
+    EXPECT_EQ(hits[0].collider, ground->GetComponent<BoxCollider>());
+    EXPECT_NEAR(hits[0].distance, 3.0f, 1e-3f);
+
+    Collider* found[4];
+    ASSERT_EQ(Physics::OverlapSphereNonAlloc({0, 1, 4.2f}, 0.5f, found, 4), 1);
+    EXPECT_EQ(found[0], box);
+    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 1, 4.2f}, 0.5f, found, 4, LayerMask::GetMask({"Ground"})), 0);
+}
+
+TEST_F(PhysicsSceneTest, TriggerEnterAndLeaveReachBothSides) {
+    GameObject* zone = Object("Zone", {0, 1, 0});
+    auto* trigger = zone->AddComponent<BoxCollider>();
+    trigger->SetSize({2, 2, 2});
+    trigger->SetIsTrigger(true);
+    auto* onZone = zone->AddComponent<Recorder>();
+
+    GameObject* walker = Ball("Walker", {-4, 1, 0}, 0.25f, /*kinematic*/ true);
+    auto* onWalker = walker->AddComponent<Recorder>();
+    for (int i = 1; i <= 40; ++i) {
+        walker->transform()->SetPosition({-4.0f + 0.2f * i, 1, 0});
+        Frames(1);
+    }
+    EXPECT_EQ(onZone->log, (std::vector<std::string>{"Zone:TriggerEnter:Walker", "Zone:TriggerExit:Walker"}));
+    EXPECT_EQ(onWalker->log, (std::vector<std::string>{"Walker:TriggerEnter:Zone", "Walker:TriggerExit:Zone"}));
+}
+
+TEST_F(PhysicsSceneTest, ExplosionPushesBodiesAwayFromItsCentre) {
+    Physics::SetGravity({0, 0, 0});
+    GameObject* east = Ball("East", {3, 2, 0});
+    GameObject* north = Ball("North", {0, 2, 4});
+    GameObject* far = Ball("Far", {0, 2, -30});
+    for (GameObject* go : {east, north, far})
+        go->GetComponent<Rigidbody>()->AddExplosionForce(50, {0, 2, 0}, 10, 0, ForceMode::Impulse);
+    Frames(10);
+    EXPECT_GT(east->transform()->position().x, 3.1f);
+    EXPECT_NEAR(east->transform()->position().z, 0, 1e-3f);
+    EXPECT_GT(north->transform()->position().z, 4.1f);
+    EXPECT_EQ(far->transform()->position(), Vector3(0, 2, -30)) << "beyond the radius";
+    EXPECT_GT(east->GetComponent<Rigidbody>()->velocity().x, north->GetComponent<Rigidbody>()->velocity().z)
+        << "the nearer body is pushed harder";
+}
+
+TEST_F(PhysicsSceneTest, JointAnchorsAreWrittenReadBackAndUsed) {
+    // A kinematic "upper arm" and a dynamic "forearm" hanging from it by a character joint.
+    GameObject* upper = Object("Upper", {0, 6, 0});
+    upper->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    upper->AddComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
+    GameObject* fore = Object("Fore", {0, 5, 0});
+    fore->layer = LayerMask::NameToLayer("Ragdoll");
+    fore->AddComponent<BoxCollider>()->SetSize({0.2f, 1, 0.2f});
+    auto* joint = fore->AddComponent<CharacterJoint>();
+    joint->SetConnectedBody(upper->GetComponent<Rigidbody>());
+    joint->SetAnchor({0, 0.5f, 0});
+    fore->AddComponent<Rigidbody>();  // the joint waits for its body
+    ASSERT_TRUE(joint->jointId().valid());
+    EXPECT_NEAR(joint->connectedAnchor().y, -0.5f, 1e-5f) << "auto-configured where the bodies are";
+
+    Frames(30);
+    EXPECT_NEAR(fore->transform()->position().y, 5.0f, 0.03f) << "held by the joint";
+
+    // Move the connected anchor 0.5 to the side and the anchor to the forearm's bottom end.
+    joint->SetConnectedAnchor({0.5f, -0.5f, 0});
+    joint->SetAnchor({0, -0.5f, 0});
+    EXPECT_EQ(joint->anchor(), Vector3(0, -0.5f, 0));
+    EXPECT_EQ(joint->connectedAnchor(), Vector3(0.5f, -0.5f, 0));
+    const auto& desc = PhysicsScene::Instance().world().GetJoint(joint->jointId());
+    EXPECT_EQ(desc.anchor, Vector3(0, -0.5f, 0));
+    EXPECT_EQ(desc.connectedAnchor, Vector3(0.5f, -0.5f, 0));
+    Frames(200);
+    Transform* t = fore->transform();
+    Vector3 bottom = t->TransformPoint({0, -0.5f, 0});
+    EXPECT_NEAR((bottom - Vector3(0.5f, 5.5f, 0)).Magnitude(), 0, 0.05f) << "the joint pulled the new anchors together";
+}
+
+TEST_F(PhysicsSceneTest, CollidersFollowTheTransformsWorldScale) {
+    GameObject* post = Object("Post", {0, 3, 0});
+    post->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    EXPECT_FALSE(Physics::Raycast({-5, 4.5f, 0}, {1, 0, 0}, 10));
+    post->transform()->SetLocalScale({4, 4, 4});
+    Frames(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-5, 4.5f, 0}, {1, 0, 0}, hit, 10));
+    EXPECT_EQ(hit.collider, post->GetComponent<SphereCollider>());
+
+    // A child collider of a moving body follows its parent's scale too.
+    GameObject* body = Ball("Body", {0, 10, 8}, 0.1f, /*kinematic*/ true);
+    GameObject* arm = Object("Arm", {0, 10, 8}, body->transform());
+    arm->AddComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
+    EXPECT_EQ(arm->GetComponent<BoxCollider>()->attachedRigidbody(), body->GetComponent<Rigidbody>());
+    EXPECT_FALSE(Physics::Raycast({-5, 10.5f, 8}, {1, 0, 0}, 10));
+    body->transform()->SetLocalScale({10, 10, 10});
+    Frames(1);
+    ASSERT_TRUE(Physics::Raycast({-5, 10.5f, 8}, {1, 0, 0}, hit, 10));
+    EXPECT_EQ(hit.collider, arm->GetComponent<BoxCollider>());
+    EXPECT_EQ(hit.rigidbody, body->GetComponent<Rigidbody>());
+}
+
+TEST_F(PhysicsSceneTest, HandlerDestroyingTheOtherObjectIsSafeAndNothingIsDeliveredTwice) {
+    // Two balls land on a crate; the crate's handler destroys whatever hits it. The ball's rigidbody,
+    // collider and recorder sit on one object, so each pair reaches that recorder once.
+    GameObject* crate = Object("Crate", {0, 0.5f, 0});
+    crate->AddComponent<BoxCollider>()->SetSize({3, 1, 3});
+    auto* onCrate = crate->AddComponent<Recorder>();
+    onCrate->destroyOther = true;
+    GameObject* a = Ball("A", {-0.6f, 2.5f, 0});
+    GameObject* b = Ball("B", {0.6f, 2.5f, 0});
+    Ref<GameObject> refA = a, refB = b;
+    Frames(100);
+    EXPECT_FALSE(refA);
+    EXPECT_FALSE(refB);
+    EXPECT_EQ(onCrate->Count("Crate:Enter:A"), 1);
+    EXPECT_EQ(onCrate->Count("Crate:Enter:B"), 1);
+    EXPECT_EQ(onCrate->log.size(), 2u) << "no stay or exit for destroyed partners";
+
+    // A body with its collider on a child: the body's object and the collider's object each hear once.
+    GameObject* parent = Object("Parent", {5, 3, 0});
+    parent->AddComponent<Rigidbody>();
+    auto* onParent = parent->AddComponent<Recorder>();
+    GameObject* child = Object("Child", {5, 3, 0}, parent->transform());
+    child->AddComponent<SphereCollider>();
+    auto* onChild = child->AddComponent<Recorder>();
+    Frames(100);
+    EXPECT_EQ(onParent->Count("Parent:Enter:Ground"), 1);
+    EXPECT_EQ(onChild->Count("Child:Enter:Ground"), 1);
+    EXPECT_EQ(onParent->log.size(), onChild->log.size());
+}
+
+TEST_F(PhysicsSceneTest, HandlerDestroyingItsOwnSideMidDispatchStopsItsLaterEvents) {
+    // Two balls fly at each other and both destroy the other: whichever runs first wins, the other
+    // never runs.
+    Physics::SetGravity({0, 0, 0});
+    GameObject* a = Ball("A", {0, 5, 0});
+    GameObject* b = Ball("B", {0, 5, 3});
+    a->GetComponent<Rigidbody>()->SetVelocity({0, 0, 5});
+    b->GetComponent<Rigidbody>()->SetVelocity({0, 0, -5});
+    auto* ra = a->AddComponent<Recorder>();
+    auto* rb = b->AddComponent<Recorder>();
+    ra->destroyOther = rb->destroyOther = true;
+    Ref<GameObject> refA = a, refB = b;
+    Frames(60);
+    EXPECT_NE(bool(refA), bool(refB)) << "exactly one survives";
+    Recorder* survivor = refA ? ra : rb;
+    EXPECT_EQ(survivor->log.front(), refA ? "A:Enter:B" : "B:Enter:A");
+}
+
+TEST_F(PhysicsSceneTest, LayerOfTheObjectDecidesWhatCollides) {
+    int zombie = LayerMask::NameToLayer("Zombie");
+    Physics::IgnoreLayerCollision(zombie, LayerMask::NameToLayer("Ground"));
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(LayerMask::NameToLayer("Ground"), zombie));
+    GameObject* ghost = Ball("Ghost", {0, 1, 0});
+    ghost->layer = zombie;  // changed after the collider was made: picked up at the next step
+    Frames(60);
+    EXPECT_LT(ghost->transform()->position().y, -1.0f) << "fell through the ground";
+    Physics::IgnoreLayerCollision(zombie, LayerMask::NameToLayer("Ground"), false);
+}
+
+TEST_F(PhysicsSceneTest, KinematicBodyFollowsItsTransformAndPushes) {
+    GameObject* pusher = Object("Pusher", {-3, 0.5f, 0});
+    pusher->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    pusher->AddComponent<BoxCollider>();
+    GameObject* ball = Ball("Ball", {0, 0.5f, 0});
+    for (int i = 1; i <= 100; ++i) {
+        pusher->transform()->SetPosition({-3.0f + 0.05f * i, 0.5f, 0});
+        Frames(1);
+    }
+    EXPECT_NEAR(pusher->GetComponent<Rigidbody>()->position().x, 2.0f, 1e-4f);
+    EXPECT_GT(ball->transform()->position().x, 2.4f);
+}
+
+TEST_F(PhysicsSceneTest, DisablingARigidbodyHandsItsCollidersToTheNextOneUp) {
+    GameObject* root = Object("Root", {0, 5, 0});
+    root->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* limb = Object("Limb", {0, 5, 0}, root->transform());
+    auto* limbBody = limb->AddComponent<Rigidbody>();
+    limbBody->SetIsKinematic(true);
+    auto* col = limb->AddComponent<CapsuleCollider>();
+    EXPECT_EQ(col->attachedRigidbody(), limbBody);
+    limbBody->SetEnabled(false);
+    EXPECT_EQ(col->attachedRigidbody(), root->GetComponent<Rigidbody>());
+    root->GetComponent<Rigidbody>()->SetEnabled(false);
+    EXPECT_EQ(col->attachedRigidbody(), nullptr);
+    EXPECT_TRUE(col->IsStaticGeometry());
+    EXPECT_TRUE(Physics::Raycast({-5, 5, 0}, {1, 0, 0}, 10)) << "still there as static geometry";
+    limbBody->SetEnabled(true);
+    EXPECT_EQ(col->attachedRigidbody(), limbBody);
+    EXPECT_FALSE(col->IsStaticGeometry());
+}
+
+TEST_F(PhysicsSceneTest, BoxAndMeshCollidersGiveWorldTrianglesForTheBake) {
+    std::vector<Vector3> verts;
+    std::vector<int> tris;
+    GameObject* crate = Object("Crate", {10, 1, 0});
+    crate->transform()->SetLocalScale({2, 2, 2});
+    crate->AddComponent<BoxCollider>();
+    crate->GetComponent<BoxCollider>()->AppendWorldTriangles(verts, tris);
+    ASSERT_EQ(verts.size(), 8u);
+    ASSERT_EQ(tris.size(), 36u);
+    for (size_t i = 0; i < tris.size(); i += 3) {
+        Vector3 a = verts[size_t(tris[i])], b = verts[size_t(tris[i + 1])], c = verts[size_t(tris[i + 2])];
+        Vector3 n = Vector3::Cross(b - a, c - a);
+        EXPECT_GT(Vector3::Dot(n, (a + b + c) / 3.0f - Vector3(10, 1, 0)), 0) << "triangle " << i / 3 << " faces out";
+        for (const Vector3& v : {a, b, c}) EXPECT_NEAR(std::fabs(v.x - 10), 1.0f, 1e-5f);  // scaled 2x: half size 1
+    }
+
+    GameObject* level = Object("Level", {0, 2, 0});
+    auto* mesh = level->AddComponent<MeshCollider>();
+    mesh->SetMesh({{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}}, {0, 1, 2, 0, 2, 3});
+    EXPECT_TRUE(mesh->IsStaticGeometry());
+    verts.clear();
+    tris.clear();
+    mesh->AppendWorldTriangles(verts, tris);
+    ASSERT_EQ(tris.size(), 6u);
+    EXPECT_EQ(verts[0], Vector3(-5, 2, -5));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 10, 1}, {0, -1, 0}, hit, 20));
+    EXPECT_EQ(hit.collider, mesh);
+    EXPECT_NEAR(hit.distance, 8, 1e-3f);
+    EXPECT_FALSE(ground->GetComponent<BoxCollider>()->attachedRigidbody());
+}
+
+TEST_F(PhysicsSceneTest, FieldsAreReflectedUnderTheGamesNames) {
+    struct Case {
+        const TypeInfo& type;
+        std::vector<const char*> fields;
+    };
+    for (const Case& c : {Case{Rigidbody::StaticType(),
+                               {"enabled", "mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints",
+                                "interpolation", "velocity", "angularVelocity"}},
+                          Case{BoxCollider::StaticType(), {"enabled", "isTrigger", "center", "size"}},
+                          Case{SphereCollider::StaticType(), {"isTrigger", "center", "radius"}},
+                          Case{CapsuleCollider::StaticType(), {"center", "radius", "height", "direction"}},
+                          Case{MeshCollider::StaticType(), {"vertices", "triangles"}},
+                          Case{CharacterJoint::StaticType(),
+                               {"connectedBody", "anchor", "connectedAnchor", "lowTwistLimit", "highTwistLimit",
+                                "swing1Limit", "swing2Limit"}}})
+        for (const char* f : c.fields) EXPECT_NE(c.type.FindField(f), nullptr) << c.type.name << "." << f;
+}
+
+TEST_F(PhysicsSceneTest, InstancedCopiesSimulateOnTheirOwn) {
+    Scene& templates = engine.templates();
+    GameObject* tpl = templates.CreateGameObject("Crate");
+    tpl->AddComponent<Rigidbody>()->SetMass(3);
+    tpl->AddComponent<BoxCollider>();
+    EXPECT_EQ(PhysicsScene::Instance().rigidbodyCount(), 0u) << "templates are not simulated";
+    GameObject* one = engine.scene().InstantiateCopy(*tpl, nullptr, nullptr, nullptr, nullptr);
+    one->transform()->SetPosition({0, 3, 0});
+    GameObject* two = engine.scene().InstantiateCopy(*tpl, nullptr, nullptr, nullptr, nullptr);
+    two->transform()->SetPosition({4, 3, 0});
+    Frames(100);
+    EXPECT_EQ(PhysicsScene::Instance().rigidbodyCount(), 2u);
+    EXPECT_EQ(one->GetComponent<Rigidbody>()->mass(), 3);
+    EXPECT_NEAR(one->transform()->position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(two->transform()->position().x, 4.0f, 0.05f);
+}
