@@ -103,7 +103,8 @@ TEST(NavCrowd, PartialPathLeadsToTheClosestReachablePoint) {
 TEST(NavCrowd, FiftyAgentsSentToOnePointSettleSpreadAroundIt) {
     NavCrowd crowd(OpenGround());
     std::vector<NavAgentId> agents;
-    for (int i = 0; i < 50; ++i) agents.push_back(crowd.AddAgent({-6.0f + 1.2f * (i % 10), 0, -14.0f + 1.2f * (i / 10)}));
+    for (int i = 0; i < 50; ++i)
+        agents.push_back(crowd.AddAgent({-6.0f + 1.2f * (i % 10), 0, -14.0f + 1.2f * (i / 10)}));
     const Vector3 target{0, 0, 8};
     for (NavAgentId a : agents) ASSERT_TRUE(crowd.SetDestination(a, target));
     const bool settled = RunUntil(crowd, 30, [&] {
@@ -224,7 +225,8 @@ TEST(NavCrowd, GrowingTheCrowdKeepsEveryAgentMoving) {
     // Past the capacity, and larger than the largest radius so far.
     NavAgentParams big;
     big.radius = 1.0f;
-    for (int i = 2; i < 7; ++i) agents.push_back(crowd.AddAgent({-10.0f + 4 * i, 0, -10}, i == 6 ? big : NavAgentParams{}));
+    for (int i = 2; i < 7; ++i)
+        agents.push_back(crowd.AddAgent({-10.0f + 4 * i, 0, -10}, i == 6 ? big : NavAgentParams{}));
     EXPECT_EQ(crowd.agentCount(), 7);
     EXPECT_EQ(crowd.velocity(agents[0]), v0);
     EXPECT_TRUE(crowd.hasPath(agents[0]));

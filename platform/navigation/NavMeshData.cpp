@@ -1,0 +1,342 @@
+#include "platform/navigation/NavMeshData.h"
+
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourNode.h>
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/navigation/detail/NavMeshDataImpl.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<std::uint64_t> nextSerial{1};
+
+std::uint64_t Checksum(const std::uint8_t* p, size_t n) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::string Str(const Vector3& v) {
+    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+}
+
+// ---- serialised form -----------------------------------------------------------------------------
+// "HNAV", format version, Detour's tile version, source hash, settings, mesh parameters, bounds, then
+// each tile as its byte size and Detour's own tile blob, and last a checksum of all that (Detour trusts
+// tile contents, so damaged bytes must never reach it).
+constexpr char kMagic[4] = {'H', 'N', 'A', 'V'};
+constexpr std::uint32_t kFormatVersion = 1;
+
+class Writer {
+public:
+    template <class T>
+    void Put(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+        bytes.insert(bytes.end(), p, p + sizeof(T));
+    }
+    void PutBytes(const void* data, size_t n) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + n);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> b) : bytes_(b) {}
+    template <class T>
+    bool Get(T& v) {
+        if (bytes_.size() - pos_ < sizeof(T)) return false;
+        std::memcpy(&v, bytes_.data() + pos_, sizeof(T));
+        pos_ += sizeof(T);
+        return true;
+    }
+    const std::uint8_t* Take(size_t n) {
+        if (bytes_.size() - pos_ < n) return nullptr;
+        const std::uint8_t* p = bytes_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
+    bool AtEnd() const { return pos_ == bytes_.size(); }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    size_t pos_ = 0;
+};
+
+void PutSettings(Writer& w, const NavMeshBuildSettings& s) {
+    w.Put(s.agentRadius);
+    w.Put(s.agentHeight);
+    w.Put(s.agentSlope);
+    w.Put(s.agentClimb);
+    w.Put(s.voxelSize);
+    w.Put(s.voxelHeight);
+    w.Put(static_cast<std::int32_t>(s.tileSize));
+    w.Put(s.minRegionArea);
+}
+
+bool GetSettings(Reader& r, NavMeshBuildSettings& s) {
+    std::int32_t tileSize = 0;
+    bool ok = r.Get(s.agentRadius) && r.Get(s.agentHeight) && r.Get(s.agentSlope) && r.Get(s.agentClimb) &&
+              r.Get(s.voxelSize) && r.Get(s.voxelHeight) && r.Get(tileSize) && r.Get(s.minRegionArea);
+    s.tileSize = tileSize;
+    return ok;
+}
+
+}  // namespace
+
+// ---- Impl ------------------------------------------------------------------------------------------
+
+NavMeshData::Impl::Impl() : serial(nextSerial++) {}
+
+NavMeshData::Impl::~Impl() {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+}
+
+void NavMeshData::Impl::Finish() {
+    query = dtAllocNavMeshQuery();
+    if (!query || dtStatusFailed(query->init(mesh, kSearchNodes)))
+        throw std::runtime_error("NavMeshData: could not create the mesh query (out of memory?)");
+    extents[0] = extents[2] = std::max(1.0f, 2.0f * settings.agentRadius);
+    extents[1] = settings.agentHeight;
+    tiles = 0;
+    polygons = 0;
+    const dtNavMesh* m = mesh;
+    for (int i = 0; i < m->getMaxTiles(); ++i) {
+        const dtMeshTile* t = m->getTile(i);
+        if (!t || !t->header) continue;
+        ++tiles;
+        polygons += t->header->polyCount;
+    }
+}
+
+dtQueryFilter NavMeshData::Impl::FilterFor(int areaMask) {
+    dtQueryFilter f;
+    f.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
+    f.setExcludeFlags(0);
+    return f;
+}
+
+dtPolyRef NavMeshData::Impl::Nearest(const float* pos, const float* ext, const dtQueryFilter& filter,
+                                     float* nearest) const {
+    dtPolyRef ref = 0;
+    if (dtStatusFailed(query->findNearestPoly(pos, ext, &filter, &ref, nearest))) return 0;
+    return ref;
+}
+
+NavMeshPathStatus NavMeshData::Impl::FindRoute(dtPolyRef startRef, const float* startPos, dtPolyRef endRef,
+                                               float* endPos, const dtQueryFilter& filter,
+                                               std::vector<std::uint32_t>& route) const {
+    route.resize(kMaxPathPolygons);
+    int n = 0;
+    dtStatus st = query->findPath(startRef, endRef, startPos, endPos, &filter,
+                                  reinterpret_cast<dtPolyRef*>(route.data()), &n, kMaxPathPolygons);
+    if (dtStatusFailed(st) || n <= 0) {
+        route.clear();
+        return NavMeshPathStatus::PathInvalid;
+    }
+    route.resize(n);
+    if (route.back() == endRef) return NavMeshPathStatus::PathComplete;
+
+    // Unreachable end. Detour's route ends at the polygon whose entry point looked closest to the
+    // goal, which can be well off the truly closest point. Every polygon the search reached is in its
+    // node pool with a parent link, so pick the one nearest the goal and route to it instead.
+    const dtNodePool* pool = query->getNodePool();
+    const dtNode* best = nullptr;
+    float bestDist = std::numeric_limits<float>::infinity();
+    for (int i = 1; i <= pool->getNodeCount(); ++i) {
+        const dtNode* node = pool->getNodeAtIdx(static_cast<unsigned>(i));
+        if (!node->id) continue;
+        float c[3];
+        if (dtStatusFailed(query->closestPointOnPolyBoundary(node->id, endPos, c))) continue;
+        const float d = dtVdistSqr(c, endPos);
+        if (d < bestDist) {
+            bestDist = d;
+            best = node;
+        }
+    }
+    if (best && best->id != route.back()) {
+        int length = 0;
+        for (const dtNode* at = best; at; at = pool->getNodeAtIdx(at->pidx)) ++length;
+        if (length <= kMaxPathPolygons) {
+            route.resize(length);
+            int i = length;
+            for (const dtNode* at = best; at; at = pool->getNodeAtIdx(at->pidx)) route[--i] = at->id;
+        }
+    }
+    float closest[3];
+    if (dtStatusSucceed(query->closestPointOnPoly(route.back(), endPos, closest, nullptr)))
+        std::memcpy(endPos, closest, sizeof closest);
+    return NavMeshPathStatus::PathPartial;
+}
+
+void NavMeshData::Impl::StraightCorners(const float* startPos, const float* endPos,
+                                        const std::vector<std::uint32_t>& route, std::vector<Vector3>& corners) const {
+    corners.clear();
+    if (route.empty()) return;
+    const int maxCorners = static_cast<int>(route.size()) + 2;
+    cornerScratch.resize(static_cast<size_t>(maxCorners) * 3);
+    cornerFlagScratch.resize(maxCorners);
+    int n = 0;
+    query->findStraightPath(startPos, endPos, reinterpret_cast<const dtPolyRef*>(route.data()),
+                            static_cast<int>(route.size()), cornerScratch.data(), cornerFlagScratch.data(), nullptr,
+                            &n, maxCorners, 0);
+    corners.reserve(n);
+    for (int i = 0; i < n; ++i)
+        corners.push_back({cornerScratch[i * 3], cornerScratch[i * 3 + 1], cornerScratch[i * 3 + 2]});
+}
+
+// ---- NavMeshData -----------------------------------------------------------------------------------
+
+NavMeshData::NavMeshData(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NavMeshData::~NavMeshData() = default;
+
+const NavMeshBuildSettings& NavMeshData::settings() const { return impl_->settings; }
+std::uint64_t NavMeshData::sourceHash() const { return impl_->sourceHash; }
+int NavMeshData::tileCount() const { return impl_->tiles; }
+int NavMeshData::polygonCount() const { return impl_->polygons; }
+Vector3 NavMeshData::boundsMin() const { return {impl_->bmin[0], impl_->bmin[1], impl_->bmin[2]}; }
+Vector3 NavMeshData::boundsMax() const { return {impl_->bmax[0], impl_->bmax[1], impl_->bmax[2]}; }
+Vector3 NavMeshData::queryExtents() const { return {impl_->extents[0], impl_->extents[1], impl_->extents[2]}; }
+
+bool NavMeshData::SamplePosition(const Vector3& sourcePosition, NavMeshHit& hit, float maxDistance,
+                                 int areaMask) const {
+    if (!Finite(sourcePosition))
+        throw std::invalid_argument("NavMeshData::SamplePosition: position " + Str(sourcePosition) + " is not finite");
+    if (!(maxDistance >= 0) || !std::isfinite(maxDistance))
+        throw std::invalid_argument("NavMeshData::SamplePosition: maxDistance " + std::to_string(maxDistance) +
+                                    " must be finite and >= 0");
+    hit = NavMeshHit{};
+    hit.position = sourcePosition;
+    hit.distance = std::numeric_limits<float>::infinity();
+    const float ext[3] = {maxDistance, maxDistance, maxDistance};
+    const dtQueryFilter filter = Impl::FilterFor(areaMask);
+    float nearest[3];
+    const dtPolyRef ref = impl_->Nearest(&sourcePosition.x, ext, filter, nearest);
+    if (!ref) return false;
+    const Vector3 p{nearest[0], nearest[1], nearest[2]};
+    const float d = Vector3::Distance(p, sourcePosition);
+    if (d > maxDistance) return false;
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    impl_->mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+    hit.position = p;
+    hit.distance = d;
+    hit.mask = 1 << poly->getArea();
+    hit.hit = true;
+    return true;
+}
+
+bool NavMeshData::CalculatePath(const Vector3& from, const Vector3& to, int areaMask, NavMeshPath& path) const {
+    if (!Finite(from) || !Finite(to))
+        throw std::invalid_argument("NavMeshData::CalculatePath: " + std::string(!Finite(from) ? "start " : "end ") +
+                                    Str(!Finite(from) ? from : to) + " is not finite");
+    path.ClearCorners();
+    path.meshSerial_ = impl_->serial;
+    const dtQueryFilter filter = Impl::FilterFor(areaMask);
+    float start[3], end[3];
+    const dtPolyRef startRef = impl_->Nearest(&from.x, impl_->extents, filter, start);
+    if (!startRef) return false;
+    const dtPolyRef endRef = impl_->Nearest(&to.x, impl_->extents, filter, end);
+    if (!endRef) return false;
+    path.status_ = impl_->FindRoute(startRef, start, endRef, end, filter, path.polygons_);
+    if (path.status_ == NavMeshPathStatus::PathInvalid) return false;
+    impl_->StraightCorners(start, end, path.polygons_, path.corners_);
+    return true;
+}
+
+std::vector<std::uint8_t> NavMeshData::Serialize() const {
+    Writer w;
+    w.PutBytes(kMagic, sizeof kMagic);
+    w.Put(kFormatVersion);
+    w.Put(static_cast<std::uint32_t>(DT_NAVMESH_VERSION));
+    w.Put(impl_->sourceHash);
+    PutSettings(w, impl_->settings);
+    const dtNavMesh* m = impl_->mesh;
+    const dtNavMeshParams* params = m->getParams();
+    w.Put(*params);
+    for (float v : impl_->bmin) w.Put(v);
+    for (float v : impl_->bmax) w.Put(v);
+    std::uint32_t count = 0;
+    for (int i = 0; i < m->getMaxTiles(); ++i) {
+        const dtMeshTile* t = m->getTile(i);
+        if (t && t->header && t->dataSize > 0) ++count;
+    }
+    w.Put(count);
+    for (int i = 0; i < m->getMaxTiles(); ++i) {
+        const dtMeshTile* t = m->getTile(i);
+        if (!t || !t->header || t->dataSize <= 0) continue;
+        w.Put(static_cast<std::uint32_t>(t->dataSize));
+        w.PutBytes(t->data, static_cast<size_t>(t->dataSize));
+    }
+    w.Put(Checksum(w.bytes.data(), w.bytes.size()));
+    return std::move(w.bytes);
+}
+
+std::shared_ptr<NavMeshData> NavMeshData::Deserialize(std::span<const std::uint8_t> bytes, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::shared_ptr<NavMeshData> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    std::uint64_t sum = 0;
+    if (bytes.size() < sizeof sum) return fail("too short to be a navigation mesh");
+    std::memcpy(&sum, bytes.data() + bytes.size() - sizeof sum, sizeof sum);
+    bytes = bytes.first(bytes.size() - sizeof sum);
+    Reader r(bytes);
+    char magic[4];
+    std::uint32_t format = 0, tileVersion = 0;
+    for (char& c : magic)
+        if (!r.Get(c)) return fail("too short to be a navigation mesh");
+    if (std::memcmp(magic, kMagic, sizeof magic) != 0) return fail("not a navigation mesh (bad magic)");
+    if (!r.Get(format) || format != kFormatVersion)
+        return fail("navigation mesh format " + std::to_string(format) + ", this build reads " +
+                    std::to_string(kFormatVersion));
+    if (!r.Get(tileVersion) || tileVersion != static_cast<std::uint32_t>(DT_NAVMESH_VERSION))
+        return fail("tiles of Detour version " + std::to_string(tileVersion) + ", this build reads " +
+                    std::to_string(DT_NAVMESH_VERSION));
+    auto impl = std::make_unique<Impl>();
+    dtNavMeshParams params;
+    std::uint32_t count = 0;
+    if (!r.Get(impl->sourceHash) || !GetSettings(r, impl->settings) || !r.Get(params)) return fail("truncated header");
+    for (float& v : impl->bmin)
+        if (!r.Get(v)) return fail("truncated header");
+    for (float& v : impl->bmax)
+        if (!r.Get(v)) return fail("truncated header");
+    if (!r.Get(count)) return fail("truncated header");
+    if (Checksum(bytes.data(), bytes.size()) != sum) return fail("checksum mismatch (damaged or truncated)");
+    impl->mesh = dtAllocNavMesh();
+    if (!impl->mesh || dtStatusFailed(impl->mesh->init(&params))) return fail("bad mesh parameters");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t size = 0;
+        const std::uint8_t* src = r.Get(size) ? r.Take(size) : nullptr;
+        if (!src || size == 0)
+            return fail("tile " + std::to_string(i) + " of " + std::to_string(count) + " is truncated");
+        auto* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+        if (!data) return fail("out of memory reading tile " + std::to_string(i));
+        std::memcpy(data, src, size);
+        if (dtStatusFailed(impl->mesh->addTile(data, static_cast<int>(size), DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(data);
+            return fail("tile " + std::to_string(i) + " is damaged or does not fit the mesh");
+        }
+    }
+    if (!r.AtEnd()) return fail("unexpected bytes after the last tile");
+    impl->Finish();
+    return std::shared_ptr<NavMeshData>(new NavMeshData(std::move(impl)));
+}
+
+}  // namespace platform
