@@ -12,15 +12,20 @@
 #include "gameutils/AnalyticsManager.h"
 #include "gameutils/BaseManager.h"
 #include "gameutils/HLManager.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneDump.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/navigation/NavigationSystem.h"
+#include "platform/physics/PhysicsScene.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/storage/DataDirectory.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/time/Time.h"
+#include "platform/tween/TweenSystem.h"
 #include "platform/ui/Button.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +92,11 @@ bool GameApp::Boot() {
     Hollin::GameUtils::BaseManager::ClearRegistry();
     Hollin::GameUtils::HLManager::instance = nullptr;
     engine_ = std::make_unique<Engine>();
+    NavigationSystem::Instance();
+    PhysicsScene::Instance();
+    InstallTweens(*engine_);
+    InstallAnimation(*engine_);
+    InstallRender(*engine_);
     SceneLoader::Load("Scenes/Game");
     return true;
 }

@@ -1,0 +1,58 @@
+#include "platform/physics/Collider.h"
+
+#include "platform/physics/PhysicsScene.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
+
+namespace platform {
+
+HL_DEFINE_TYPE(Collider)
+void Collider::Reflect(TypeBuilder<Collider>& t) {
+    t.Field("isTrigger", &Collider::isTrigger_).Field("center", &Collider::center_);
+}
+
+Collider::~Collider() {
+    if (scene_) scene_->Unregister(this);
+}
+
+void Collider::OnEnable() { PhysicsScene::Instance().Register(this); }
+
+void Collider::OnDisable() {
+    if (scene_) scene_->Unregister(this);
+}
+
+void Collider::Changed() {
+    if (scene_) scene_->Refresh(this);
+}
+
+void Collider::SetIsTrigger(bool value) {
+    if (isTrigger_ == value) return;
+    isTrigger_ = value;
+    Changed();
+}
+
+void Collider::SetCenter(const Vector3& value) {
+    if (center_ == value) return;
+    center_ = value;
+    Changed();
+}
+
+void Collider::GetBounds(Vector3& min, Vector3& max) const {
+    if (scene_ && scene_->world().IsValid(shape_)) {
+        scene_->world().ShapeBounds(shape_, min, max);
+        return;
+    }
+    min = max = transform() ? transform()->TransformPoint(center_) : center_;
+}
+
+bool Collider::IsStaticGeometry() const {
+    if (isTrigger_ || !isActiveAndEnabled()) return false;
+    if (!JoinsRigidbody()) return true;
+    for (const Transform* t = transform(); t; t = t->parent()) {
+        const Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>();
+        if (rb && rb->isActiveAndEnabled()) return false;
+    }
+    return true;
+}
+
+}  // namespace platform

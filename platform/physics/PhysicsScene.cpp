@@ -1,0 +1,583 @@
+#include "platform/physics/PhysicsScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/core/Log.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
+
+namespace platform {
+
+using namespace physics;
+
+namespace {
+
+std::string PathOf(const Component* c) {
+    return c->transform() ? c->transform()->GetPath() : std::string("<detached>");
+}
+
+bool Near(const Vector3& a, const Vector3& b, float tolerance) {
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+bool NearRotation(const Quaternion& a, const Quaternion& b) { return std::fabs(Quaternion::Dot(a, b)) > 1.0f - 1e-7f; }
+
+// Placement differences below these come from float rounding when a body and its child colliders move
+// together; rebuilding the shape for them would only cost time.
+bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
+    float scale = std::max({1.0f, std::fabs(a.center.x), std::fabs(a.center.y), std::fabs(a.center.z)});
+    return a.type == b.type && a.isTrigger == b.isTrigger && a.layer == b.layer && a.mesh == b.mesh &&
+           a.direction == b.direction && a.radius == b.radius && a.height == b.height && a.size == b.size &&
+           Near(a.center, b.center, 1e-5f * scale) && NearRotation(a.rotation, b.rotation) &&
+           Near(a.scale, b.scale, 1e-6f * std::max({1.0f, std::fabs(a.scale.x), std::fabs(a.scale.y), std::fabs(a.scale.z)}));
+}
+
+// World placement of a transform in one walk up its parents (Transform's own getters walk the chain
+// again for every level), with the same arithmetic so the results are identical.
+struct Pose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+};
+
+Pose WorldPose(const Transform* t) {
+    if (!t->parent()) return {t->localPosition(), t->localRotation(), t->localScale()};
+    Pose p = WorldPose(t->parent());
+    return {p.position + p.rotation * Vector3::Scale(p.scale, t->localPosition()), p.rotation * t->localRotation(),
+            Vector3::Scale(p.scale, t->localScale())};
+}
+
+}  // namespace
+
+template <class T>
+void PhysicsScene::SwapRemove(std::vector<T*>& list, T* item) {
+    int i = item->index_;
+    if (i < 0 || size_t(i) >= list.size() || list[size_t(i)] != item) return;
+    list[size_t(i)] = list.back();
+    list[size_t(i)]->index_ = i;
+    list.pop_back();
+    item->index_ = -1;
+}
+
+PhysicsScene::PhysicsScene() = default;
+
+PhysicsScene::~PhysicsScene() {
+    // Components outlive the system when the engine tears down: let them forget it.
+    for (Rigidbody* rb : rigidbodies_) {
+        rb->scene_ = nullptr;
+        rb->index_ = -1;
+        rb->colliders_.clear();
+    }
+    for (Collider* c : colliders_) {
+        c->scene_ = nullptr;
+        c->attached_ = nullptr;
+        c->index_ = -1;
+    }
+    for (CharacterJoint* j : joints_) {
+        j->scene_ = nullptr;
+        j->index_ = -1;
+    }
+}
+
+PhysicsScene* PhysicsScene::Find() {
+    Engine* e = Engine::Current();
+    return e ? e->GetSystem<PhysicsScene>() : nullptr;
+}
+
+PhysicsScene& PhysicsScene::Instance() {
+    if (PhysicsScene* p = Find()) return *p;
+    Engine* e = Engine::Current();
+    if (!e) throw std::logic_error("PhysicsScene: physics components and queries need a running Engine");
+    return *static_cast<PhysicsScene*>(e->AddSystem(std::make_unique<PhysicsScene>()));
+}
+
+uint64_t PhysicsScene::PlacementStamp(const Transform* t) {
+    uint64_t s = 0;
+    for (; t; t = t->parent()) s += uint64_t(t->changeCount()) + 1;  // +1 per level: depth changes count too
+    return s;
+}
+
+Collider* PhysicsScene::ColliderOf(ShapeId shape) const {
+    if (!world_.IsValid(shape)) return nullptr;
+    return reinterpret_cast<Collider*>(static_cast<uintptr_t>(world_.GetShape(shape).userData));
+}
+
+// ---------------------------------------------------------------- rigidbodies
+
+namespace {
+
+// The simulated Rigidbody that a collider on `go` belongs to: on it or its nearest parent.
+Rigidbody* NearestBody(const GameObject* go, const PhysicsScene* scene, const Rigidbody* skip = nullptr) {
+    for (const Transform* t = go->transform(); t; t = t->parent()) {
+        Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>();
+        if (rb && rb != skip && rb->bodyId().valid() && rb->isActiveAndEnabled()) return rb;
+    }
+    (void)scene;
+    return nullptr;
+}
+
+}  // namespace
+
+void PhysicsScene::Register(Rigidbody* rb) {
+    if (rb->scene_) return;
+    Transform* t = rb->transform();
+    rb->tf_ = t;
+    const Pose pose = WorldPose(t);
+    BodyDesc d;
+    d.type = rb->isKinematic_ ? BodyType::Kinematic : BodyType::Dynamic;
+    d.position = pose.position;
+    d.rotation = pose.rotation;
+    d.mass = rb->mass_;
+    d.drag = rb->drag_;
+    d.angularDrag = rb->angularDrag_;
+    d.useGravity = rb->useGravity_;
+    d.constraints = static_cast<uint32_t>(rb->constraints_);
+    d.interpolate = rb->interpolation_ != RigidbodyInterpolation::None;
+    d.userData = reinterpret_cast<uintptr_t>(rb);
+    try {
+        rb->body_ = world_.CreateBody(d);
+    } catch (const std::invalid_argument& e) {
+        Log::Error("Rigidbody on " + PathOf(rb) + " is not simulated: " + e.what());
+        return;
+    }
+    rb->scene_ = this;
+    rb->index_ = int(rigidbodies_.size());
+    rigidbodies_.push_back(rb);
+    rb->stamp_ = PlacementStamp(t);
+    rb->awake_ = true;
+    if (rb->velocity_ != Vector3()) world_.SetVelocity(rb->body_, rb->velocity_);
+    if (rb->angularVelocity_ != Vector3()) world_.SetAngularVelocity(rb->body_, rb->angularVelocity_);
+
+    // Colliders below that were static or on a body further up now move with this one.
+    std::vector<Collider*> below;
+    rb->gameObject()->GetComponentsInChildren<Collider>(below, true);
+    for (Collider* c : below) {
+        if (c->scene_ != this || !c->JoinsRigidbody() || c->attached_ == rb) continue;
+        if (NearestBody(c->gameObject(), this) != rb) continue;
+        Detach(c);
+        Attach(c);
+    }
+    pendingJoints_ = true;
+    CreatePendingJoints();
+}
+
+void PhysicsScene::Unregister(Rigidbody* rb) {
+    if (rb->scene_ != this) return;
+    rb->velocity_ = world_.Velocity(rb->body_);
+    rb->angularVelocity_ = world_.AngularVelocity(rb->body_);
+    std::vector<Collider*> attached;
+    attached.swap(rb->colliders_);
+    world_.DestroyBody(rb->body_);  // with the shapes and joints on it
+    rb->body_ = {};
+    SwapRemove(rigidbodies_, rb);
+    rb->scene_ = nullptr;
+    for (Collider* c : attached) {
+        c->shape_ = {};
+        c->attached_ = nullptr;
+        Attach(c);  // to a body further up, or as static geometry
+    }
+    for (CharacterJoint* j : joints_)
+        if (j->joint_.valid() && !world_.IsValid(j->joint_)) {
+            j->joint_ = {};
+            pendingJoints_ = true;
+        }
+}
+
+// ---------------------------------------------------------------- colliders
+
+void PhysicsScene::Register(Collider* c) {
+    if (c->scene_) return;
+    c->scene_ = this;
+    c->index_ = int(colliders_.size());
+    colliders_.push_back(c);
+    Attach(c);
+}
+
+void PhysicsScene::Unregister(Collider* c) {
+    if (c->scene_ != this) return;
+    Detach(c);
+    if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && world_.IsValid(mc->mesh_)) world_.DestroyMesh(mc->mesh_);
+    SwapRemove(colliders_, c);
+    c->scene_ = nullptr;
+}
+
+void PhysicsScene::Refresh(Collider* c) {
+    if (c->scene_ != this) return;
+    Detach(c);
+    if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && world_.IsValid(mc->mesh_)) {
+        world_.DestroyMesh(mc->mesh_);
+        mc->mesh_ = {};
+    }
+    Attach(c);
+}
+
+void PhysicsScene::MakeShapeDesc(const Collider* c, ShapeDesc& d) {
+    if (auto* mc = dynamic_cast<const MeshCollider*>(c); mc && !world_.IsValid(mc->mesh_))
+        const_cast<MeshCollider*>(mc)->mesh_ = world_.CreateMesh(mc->vertices_, mc->triangles_);
+    c->FillShape(d);
+    const Pose pose = WorldPose(c->tf_);
+    Vector3 offset = d.type == ShapeType::Mesh ? Vector3() : Vector3::Scale(pose.scale, c->center_);
+    d.scale = pose.scale;
+    if (c->attached_ && c->attached_->tf_ != c->tf_) {
+        const Pose body = WorldPose(c->attached_->tf_);
+        Quaternion inv = Quaternion::Inverse(body.rotation);
+        d.center = inv * (pose.position + pose.rotation * offset - body.position);
+        d.rotation = (inv * pose.rotation).Normalized();
+    } else {
+        d.center = offset;  // on the body's own object, or the collider's own static body
+        d.rotation = Quaternion();
+    }
+    d.isTrigger = c->isTrigger_;
+    d.layer = c->gameObject()->layer;
+    d.userData = reinterpret_cast<uintptr_t>(c);
+}
+
+void PhysicsScene::Attach(Collider* c) {
+    // A mesh collider without triangles yet (added, data to follow) has nothing to simulate.
+    if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && mc->triangles_.empty()) return;
+    Rigidbody* rb = c->JoinsRigidbody() ? NearestBody(c->gameObject(), this) : nullptr;
+    c->tf_ = c->transform();
+    c->attached_ = rb;
+    c->stamp_ = PlacementStamp(c->tf_);
+    c->layer_ = c->gameObject()->layer;
+    try {
+        ShapeDesc d;
+        MakeShapeDesc(c, d);
+        if (rb) {
+            c->shape_ = world_.AddShape(rb->body_, d);
+            rb->colliders_.push_back(c);
+        } else {
+            BodyDesc bd;
+            bd.type = BodyType::Static;
+            Pose pose = WorldPose(c->tf_);
+            bd.position = pose.position;
+            bd.rotation = pose.rotation;
+            c->staticBody_ = world_.CreateBody(bd);
+            c->shape_ = world_.AddShape(c->staticBody_, d);
+        }
+        c->scale_ = d.scale;
+    } catch (const std::invalid_argument& e) {
+        Log::Error(c->GetType().name + " on " + PathOf(c) + " is not simulated: " + e.what());
+        if (c->staticBody_.valid()) world_.DestroyBody(c->staticBody_);
+        c->staticBody_ = {};
+        c->shape_ = {};
+        c->attached_ = nullptr;
+    }
+}
+
+void PhysicsScene::Detach(Collider* c) {
+    if (c->staticBody_.valid()) {
+        if (world_.IsValid(c->staticBody_)) world_.DestroyBody(c->staticBody_);
+    } else if (world_.IsValid(c->shape_)) {
+        world_.RemoveShape(c->shape_);
+    }
+    if (Rigidbody* rb = c->attached_) {
+        auto& list = rb->colliders_;
+        list.erase(std::remove(list.begin(), list.end(), c), list.end());
+    }
+    c->staticBody_ = {};
+    c->shape_ = {};
+    c->attached_ = nullptr;
+}
+
+void PhysicsScene::UpdateShape(Collider* c) {
+    if (!world_.IsValid(c->shape_)) return;
+    try {
+        ShapeDesc d;
+        MakeShapeDesc(c, d);
+        c->scale_ = d.scale;
+        if (c->staticBody_.valid()) {
+            Pose pose = WorldPose(c->tf_);
+            if (pose.position != world_.Position(c->staticBody_) || !NearRotation(pose.rotation, world_.Rotation(c->staticBody_)))
+                world_.SetPose(c->staticBody_, pose.position, pose.rotation);
+        }
+        if (!SameShape(d, world_.GetShape(c->shape_))) world_.SetShape(c->shape_, d);
+    } catch (const std::invalid_argument& e) {
+        Log::Error(c->GetType().name + " on " + PathOf(c) + ": " + e.what());
+    }
+}
+
+// ---------------------------------------------------------------- joints
+
+void PhysicsScene::Register(CharacterJoint* j) {
+    if (j->scene_) return;
+    j->scene_ = this;
+    j->index_ = int(joints_.size());
+    joints_.push_back(j);
+    TryCreateJoint(j);
+}
+
+void PhysicsScene::Unregister(CharacterJoint* j) {
+    if (j->scene_ != this) return;
+    DropJoint(j);
+    SwapRemove(joints_, j);
+    j->scene_ = nullptr;
+}
+
+void PhysicsScene::Refresh(CharacterJoint* j) {
+    if (j->scene_ != this) return;
+    DropJoint(j);
+    TryCreateJoint(j);
+}
+
+void PhysicsScene::DropJoint(CharacterJoint* j) {
+    if (world_.IsValid(j->joint_)) world_.DestroyJoint(j->joint_);
+    j->joint_ = {};
+}
+
+void PhysicsScene::TryCreateJoint(CharacterJoint* j) {
+    Rigidbody* rb = j->GetComponent<Rigidbody>();
+    if (!rb || rb->scene_ != this) {
+        pendingJoints_ = true;  // made once the body is simulated
+        return;
+    }
+    CharacterJointDesc d;
+    d.body = rb->body_;
+    if (Rigidbody* other = j->connectedBody_.get()) {
+        if (other->scene_ != this) {
+            pendingJoints_ = true;
+            return;
+        }
+        d.connectedBody = other->body_;
+    }
+    // A connected body that was destroyed leaves the joint fixed to the world, where it is now.
+    d.anchor = j->anchor_;
+    d.connectedAnchor = j->connectedAnchor_;
+    d.autoConfigureConnectedAnchor = j->autoConfigureConnectedAnchor_ || (j->connectedBody_.IsDangling() && j->wasConnected_);
+    d.axis = j->axis_;
+    d.swingAxis = j->swingAxis_;
+    d.lowTwistLimit = j->lowTwistLimit_.limit;
+    d.highTwistLimit = j->highTwistLimit_.limit;
+    d.swing1Limit = j->swing1Limit_.limit;
+    d.swing2Limit = j->swing2Limit_.limit;
+    d.enableCollision = j->enableCollision_;
+    try {
+        j->joint_ = world_.CreateCharacterJoint(d);
+        j->connectedAnchor_ = world_.GetJoint(j->joint_).connectedAnchor;
+        j->wasConnected_ = d.connectedBody.valid();
+    } catch (const std::invalid_argument& e) {
+        Log::Error("CharacterJoint on " + PathOf(j) + " is not simulated: " + e.what());
+    }
+}
+
+void PhysicsScene::CreatePendingJoints() {
+    if (!pendingJoints_) return;
+    pendingJoints_ = false;
+    for (CharacterJoint* j : joints_)
+        if (!j->joint_.valid()) TryCreateJoint(j);
+}
+
+// ---------------------------------------------------------------- step
+
+void PhysicsScene::SyncTransforms() {
+    ++pass_;
+    // Mostly a scan of scattered transforms that did not change: fetch ahead to hide the misses.
+    const size_t n = rigidbodies_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 16 < n) __builtin_prefetch(rigidbodies_[i + 16]);
+        if (i + 8 < n) {
+            const char* t = reinterpret_cast<const char*>(rigidbodies_[i + 8]->tf_);
+            __builtin_prefetch(t);
+            __builtin_prefetch(t + 64);
+        }
+        Rigidbody* rb = rigidbodies_[i];
+        const Transform* t = rb->tf_;
+        const Transform* parentTf = t->parent();
+        // A body under another body (ragdoll bones, usually listed after their parent) builds on the
+        // parent's result of this pass instead of walking the whole chain again.
+        Rigidbody* parent = nullptr;
+        if (parentTf) {
+            int pi = rb->parentIndex_;
+            if (pi < 0 || size_t(pi) >= n || rigidbodies_[size_t(pi)]->tf_ != parentTf) {
+                Rigidbody* found = parentTf->gameObject()->GetComponent<Rigidbody>();
+                pi = found && found->scene_ == this ? found->index_ : -1;
+                rb->parentIndex_ = pi;
+            }
+            if (pi >= 0 && rigidbodies_[size_t(pi)]->pass_ == pass_) parent = rigidbodies_[size_t(pi)];
+        }
+        uint64_t s = parent ? parent->stamp_ + t->changeCount() + 1 : PlacementStamp(t);
+        rb->pass_ = pass_;
+        rb->passPose_ = false;
+        if (s != rb->stamp_) {
+            rb->stamp_ = s;
+            Pose pose;
+            if (parent && parent->passPose_) {
+                pose = {parent->passPosition_ + parent->passRotation_ * Vector3::Scale(parent->passScale_, t->localPosition()),
+                        parent->passRotation_ * t->localRotation(), Vector3::Scale(parent->passScale_, t->localScale())};
+            } else {
+                pose = WorldPose(t);
+            }
+            rb->passPosition_ = pose.position;
+            rb->passRotation_ = pose.rotation;
+            rb->passScale_ = pose.scale;
+            rb->passPose_ = true;
+            if (rb->isKinematic_) world_.MovePose(rb->body_, pose.position, pose.rotation);
+            else world_.SetPose(rb->body_, pose.position, pose.rotation);
+            rb->awake_ = true;
+            // Colliders on the body's own object move with it; only a new scale changes their shape.
+            for (Collider* c : rb->colliders_)
+                if (c->tf_ == rb->tf_ && pose.scale != c->scale_) UpdateShape(c);
+        }
+        for (Collider* c : rb->colliders_)
+            if (c->tf_ == rb->tf_ && c->gameObject()->layer != c->layer_) {
+                c->layer_ = c->gameObject()->layer;
+                UpdateShape(c);
+            }
+    }
+    // Static colliders and those on child objects of their body follow their own transform.
+    for (Collider* c : colliders_) {
+        if (!c->tf_ || (c->attached_ && c->attached_->tf_ == c->tf_)) continue;
+        uint64_t s = PlacementStamp(c->tf_);
+        int layer = c->gameObject()->layer;
+        if (s == c->stamp_ && layer == c->layer_) continue;
+        c->stamp_ = s;
+        c->layer_ = layer;
+        UpdateShape(c);
+    }
+    CreatePendingJoints();
+}
+
+void PhysicsScene::WriteBack() {
+    // Parents before children, so a child's world pose is set against its parent's new one.
+    struct Item {
+        int depth;
+        Rigidbody* rb;
+    };
+    static thread_local std::vector<Item> items;
+    items.clear();
+    for (Rigidbody* rb : rigidbodies_) {
+        if (rb->isKinematic_) continue;
+        bool awake = !world_.IsSleeping(rb->body_);
+        if (!awake && !rb->awake_) continue;  // asleep since before this step: nothing moved
+        rb->awake_ = awake;
+        int depth = 0;
+        for (const Transform* t = rb->tf_->parent(); t; t = t->parent()) ++depth;
+        items.push_back({depth, rb});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+    for (const Item& it : items) {
+        Rigidbody* rb = it.rb;
+        rb->tf_->SetPositionAndRotation(world_.Position(rb->body_), world_.Rotation(rb->body_));
+        rb->velocity_ = world_.Velocity(rb->body_);
+        rb->angularVelocity_ = world_.AngularVelocity(rb->body_);
+    }
+    for (const Item& it : items) it.rb->stamp_ = PlacementStamp(it.rb->tf_);
+}
+
+namespace {
+
+enum class Kind { CollisionEnter, CollisionStay, CollisionExit, TriggerEnter, TriggerStay, TriggerExit };
+
+struct Delivery {
+    Ref<Behaviour> target;
+    Ref<Collider> self, other;
+    Kind kind;
+    int collision;  // index into the collisions, for collision kinds
+};
+
+}  // namespace
+
+void PhysicsScene::Dispatch() {
+    if (dispatching_) return;
+    // Buffers kept across steps; a collision's contact list keeps its capacity too.
+    static thread_local std::vector<Collision> collisions;
+    static thread_local std::vector<Ref<Rigidbody>> otherBodies;  // per collision: checked before each delivery
+    static thread_local std::vector<Delivery> deliveries;
+    size_t used = 0;
+    otherBodies.clear();
+    deliveries.clear();
+
+    auto addReceivers = [&](Collider* self, Collider* other, Kind kind, int collision) {
+        GameObject* own = self->gameObject();
+        GameObject* body = self->attached_ ? self->attached_->gameObject() : nullptr;
+        for (GameObject* go : {own, body == own ? nullptr : body}) {
+            if (!go) continue;
+            for (const auto& comp : go->components())
+                if (auto* b = dynamic_cast<Behaviour*>(comp.get())) deliveries.push_back({b, self, other, kind, collision});
+        }
+    };
+
+    const auto& points = world_.ContactPoints();
+    for (const ContactEvent& e : world_.ContactEvents()) {
+        auto* a = reinterpret_cast<Collider*>(static_cast<uintptr_t>(e.userA));
+        auto* b = reinterpret_cast<Collider*>(static_cast<uintptr_t>(e.userB));
+        if (!a || !b) continue;
+        Kind kind = e.phase == ContactPhase::Begin     ? Kind::CollisionEnter
+                    : e.phase == ContactPhase::Persist ? Kind::CollisionStay
+                                                       : Kind::CollisionExit;
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = side == 0 ? a : b;
+            Collider* other = side == 0 ? b : a;
+            float flip = side == 0 ? 1.0f : -1.0f;  // event normals push A out of B
+            if (used == collisions.size()) collisions.emplace_back();
+            Collision& c = collisions[used++];
+            c.contacts.clear();
+            c.collider = other;
+            c.rigidbody = other->attached_;
+            c.gameObject = other->gameObject();
+            c.transform = other->attached_ ? other->attached_->transform() : other->transform();
+            c.relativeVelocity = e.relativeVelocity * -flip;
+            for (uint32_t i = 0; i < e.pointCount; ++i) {
+                const physics::ContactPoint& p = points[e.firstPoint + i];
+                c.contacts.push_back({p.point, p.normal * flip, self, other, p.separation});
+            }
+            otherBodies.emplace_back(other->attached_);
+            addReceivers(self, other, kind, int(used) - 1);
+        }
+    }
+    for (const TriggerEvent& e : world_.TriggerEvents()) {
+        auto* t = reinterpret_cast<Collider*>(static_cast<uintptr_t>(e.triggerUser));
+        auto* o = reinterpret_cast<Collider*>(static_cast<uintptr_t>(e.otherUser));
+        if (!t || !o) continue;
+        Kind kind = e.phase == TriggerPhase::Enter  ? Kind::TriggerEnter
+                    : e.phase == TriggerPhase::Stay ? Kind::TriggerStay
+                                                    : Kind::TriggerExit;
+        addReceivers(t, o, kind, -1);
+        addReceivers(o, t, kind, -1);
+    }
+
+    // Handlers may destroy or disable anything: every delivery checks that its ends are still there.
+    dispatching_ = true;
+    try {
+        for (Delivery& d : deliveries) {
+            Behaviour* b = d.target.get();
+            if (!b || !d.self || !d.other || !b->isActiveAndEnabled()) continue;
+            Collider* other = d.other.get();
+            switch (d.kind) {
+                case Kind::CollisionEnter:
+                case Kind::CollisionStay:
+                case Kind::CollisionExit: {
+                    Collision& c = collisions[size_t(d.collision)];
+                    c.rigidbody = otherBodies[size_t(d.collision)].get();
+                    if (d.kind == Kind::CollisionEnter) b->OnCollisionEnter(c);
+                    else if (d.kind == Kind::CollisionStay) b->OnCollisionStay(c);
+                    else b->OnCollisionExit(c);
+                    break;
+                }
+                case Kind::TriggerEnter: b->OnTriggerEnter(other); break;
+                case Kind::TriggerStay: b->OnTriggerStay(other); break;
+                case Kind::TriggerExit: b->OnTriggerExit(other); break;
+            }
+        }
+    } catch (...) {
+        dispatching_ = false;
+        deliveries.clear();
+        throw;
+    }
+    dispatching_ = false;
+    deliveries.clear();  // drop the Refs now rather than at the next step
+}
+
+void PhysicsScene::FixedStep(float dt) {
+    SyncTransforms();
+    world_.Step(dt);
+    WriteBack();
+    Dispatch();
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#include "platform/physics/SphereCollider.h"
+
+namespace platform {
+
+HL_DEFINE_TYPE(SphereCollider)
+void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) { t.Field("radius", &SphereCollider::radius_); }
+
+void SphereCollider::SetRadius(float value) {
+    if (radius_ == value) return;
+    radius_ = value;
+    Changed();
+}
+
+void SphereCollider::FillShape(physics::ShapeDesc& d) const {
+    d.type = physics::ShapeType::Sphere;
+    d.radius = radius_;
+}
+
+}  // namespace platform

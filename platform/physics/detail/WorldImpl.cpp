@@ -1,0 +1,766 @@
+#include "platform/physics/detail/WorldImpl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::physics::detail {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+btTransform LocalPose(const ShapeDesc& d) { return ToBt(d.center, d.rotation); }
+
+float ShapeVolume(const ShapeDesc& d) {
+    switch (d.type) {
+        case ShapeType::Box: {
+            btVector3 h = BoxHalfExtents(d);
+            return float(8.0 * h.x() * h.y() * h.z());
+        }
+        case ShapeType::Sphere: {
+            float r = SphereRadius(d);
+            return 4.0f / 3.0f * kPi * r * r * r;
+        }
+        case ShapeType::Capsule: {
+            float r, hh;
+            CapsuleDims(d, r, hh);
+            return kPi * r * r * 2.0f * hh + 4.0f / 3.0f * kPi * r * r * r;
+        }
+        case ShapeType::Mesh: return 0.0f;
+    }
+    return 0.0f;
+}
+
+float FreezeFactor(uint32_t constraints, uint32_t bit) { return (constraints & bit) ? 0.0f : 1.0f; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- dimensions
+
+btVector3 BoxHalfExtents(const ShapeDesc& d) {
+    return btVector3(std::fabs(d.size.x * d.scale.x), std::fabs(d.size.y * d.scale.y), std::fabs(d.size.z * d.scale.z)) *
+           btScalar(0.5);
+}
+
+float SphereRadius(const ShapeDesc& d) {
+    float s = std::max({std::fabs(d.scale.x), std::fabs(d.scale.y), std::fabs(d.scale.z)});
+    return d.radius * s;
+}
+
+void CapsuleDims(const ShapeDesc& d, float& radius, float& cylinderHalfHeight) {
+    int a = d.direction, b = (a + 1) % 3, c = (a + 2) % 3;
+    radius = d.radius * std::max(std::fabs(d.scale[b]), std::fabs(d.scale[c]));
+    float total = d.height * std::fabs(d.scale[a]);
+    cylinderHalfHeight = std::max(0.0f, total * 0.5f - radius);
+}
+
+Vector3 ClosestPointOnShape(const ShapeDesc& d, const btTransform& pose, const Vector3& p) {
+    btVector3 local = pose.invXform(ToBt(p));
+    switch (d.type) {
+        case ShapeType::Box: {
+            btVector3 h = BoxHalfExtents(d);
+            btVector3 c(std::clamp(local.x(), -h.x(), h.x()), std::clamp(local.y(), -h.y(), h.y()),
+                        std::clamp(local.z(), -h.z(), h.z()));
+            return FromBt(pose * c);
+        }
+        case ShapeType::Sphere: {
+            float r = SphereRadius(d);
+            if (local.length2() <= r * r) return p;
+            return FromBt(pose * (local.normalized() * r));
+        }
+        case ShapeType::Capsule: {
+            float r, hh;
+            CapsuleDims(d, r, hh);
+            btVector3 seg(0, 0, 0);
+            seg[d.direction] = std::clamp(local[d.direction], -hh, hh);
+            btVector3 off = local - seg;
+            if (off.length2() <= r * r) return p;
+            return FromBt(pose * (seg + off.normalized() * r));
+        }
+        case ShapeType::Mesh: break;
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------- filter
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    auto* a = static_cast<const ObjectInfo*>(o0->getUserPointer());
+    auto* b = static_cast<const ObjectInfo*>(o1->getUserPointer());
+    if (!a || !b) return false;
+    if (a->body == b->body) return false;
+    if (!(a->collides & b->layers)) return false;
+    bool movingA = a->type != BodyType::Static, movingB = b->type != BodyType::Static;
+    // A trigger reports anything that overlaps it as long as one side can move; solid contacts need a
+    // dynamic side (static and kinematic bodies do not push each other).
+    if (a->trigger || b->trigger) return movingA || movingB;
+    return a->type == BodyType::Dynamic || b->type == BodyType::Dynamic;
+}
+
+// ---------------------------------------------------------------- world
+
+WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
+    for (uint32_t& row : layerMatrix) row = kAllLayers;
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world->setGravity(ToBt(s.gravity));
+    world->setForceUpdateAllAabbs(false);  // static objects refresh their bounds when moved
+    world->getSolverInfo().m_numIterations = s.solverIterations;
+}
+
+WorldImpl::~WorldImpl() {
+    // Joints first, then objects, so Bullet never sees a dangling reference.
+    for (JointRec& j : joints) RemoveJointConstraint(j);
+    for (BodyRec& b : bodies) RemoveFromWorld(b);
+}
+
+BodyRec& WorldImpl::Body(BodyId id, const char* where) {
+    if (id.index >= bodies.size() || !bodies[id.index].alive || bodies[id.index].generation != id.generation)
+        Fail(where, "invalid or destroyed body handle (slot " + std::to_string(id.index) + ")");
+    return bodies[id.index];
+}
+const BodyRec& WorldImpl::Body(BodyId id, const char* where) const { return const_cast<WorldImpl*>(this)->Body(id, where); }
+
+ShapeRec& WorldImpl::Shape(ShapeId id, const char* where) {
+    if (id.index >= shapes.size() || !shapes[id.index].alive || shapes[id.index].generation != id.generation)
+        Fail(where, "invalid or removed shape handle (slot " + std::to_string(id.index) + ")");
+    return shapes[id.index];
+}
+const ShapeRec& WorldImpl::Shape(ShapeId id, const char* where) const {
+    return const_cast<WorldImpl*>(this)->Shape(id, where);
+}
+
+JointRec& WorldImpl::Joint(JointId id, const char* where) {
+    if (id.index >= joints.size() || !joints[id.index].alive || joints[id.index].generation != id.generation)
+        Fail(where, "invalid or destroyed joint handle (slot " + std::to_string(id.index) + ")");
+    return joints[id.index];
+}
+const JointRec& WorldImpl::Joint(JointId id, const char* where) const {
+    return const_cast<WorldImpl*>(this)->Joint(id, where);
+}
+
+// ---------------------------------------------------------------- poses
+
+btTransform WorldImpl::BodyPose(const BodyRec& b) const {
+    if (b.inWorld && b.rigid) return b.comIdentity ? b.rigid->getWorldTransform() : b.rigid->getWorldTransform() * b.comLocal.inverse();
+    return ToBt(b.position, b.rotation);
+}
+
+btTransform WorldImpl::ShapePose(const BodyRec& b, const ShapeRec& s) const { return BodyPose(b) * LocalPose(s.desc); }
+
+uint32_t WorldImpl::ShapeOfObject(const btCollisionObject* obj, int childIndex) const {
+    auto* info = static_cast<const ObjectInfo*>(obj->getUserPointer());
+    if (!info) return ~0u;
+    if (info->shape >= 0) return uint32_t(info->shape);
+    const BodyRec& b = bodies[info->body];
+    if (childIndex < 0 || size_t(childIndex) >= b.childShapes.size()) return ~0u;
+    return b.childShapes[size_t(childIndex)];
+}
+
+// ---------------------------------------------------------------- layout
+
+void WorldImpl::MarkDirty(uint32_t slot) {
+    BodyRec& b = bodies[slot];
+    if (b.dirty) return;
+    b.dirty = true;
+    dirtyBodies.push_back(slot);
+}
+
+void WorldImpl::Queue(uint32_t slot) {
+    BodyRec& b = bodies[slot];
+    if (b.queued) return;
+    b.queued = true;
+    queuedBodies.push_back(slot);
+}
+
+void WorldImpl::Flush() {
+    if (filtersDirty) {
+        filtersDirty = false;
+        for (uint32_t i = 0; i < bodies.size(); ++i)
+            if (bodies[i].alive) MarkDirty(i);
+    }
+    // Rebuilding may not add to the list, but index so that it could.
+    for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+        uint32_t slot = dirtyBodies[i];
+        if (bodies[slot].alive && bodies[slot].dirty) Rebuild(slot);
+    }
+    dirtyBodies.clear();
+    retired.clear();
+    retiredCompounds.clear();
+}
+
+void WorldImpl::ApplyInfo(ObjectInfo& info, uint32_t layers) {
+    info.layers = layers;
+    info.collides = 0;
+    for (int l = 0; l < kLayerCount; ++l)
+        if (layers & (1u << l)) info.collides |= layerMatrix[l];
+}
+
+void WorldImpl::BuildShape(ShapeRec& s) {
+    const ShapeDesc& d = s.desc;
+    std::unique_ptr<btCollisionShape> shape;
+    switch (d.type) {
+        case ShapeType::Box: {
+            btVector3 h = BoxHalfExtents(d);
+            auto box = std::make_unique<btBoxShape>(h);
+            // Bullet rounds boxes by their margin; keep it well inside thin boxes.
+            btScalar minHalf = std::min({h.x(), h.y(), h.z()});
+            box->setMargin(std::min(btScalar(0.04), minHalf * btScalar(0.2)));
+            shape = std::move(box);
+            break;
+        }
+        case ShapeType::Sphere: shape = std::make_unique<btSphereShape>(std::max(SphereRadius(d), 1e-4f)); break;
+        case ShapeType::Capsule: {
+            float r, hh;
+            CapsuleDims(d, r, hh);
+            r = std::max(r, 1e-4f);
+            if (d.direction == 0) shape = std::make_unique<btCapsuleShapeX>(r, 2.0f * hh);
+            else if (d.direction == 1) shape = std::make_unique<btCapsuleShape>(r, 2.0f * hh);
+            else shape = std::make_unique<btCapsuleShapeZ>(r, 2.0f * hh);
+            break;
+        }
+        case ShapeType::Mesh: {
+            // The tree is shared by every shape of the mesh; scaled ones view it through a wrapper.
+            MeshRec& m = meshes[d.mesh.index];
+            if (d.scale != Vector3::one()) shape = std::make_unique<btScaledBvhTriangleMeshShape>(m.bvh.get(), ToBt(d.scale));
+            break;
+        }
+    }
+    if (s.shape) retired.push_back(std::move(s.shape));
+    s.shape = std::move(shape);
+    s.bt = s.shape ? s.shape.get() : meshes[d.mesh.index].bvh.get();
+}
+
+void WorldImpl::RemoveFromWorld(BodyRec& b) {
+    if (b.inWorld && b.rigid) {
+        btTransform pose = BodyPose(b);
+        b.position = FromBt(pose.getOrigin());
+        b.rotation = FromBt(pose.getRotation());
+        world->removeRigidBody(b.rigid.get());
+        auto it = std::find(dynamicRigids.begin(), dynamicRigids.end(), b.rigid.get());
+        if (it != dynamicRigids.end()) {
+            *it = dynamicRigids.back();
+            dynamicRigids.pop_back();
+        }
+    }
+    b.inWorld = false;
+    for (uint32_t slot : b.shapes) {
+        ShapeRec& s = shapes[slot];
+        if (s.inWorld) world->removeCollisionObject(s.object.get());
+        s.inWorld = false;
+    }
+}
+
+void WorldImpl::UpdateDamping(BodyRec& b) {
+    if (!b.rigid) return;
+    // The game's drag removes drag * dt of the velocity each step; Bullet scales by (1 - d)^dt.
+    auto toBullet = [&](float drag) {
+        float f = std::max(0.0f, 1.0f - drag * dragDt);
+        return f <= 0.0f ? 1.0f : 1.0f - std::pow(f, 1.0f / dragDt);
+    };
+    b.rigid->setDamping(toBullet(b.desc.drag), toBullet(b.desc.angularDrag));
+}
+
+void WorldImpl::UpdateFactors(BodyRec& b) {
+    if (!b.rigid) return;
+    uint32_t c = b.desc.constraints;
+    b.rigid->setLinearFactor(btVector3(FreezeFactor(c, kFreezePositionX), FreezeFactor(c, kFreezePositionY),
+                                       FreezeFactor(c, kFreezePositionZ)));
+    b.rigid->setAngularFactor(btVector3(FreezeFactor(c, kFreezeRotationX), FreezeFactor(c, kFreezeRotationY),
+                                        FreezeFactor(c, kFreezeRotationZ)));
+}
+
+void WorldImpl::UpdateGravity(BodyRec& b) {
+    if (!b.rigid) return;
+    int flags = b.rigid->getFlags();
+    if (b.desc.useGravity && b.desc.type == BodyType::Dynamic) {
+        b.rigid->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+        b.rigid->setGravity(world->getGravity());
+    } else {
+        b.rigid->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+        b.rigid->setGravity(btVector3(0, 0, 0));
+    }
+}
+
+void WorldImpl::PlaceOwnObjects(const BodyRec& b) {
+    btTransform pose = BodyPose(b);
+    for (uint32_t slot : b.shapes) {
+        const ShapeRec& s = shapes[slot];
+        if (!s.inWorld) continue;
+        s.object->setWorldTransform(pose * LocalPose(s.desc));
+        world->updateSingleAabb(s.object.get());
+    }
+}
+
+void WorldImpl::Rebuild(uint32_t slot) {
+    BodyRec& b = bodies[slot];
+    b.dirty = false;
+    btVector3 velocity(0, 0, 0), angular(0, 0, 0);
+    if (b.inWorld && b.rigid) {
+        velocity = b.rigid->getLinearVelocity();
+        angular = b.rigid->getAngularVelocity();
+    }
+    for (uint32_t j : b.joints) RemoveJointConstraint(joints[j]);
+    RemoveFromWorld(b);  // stores the pose in b.position / b.rotation
+    const btTransform pose = ToBt(b.position, b.rotation);
+    const bool moving = b.desc.type != BodyType::Static;
+
+    auto it = std::find(movingBodies.begin(), movingBodies.end(), slot);
+    if (moving && it == movingBodies.end()) movingBodies.push_back(slot);
+    if (!moving && it != movingBodies.end()) movingBodies.erase(it);
+    ownObjectBodies.erase(std::remove(ownObjectBodies.begin(), ownObjectBodies.end(), slot), ownObjectBodies.end());
+
+    // Own objects: every shape of a static body, trigger shapes of moving ones.
+    b.hasOwnObjects = false;
+    std::vector<uint32_t> solids;
+    for (uint32_t s : b.shapes) {
+        ShapeRec& sh = shapes[s];
+        if (!sh.enabled) continue;
+        if (moving && !sh.desc.isTrigger) {
+            solids.push_back(s);
+            continue;
+        }
+        if (!sh.object) sh.object = std::make_unique<btCollisionObject>();
+        btCollisionObject* o = sh.object.get();
+        o->setCollisionShape(sh.bt);
+        o->setWorldTransform(pose * LocalPose(sh.desc));
+        o->setInterpolationWorldTransform(o->getWorldTransform());
+        int flags = moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+        if (sh.desc.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        o->setCollisionFlags(flags);
+        o->setFriction(sh.desc.friction);
+        o->setRestitution(sh.desc.restitution);
+        // Triggers stay awake so they notice sleeping bodies; solid static shapes sleep like Bullet's.
+        o->forceActivationState(sh.desc.isTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        sh.info.body = slot;
+        sh.info.shape = int32_t(s);
+        sh.info.type = b.desc.type;
+        sh.info.trigger = sh.desc.isTrigger;
+        ApplyInfo(sh.info, 1u << sh.desc.layer);
+        o->setUserPointer(&sh.info);
+        world->addCollisionObject(o);
+        sh.inWorld = true;
+        if (moving) b.hasOwnObjects = true;
+    }
+
+    if (moving) {
+        if (!b.rigid) {
+            b.empty = std::make_unique<btEmptyShape>();
+            btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b.empty.get());
+            b.rigid = std::make_unique<btRigidBody>(ci);
+        }
+        btRigidBody* rb = b.rigid.get();
+        b.childShapes.clear();
+        btVector3 inertia(0, 0, 0);
+        const float mass = b.desc.mass;
+        uint32_t layers = 0;
+        for (uint32_t s : solids) layers |= 1u << shapes[s].desc.layer;
+
+        if (solids.size() == 1) {
+            // One shape: the Bullet body sits in the shape's own frame, no compound needed.
+            ShapeRec& sh = shapes[solids[0]];
+            b.comLocal = LocalPose(sh.desc);
+            rb->setCollisionShape(sh.bt);
+            sh.bt->calculateLocalInertia(mass, inertia);
+            b.info.shape = int32_t(solids[0]);
+        } else if (solids.empty()) {
+            b.comLocal.setIdentity();
+            rb->setCollisionShape(b.empty.get());
+            inertia = btVector3(1, 1, 1) * (0.1f * mass);
+            b.info.shape = -1;
+        } else {
+            // Several shapes: a compound around their volume-weighted centre, inertia summed about it.
+            float total = 0;
+            btVector3 centre(0, 0, 0);
+            std::vector<float> volumes;
+            for (uint32_t s : solids) volumes.push_back(ShapeVolume(shapes[s].desc)), total += volumes.back();
+            if (total <= 0) {
+                for (float& v : volumes) v = 1;
+                total = float(volumes.size());
+            }
+            for (size_t i = 0; i < solids.size(); ++i) centre += ToBt(shapes[solids[i]].desc.center) * (volumes[i] / total);
+            b.comLocal = btTransform(btQuaternion::getIdentity(), centre);
+            auto compound = std::make_unique<btCompoundShape>(true, int(solids.size()));
+            btMatrix3x3 sum(0, 0, 0, 0, 0, 0, 0, 0, 0);
+            for (size_t i = 0; i < solids.size(); ++i) {
+                ShapeRec& sh = shapes[solids[i]];
+                btTransform child = b.comLocal.inverse() * LocalPose(sh.desc);
+                compound->addChildShape(child, sh.bt);
+                b.childShapes.push_back(solids[i]);
+                float m = mass * volumes[i] / total;
+                btVector3 li;
+                sh.bt->calculateLocalInertia(m, li);
+                const btMatrix3x3& r = child.getBasis();
+                btMatrix3x3 rotated = r.scaled(li) * r.transpose();
+                const btVector3& d = child.getOrigin();
+                btScalar d2 = d.length2();
+                btMatrix3x3 shift(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(),  //
+                                  -d.y() * d.x(), d2 - d.y() * d.y(), -d.y() * d.z(),  //
+                                  -d.z() * d.x(), -d.z() * d.y(), d2 - d.z() * d.z());
+                for (int row = 0; row < 3; ++row) sum[row] += rotated[row] + shift[row] * m;
+            }
+            inertia = btVector3(sum[0][0], sum[1][1], sum[2][2]);
+            rb->setCollisionShape(compound.get());
+            if (b.compound) retiredCompounds.push_back(std::move(b.compound));
+            b.compound = std::move(compound);
+            b.info.shape = -1;
+        }
+        if (solids.size() < 2 && b.compound) retiredCompounds.push_back(std::move(b.compound));
+
+        // Mass 0 makes Bullet flag the body static; a kinematic body must not be, or Bullet never lets it
+        // sleep nor keeps it with the moving bodies. So the flags are set after the mass.
+        b.comIdentity = b.comLocal.getOrigin() == btVector3(0, 0, 0) && b.comLocal.getBasis() == btMatrix3x3::getIdentity();
+        int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (b.desc.type == BodyType::Kinematic) {
+            rb->setMassProps(0, btVector3(0, 0, 0));
+            rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+            velocity = angular = btVector3(0, 0, 0);
+        } else {
+            rb->setMassProps(mass, inertia);
+            rb->setCollisionFlags(flags);
+        }
+        rb->updateInertiaTensor();
+        btTransform t = pose * b.comLocal;
+        rb->setWorldTransform(t);
+        rb->setInterpolationWorldTransform(t);
+        rb->setLinearVelocity(velocity);
+        rb->setAngularVelocity(angular);
+        rb->setInterpolationLinearVelocity(velocity);
+        rb->setInterpolationAngularVelocity(angular);
+        rb->clearForces();
+        if (!solids.empty()) {
+            rb->setFriction(shapes[solids[0]].desc.friction);
+            rb->setRestitution(shapes[solids[0]].desc.restitution);
+        }
+        b.info.body = slot;
+        b.info.type = b.desc.type;
+        b.info.trigger = false;
+        ApplyInfo(b.info, layers);
+        rb->setUserPointer(&b.info);
+        UpdateFactors(b);
+        UpdateDamping(b);
+        world->addRigidBody(rb);
+        UpdateGravity(b);  // after adding: Bullet resets gravity there
+        rb->forceActivationState(ACTIVE_TAG);
+        rb->setDeactivationTime(0);
+        rb->setUserIndex3(-1);
+        b.inWorld = true;
+        if (b.hasOwnObjects) ownObjectBodies.push_back(slot);
+        if (b.desc.type == BodyType::Dynamic) dynamicRigids.push_back(rb);
+    }
+    for (uint32_t j : b.joints) RebuildJoint(j);
+}
+
+// ---------------------------------------------------------------- joints
+
+btQuaternion JointBasis(const Vector3& axis, const Vector3& swingAxis) {
+    btVector3 x = ToBt(axis);
+    if (x.length2() < 1e-12f) x = btVector3(1, 0, 0);
+    x.normalize();
+    btVector3 y = ToBt(swingAxis);
+    y -= x * x.dot(y);
+    if (y.length2() < 1e-12f) {
+        btVector3 z;
+        btPlaneSpace1(x, y, z);
+    }
+    y.normalize();
+    btVector3 z = x.cross(y);
+    btMatrix3x3 m(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+    btQuaternion q;
+    m.getRotation(q);
+    return q;
+}
+
+void WorldImpl::RemoveJointConstraint(JointRec& j) {
+    if (j.constraint) world->removeConstraint(j.constraint.get());
+    j.constraint.reset();
+}
+
+void WorldImpl::RebuildJoint(uint32_t slot) {
+    JointRec& j = joints[slot];
+    RemoveJointConstraint(j);
+    BodyRec& a = bodies[j.desc.body.index];
+    // A joint only acts on a body that simulates; on a static one it waits until that changes.
+    if (a.desc.type == BodyType::Static || !a.inWorld || a.dirty) return;
+    btTransform frameA = a.comLocal.inverse() * btTransform(j.rotInA, ToBt(j.desc.anchor));
+    btRigidBody* rbB = &btTypedConstraint::getFixedBody();
+    btTransform frameB(j.rotInB, ToBt(j.desc.connectedAnchor));
+    if (j.desc.connectedBody.valid()) {
+        BodyRec& b = bodies[j.desc.connectedBody.index];
+        if (b.desc.type != BodyType::Static && b.inWorld && !b.dirty) {
+            rbB = b.rigid.get();
+            frameB = b.comLocal.inverse() * frameB;
+        } else {
+            frameB = BodyPose(b) * frameB;  // fixed to the world where the static body is
+        }
+    }
+    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.rigid, *rbB, frameA, frameB, RO_XYZ);
+    auto* c = j.constraint.get();
+    c->setLinearLowerLimit(btVector3(0, 0, 0));
+    c->setLinearUpperLimit(btVector3(0, 0, 0));
+    const float d2r = kPi / 180.0f;
+    // The middle axis of the XYZ order must stay inside +-90 degrees.
+    float s1 = std::min(j.desc.swing1Limit, 89.0f) * d2r, s2 = std::min(j.desc.swing2Limit, 179.0f) * d2r;
+    c->setAngularLowerLimit(btVector3(j.desc.lowTwistLimit * d2r, -s1, -s2));
+    c->setAngularUpperLimit(btVector3(j.desc.highTwistLimit * d2r, s1, s2));
+    world->addConstraint(c, !j.desc.enableCollision);
+}
+
+// ---------------------------------------------------------------- step
+
+void WorldImpl::Step(float dt) {
+    Flush();
+    if (dt != dragDt) {
+        dragDt = dt;
+        for (uint32_t slot : movingBodies) UpdateDamping(bodies[slot]);
+    }
+    if (interpolating > 0)
+        for (uint32_t slot : movingBodies) {
+            BodyRec& b = bodies[slot];
+            if (!b.desc.interpolate) continue;
+            btTransform pose = BodyPose(b);
+            b.prevPosition = FromBt(pose.getOrigin());
+            b.prevRotation = FromBt(pose.getRotation());
+        }
+    for (uint32_t slot : queuedBodies) {
+        BodyRec& b = bodies[slot];
+        b.queued = false;
+        if (!b.alive || !b.rigid || !b.inWorld) continue;
+        btRigidBody* rb = b.rigid.get();
+        if (b.hasMovePosition || b.hasMoveRotation) {
+            btTransform pose = b.hasMovePosition && b.hasMoveRotation ? btTransform() : BodyPose(b);
+            if (b.hasMovePosition) pose.setOrigin(ToBt(b.movePosition));
+            if (b.hasMoveRotation) pose.setRotation(ToBt(b.moveRotation));
+            b.hasMovePosition = b.hasMoveRotation = false;
+            rb->setWorldTransform(b.comIdentity ? pose : pose * b.comLocal);
+            // A kinematic body keeps its previous interpolation pose, from which Bullet derives the
+            // velocity it pushes with; a dynamic one is simply placed.
+            if (b.desc.type == BodyType::Dynamic) rb->setInterpolationWorldTransform(rb->getWorldTransform());
+            rb->activate(true);
+            if (b.hasOwnObjects) PlaceOwnObjects(b);
+        }
+        if (b.pendingAngularAccel != Vector3()) {
+            rb->setAngularVelocity(rb->getAngularVelocity() + ToBt(b.pendingAngularAccel * dt) * rb->getAngularFactor());
+            b.pendingAngularAccel = Vector3();
+            rb->activate(true);
+        }
+    }
+    queuedBodies.clear();
+    // What the awake bodies bring into the step, for the contacts' relative velocities.
+    preLinear.clear();
+    preAngular.clear();
+    preCom.clear();
+    for (btRigidBody* rb : dynamicRigids) {
+        if (!rb->isActive()) {
+            rb->setUserIndex3(-1);
+            continue;
+        }
+        rb->setUserIndex3(int(preLinear.size()));
+        preLinear.push_back(rb->getLinearVelocity());
+        preAngular.push_back(rb->getAngularVelocity());
+        preCom.push_back(rb->getCenterOfMassPosition());
+    }
+    world->stepSimulation(dt, 0, dt);
+    for (uint32_t slot : ownObjectBodies) PlaceOwnObjects(bodies[slot]);
+    ++steps;
+    CollectEvents();
+}
+
+Vector3 WorldImpl::PointVelocity(const BodyRec& b, const Vector3& p) const {
+    if (b.desc.type == BodyType::Static || !b.rigid || !b.inWorld) return {};
+    if (b.desc.type == BodyType::Kinematic) {
+        // Bullet derived this step's velocity from the kinematic move.
+        btVector3 com = b.rigid->getCenterOfMassPosition();
+        return FromBt(b.rigid->getLinearVelocity() + b.rigid->getAngularVelocity().cross(ToBt(p) - com));
+    }
+    int i = b.rigid->getUserIndex3();
+    if (i < 0 || size_t(i) >= preLinear.size()) return {};  // asleep as the step began
+    return FromBt(preLinear[size_t(i)] + preAngular[size_t(i)].cross(ToBt(p) - preCom[size_t(i)]));
+}
+
+void WorldImpl::CollectEvents() {
+    contactEvents.clear();
+    contactPoints.clear();
+    triggerEvents.clear();
+
+    struct Raw {
+        PairKey key;
+        uint32_t order;
+        bool trigger;
+        bool quiet;  // both sides asleep: the pair lasts but reports nothing
+        ContactPoint point;
+    };
+    static thread_local std::vector<Raw> raw;
+    raw.clear();
+    const int n = dispatcher->getNumManifolds();
+    for (int m = 0; m < n; ++m) {
+        btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
+        const btCollisionObject* o0 = man->getBody0();
+        const btCollisionObject* o1 = man->getBody1();
+        auto* i0 = static_cast<const ObjectInfo*>(o0->getUserPointer());
+        auto* i1 = static_cast<const ObjectInfo*>(o1->getUserPointer());
+        if (!i0 || !i1) continue;
+        if (!o0->isActive() && !o1->isActive()) {
+            // Bullet did not look at a pair of sleeping bodies: it still touches, quietly.
+            if (man->getNumContacts() == 0) continue;
+            const btManifoldPoint& cp = man->getContactPoint(0);
+            uint32_t s0 = ShapeOfObject(o0, cp.m_index0), s1 = ShapeOfObject(o1, cp.m_index1);
+            if (s0 == ~0u || s1 == ~0u) continue;
+            ShapeId h0 = ShapeHandle(s0), h1 = ShapeHandle(s1);
+            Raw r;
+            r.key = h0 < h1 ? PairKey{h0, h1} : PairKey{h1, h0};
+            r.order = uint32_t(raw.size());
+            r.trigger = i0->trigger || i1->trigger;
+            r.quiet = true;
+            raw.push_back(r);
+            continue;
+        }
+        for (int p = 0; p < man->getNumContacts(); ++p) {
+            const btManifoldPoint& cp = man->getContactPoint(p);
+            if (cp.getDistance() > settings.contactOffset) continue;
+            uint32_t s0 = ShapeOfObject(o0, cp.m_index0), s1 = ShapeOfObject(o1, cp.m_index1);
+            if (s0 == ~0u || s1 == ~0u) continue;
+            int l0 = shapes[s0].desc.layer, l1 = shapes[s1].desc.layer;
+            if (!(layerMatrix[l0] & (1u << l1))) continue;  // compound children on layers that ignore each other
+            Raw r;
+            r.trigger = i0->trigger || i1->trigger;
+            r.quiet = false;
+            r.order = uint32_t(raw.size());
+            ShapeId h0 = ShapeHandle(s0), h1 = ShapeHandle(s1);
+            if (h0 < h1) {
+                r.key = {h0, h1};
+                r.point = {FromBt(cp.getPositionWorldOnB()), FromBt(cp.m_normalWorldOnB), float(cp.getDistance())};
+            } else {
+                r.key = {h1, h0};
+                r.point = {FromBt(cp.getPositionWorldOnA()), FromBt(-cp.m_normalWorldOnB), float(cp.getDistance())};
+            }
+            raw.push_back(r);
+        }
+    }
+    std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) {
+        if (!(a.key == b.key)) return a.key < b.key;
+        return a.order < b.order;
+    });
+
+    std::vector<LivePair>& current = scratchPairs;
+    current.clear();
+    size_t prev = 0;
+    auto shapeLive = [&](ShapeId id) {
+        const ShapeRec& s = shapes[id.index];
+        return s.alive && s.generation == id.generation && s.enabled;
+    };
+    auto emitExit = [&](const LivePair& lp) {
+        // A pair whose shape went away or was disabled ends silently, as the game expects.
+        if (!shapeLive(lp.key.a) || !shapeLive(lp.key.b)) return;
+        const ShapeRec& a = shapes[lp.key.a.index];
+        const ShapeRec& b = shapes[lp.key.b.index];
+        if (lp.trigger) {
+            bool aIsTrigger = a.desc.isTrigger;
+            const ShapeRec& t = aIsTrigger ? a : b;
+            const ShapeRec& o = aIsTrigger ? b : a;
+            TriggerEvent e;
+            e.phase = TriggerPhase::Exit;
+            e.trigger = aIsTrigger ? lp.key.a : lp.key.b;
+            e.other = aIsTrigger ? lp.key.b : lp.key.a;
+            e.triggerBody = BodyHandle(t.body);
+            e.otherBody = BodyHandle(o.body);
+            e.triggerUser = t.desc.userData;
+            e.otherUser = o.desc.userData;
+            triggerEvents.push_back(e);
+        } else {
+            ContactEvent e;
+            e.phase = ContactPhase::Exit;
+            e.shapeA = lp.key.a;
+            e.shapeB = lp.key.b;
+            e.bodyA = BodyHandle(a.body);
+            e.bodyB = BodyHandle(b.body);
+            e.userA = a.desc.userData;
+            e.userB = b.desc.userData;
+            e.firstPoint = uint32_t(contactPoints.size());
+            contactEvents.push_back(e);
+        }
+    };
+
+    for (size_t i = 0; i < raw.size();) {
+        size_t end = i;
+        while (end < raw.size() && raw[end].key == raw[i].key) ++end;
+        const PairKey key = raw[i].key;
+        while (prev < livePairs.size() && livePairs[prev].key < key) emitExit(livePairs[prev++]);
+        bool persisted = prev < livePairs.size() && livePairs[prev].key == key;
+        if (persisted) ++prev;
+        const bool trigger = raw[i].trigger;
+        current.push_back({key, trigger});
+        bool quiet = true;
+        for (size_t k = i; k < end && quiet; ++k) quiet = raw[k].quiet;
+        if (quiet) {
+            // Sleeping pairs send no stay events (a pair that was not touching before stays silent too).
+            i = end;
+            continue;
+        }
+        const ShapeRec& a = shapes[key.a.index];
+        const ShapeRec& b = shapes[key.b.index];
+        if (trigger) {
+            bool aIsTrigger = a.desc.isTrigger;
+            const ShapeRec& t = aIsTrigger ? a : b;
+            const ShapeRec& o = aIsTrigger ? b : a;
+            TriggerEvent e;
+            e.phase = persisted ? TriggerPhase::Stay : TriggerPhase::Enter;
+            e.trigger = aIsTrigger ? key.a : key.b;
+            e.other = aIsTrigger ? key.b : key.a;
+            e.triggerBody = BodyHandle(t.body);
+            e.otherBody = BodyHandle(o.body);
+            e.triggerUser = t.desc.userData;
+            e.otherUser = o.desc.userData;
+            triggerEvents.push_back(e);
+        } else {
+            ContactEvent e;
+            e.phase = persisted ? ContactPhase::Persist : ContactPhase::Begin;
+            e.shapeA = key.a;
+            e.shapeB = key.b;
+            e.bodyA = BodyHandle(a.body);
+            e.bodyB = BodyHandle(b.body);
+            e.userA = a.desc.userData;
+            e.userB = b.desc.userData;
+            e.firstPoint = uint32_t(contactPoints.size());
+            Vector3 mid;
+            for (size_t k = i; k < end; ++k) {
+                if (raw[k].quiet) continue;
+                contactPoints.push_back(raw[k].point);
+                mid += raw[k].point.point;
+            }
+            e.pointCount = uint32_t(contactPoints.size() - e.firstPoint);
+            mid /= float(e.pointCount);
+            e.relativeVelocity = PointVelocity(bodies[a.body], mid) - PointVelocity(bodies[b.body], mid);
+            contactEvents.push_back(e);
+        }
+        i = end;
+    }
+    while (prev < livePairs.size()) emitExit(livePairs[prev++]);
+    livePairs.swap(current);
+}
+
+// ---------------------------------------------------------------- helpers
+
+Vector3 WorldImpl::ClosestPoint(const BodyRec& b, const Vector3& p) const {
+    btTransform pose = BodyPose(b);
+    bool any = false;
+    Vector3 best;
+    float bestD = 0;
+    for (uint32_t slot : b.shapes) {
+        const ShapeRec& s = shapes[slot];
+        if (!s.enabled || s.desc.isTrigger || s.desc.type == ShapeType::Mesh) continue;
+        Vector3 c = ClosestPointOnShape(s.desc, pose * LocalPose(s.desc), p);
+        float d = (c - p).SqrMagnitude();
+        if (!any || d < bestD) any = true, best = c, bestD = d;
+    }
+    if (any) return best;
+    return FromBt(pose * b.comLocal.getOrigin());
+}
+
+}  // namespace platform::physics::detail

@@ -1,0 +1,216 @@
+#pragma once
+// Inside of PhysicsWorld: the records behind the handles and the Bullet objects they own.
+//
+// Layout in Bullet:
+// - A dynamic or kinematic body is one btRigidBody. Its solid shapes form its collision shape: the
+//   shape itself when there is one (the body's Bullet frame is then the shape's frame), otherwise a
+//   btCompoundShape around the volume-weighted centre of the solid shapes. The offset from the body's
+//   own frame to its Bullet frame is `comLocal`.
+// - Every shape of a static body, and every trigger shape, is its own btCollisionObject placed at
+//   body pose * shape pose; trigger objects of moving bodies are moved along with them every step.
+// Each Bullet object carries an ObjectInfo (user pointer) that the broadphase filter, the queries and
+// the contact tracker read.
+#include <btBulletDynamicsCommon.h>
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/physics/PhysicsTypes.h"
+
+namespace platform::physics::detail {
+
+inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+inline Vector3 FromBt(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {float(q.x()), float(q.y()), float(q.z()), float(q.w())}; }
+
+[[noreturn]] inline void Fail(const char* where, const std::string& problem) {
+    throw std::invalid_argument(std::string("PhysicsWorld::") + where + ": " + problem);
+}
+
+struct ObjectInfo {
+    uint32_t body = 0;      // body slot
+    int32_t shape = -1;     // shape slot; -1 for a compound (see BodyRec::childShapes)
+    uint32_t layers = 0;    // one bit per layer of the shapes in the object
+    uint32_t collides = 0;  // layers those shapes collide with
+    BodyType type = BodyType::Static;
+    bool trigger = false;
+};
+
+struct MeshRec {
+    uint32_t generation = 0;
+    bool alive = false;
+    int users = 0;
+    std::vector<btScalar> vertices;  // x y z per vertex
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> bvh;  // built once, scaled per shape
+};
+
+struct ShapeRec {
+    uint32_t generation = 0;
+    bool alive = false;
+    bool enabled = true;
+    uint32_t body = 0;
+    ShapeDesc desc;
+    std::unique_ptr<btCollisionShape> shape;  // at the scaled dimensions; null for an unscaled mesh
+    btCollisionShape* bt = nullptr;           // what Bullet uses: `shape`, or the mesh's own tree
+    // Own Bullet object: static-body shapes and trigger shapes.
+    std::unique_ptr<btCollisionObject> object;
+    ObjectInfo info;
+    bool inWorld = false;
+};
+
+struct BodyRec {
+    uint32_t generation = 0;
+    bool alive = false;
+    BodyDesc desc;
+    std::vector<uint32_t> shapes;  // shape slots, in the order added
+    std::vector<uint32_t> joints;  // joint slots attached either way
+
+    // Static bodies keep their pose here; moving bodies read it from `rigid`.
+    Vector3 position;
+    Quaternion rotation;
+
+    std::unique_ptr<btRigidBody> rigid;       // dynamic / kinematic bodies
+    std::unique_ptr<btCompoundShape> compound;  // when more than one solid shape
+    std::unique_ptr<btEmptyShape> empty;        // when no solid shape at all
+    std::vector<uint32_t> childShapes;          // compound child index -> shape slot
+    btTransform comLocal = btTransform::getIdentity();
+    bool comIdentity = true;  // comLocal is the identity: skip the products
+    ObjectInfo info;
+    bool inWorld = false;
+    bool dirty = true;  // shape layout or type changed: rebuild before the next step or query
+    bool hasOwnObjects = false;  // trigger objects that must follow a moving body
+
+    // Pending work for the next step.
+    bool hasMovePosition = false, hasMoveRotation = false;
+    Vector3 movePosition;
+    Quaternion moveRotation;
+    Vector3 pendingAngularAccel;  // torque in Acceleration mode, applied as a velocity change
+
+    bool queued = false;  // in WorldImpl::queuedBodies
+    // Pose before the last step, for interpolation.
+    Vector3 prevPosition;
+    Quaternion prevRotation;
+};
+
+struct JointRec {
+    uint32_t generation = 0;
+    bool alive = false;
+    CharacterJointDesc desc;
+    // Joint frame rotations in each body's own frame, fixed when the joint was made.
+    btQuaternion rotInA = btQuaternion::getIdentity(), rotInB = btQuaternion::getIdentity();
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+};
+
+// Layer filter for the broadphase: pairs that should never touch are not even kept.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct PairKey {
+    ShapeId a, b;
+    friend bool operator<(const PairKey& x, const PairKey& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
+    friend bool operator==(const PairKey& x, const PairKey& y) { return x.a == y.a && x.b == y.b; }
+};
+
+struct WorldImpl {
+    explicit WorldImpl(const WorldSettings& s);
+    ~WorldImpl();
+
+    WorldSettings settings;
+    uint32_t layerMatrix[kLayerCount];
+    bool filtersDirty = false;  // the matrix changed: re-filter every pair
+    float dragDt = 0.02f;       // dt the Bullet damping factors were computed for
+    uint64_t steps = 0;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    PairFilter filter;
+
+    std::deque<BodyRec> bodies;  // deques: Bullet objects point into the records
+    std::deque<ShapeRec> shapes;
+    std::deque<JointRec> joints;
+    std::deque<MeshRec> meshes;
+    std::vector<uint32_t> freeBodies, freeShapes, freeJoints, freeMeshes;
+    std::vector<uint32_t> dirtyBodies;
+    std::vector<uint32_t> movingBodies;  // live dynamic / kinematic body slots, unordered
+    std::vector<btRigidBody*> dynamicRigids;  // in the world and dynamic, unordered
+    std::vector<uint32_t> queuedBodies;  // bodies with a move or an acceleration for the next step
+    std::vector<uint32_t> ownObjectBodies;  // moving bodies with trigger objects to carry along
+    int interpolating = 0;                  // bodies with the interpolation flag
+    // Velocities and centres of mass of the awake bodies as the last step began, indexed by the
+    // rigid body's user index 3 (-1: asleep then).
+    std::vector<btVector3> preLinear, preAngular, preCom;
+    // Shapes replaced since the last Flush: Bullet may still point at them until the rebuild.
+    std::vector<std::unique_ptr<btCollisionShape>> retired;
+    std::vector<std::unique_ptr<btCompoundShape>> retiredCompounds;
+
+    // Step events.
+    std::vector<ContactEvent> contactEvents;
+    std::vector<ContactPoint> contactPoints;
+    std::vector<TriggerEvent> triggerEvents;
+    struct LivePair {
+        PairKey key;
+        bool trigger;
+    };
+    std::vector<LivePair> livePairs;  // sorted: pairs touching after the last step
+    std::vector<LivePair> scratchPairs;
+
+    // ---- lookups (throw on a bad handle)
+    BodyRec& Body(BodyId id, const char* where);
+    const BodyRec& Body(BodyId id, const char* where) const;
+    ShapeRec& Shape(ShapeId id, const char* where);
+    const ShapeRec& Shape(ShapeId id, const char* where) const;
+    JointRec& Joint(JointId id, const char* where);
+    const JointRec& Joint(JointId id, const char* where) const;
+    BodyId BodyHandle(uint32_t slot) const { return {slot, bodies[slot].generation}; }
+    ShapeId ShapeHandle(uint32_t slot) const { return {slot, shapes[slot].generation}; }
+
+    // ---- layout
+    void MarkDirty(uint32_t bodySlot);
+    void Queue(uint32_t bodySlot);
+    // Rebuilds dirty bodies and re-filters pairs after matrix changes; every step and query starts here.
+    void Flush();
+    void Rebuild(uint32_t bodySlot);
+    void RemoveFromWorld(BodyRec& b);
+    void BuildShape(ShapeRec& s);  // makes s.shape from s.desc
+    void UpdateDamping(BodyRec& b);
+    void UpdateFactors(BodyRec& b);
+    void UpdateGravity(BodyRec& b);
+    void ApplyInfo(ObjectInfo& info, uint32_t layers);
+    void PlaceOwnObjects(const BodyRec& b);  // static and trigger objects follow the body pose
+    void RebuildJoint(uint32_t jointSlot);
+    void RemoveJointConstraint(JointRec& j);
+
+    btTransform BodyPose(const BodyRec& b) const;  // the body's own frame in the world
+    btTransform ShapePose(const BodyRec& b, const ShapeRec& s) const;
+    uint32_t ShapeOfObject(const btCollisionObject* obj, int childIndex) const;  // shape slot or ~0u
+
+    // ---- step
+    void Step(float dt);
+    void CollectEvents();
+
+    // ---- helpers
+    Vector3 ClosestPoint(const BodyRec& b, const Vector3& p) const;
+    Vector3 PointVelocity(const BodyRec& b, const Vector3& p) const;  // pre-step velocity at p
+};
+
+// Rotation whose x axis is `axis` and y axis is `swingAxis` made perpendicular to it.
+btQuaternion JointBasis(const Vector3& axis, const Vector3& swingAxis);
+// Closest point of one scaled convex shape (box, sphere or capsule) at `pose` to `p`.
+Vector3 ClosestPointOnShape(const ShapeDesc& d, const btTransform& pose, const Vector3& p);
+// Dimensions after scale.
+btVector3 BoxHalfExtents(const ShapeDesc& d);
+float SphereRadius(const ShapeDesc& d);
+void CapsuleDims(const ShapeDesc& d, float& radius, float& cylinderHalfHeight);
+
+}  // namespace platform::physics::detail

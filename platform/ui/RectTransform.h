@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/render/Vector2.h"
+#include "platform/scene/Component.h"
+
+namespace platform {
+
+// Where a user-interface object sits on screen. Units are screen pixels of the reference screen
+// (Screen's default size); the window scales them to the real screen. The rectangle's anchor is the
+// point (fractions of the screen, (0, 0) bottom-left, (1, 1) top-right) that `anchoredPosition`
+// is measured from; `pivot` is the point of the rectangle itself (fractions of its size) placed there.
+// Objects without one are laid out automatically (buttons stacked at the bottom centre, texts at the top).
+class RectTransform : public Component {
+    HL_REFLECT(RectTransform, Component)
+public:
+    Vector2 anchor{0.5f, 0.5f};
+    Vector2 anchoredPosition;          // reference pixels from the anchor, y up
+    Vector2 sizeDelta{300, 100};       // width and height in reference pixels
+    Vector2 pivot{0.5f, 0.5f};
+
+    // The rectangle on a screen of `width` x `height` pixels, y down from the top-left (as drawn),
+    // scaled by `scale` (real pixels per reference pixel).
+    struct Rect {
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+    Rect ScreenRect(float width, float height, float scale) const;
+};
+
+}  // namespace platform
