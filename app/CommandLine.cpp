@@ -6,9 +6,12 @@
 namespace horde {
 
 const char* Usage() {
-    return "usage: horde [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--frames N]\n"
-           "             [--script FILE] [--dump FILE] [--log FILE] [--help]\n"
+    return "usage: horde [--headless | --window] [--autoplay [--levels N]] [--data-dir DIR] [--assets DIR]\n"
+           "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--help]\n"
            "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
+           "  --window         open a window even when running a script (default when a display exists)\n"
+           "  --autoplay       the bot plays: it taps the buttons and steers with the joystick\n"
+           "  --levels N       with --autoplay, quit after N finished levels (default 5)\n"
            "  --data-dir DIR   where progress and settings are stored (default $XDG_DATA_HOME/horde,\n"
            "                   else ~/.local/share/horde)\n"
            "  --assets DIR     the resource folder (default: assets/ of the checkout)\n"
@@ -42,6 +45,19 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         };
         if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--window") {
+            o.window = true;
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
+        } else if (arg == "--levels") {
+            const char* v = value("a number");
+            long levels = 0;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(v, levels) || levels < 1) {
+                error = "--levels needs a whole number of levels from 1 on, not \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            o.levels = levels;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--data-dir" || arg == "--assets" || arg == "--script" || arg == "--dump" || arg == "--log") {
@@ -79,6 +95,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
         }
+    }
+    if (o.headless && o.window) {
+        error = "--headless and --window exclude each other";
+        return std::nullopt;
     }
     return o;
 }

@@ -6,6 +6,9 @@ namespace horde {
 
 struct Options {
     bool headless = false;
+    bool window = false;     // open a window even for a script
+    bool autoplay = false;   // the bot plays
+    long levels = 5;         // levels the bot plays before quitting
     std::string dataDir;     // empty: the default data directory
     std::string assetsDir;   // empty: found next to the program
     std::optional<unsigned> seed;

@@ -1,4 +1,6 @@
 #include "app/GameApp.h"
+#include "app/Buttons.h"
+#include "app/Window.h"
 
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include "platform/time/Time.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Joystick.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -35,6 +38,8 @@ namespace horde {
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
+// The window of this run, when there is one (owned by Run).
+Window* window = nullptr;
 void OnSignal(int) { stopRequested = 1; }
 
 // Failures while a script runs: the message names the step.
@@ -101,7 +106,25 @@ bool GameApp::Boot() {
     return true;
 }
 
-void GameApp::Frame() { engine_->Frame(Time::fixedDeltaTime); }
+namespace {
+Joystick* ActiveJoystick() {
+    for (Behaviour* b : Engine::ActiveScene().behaviours())
+        if (auto* j = dynamic_cast<Joystick*>(b); j && j->isActiveAndEnabled()) return j;
+    return nullptr;
+}
+}  // namespace
+
+void GameApp::Frame() {
+    if (stickHeld_)
+        if (Joystick* stick = ActiveJoystick()) stick->SetDirection(stickX_, stickY_);
+    if (autoplay_) autoplay_->BeforeFrame();
+    engine_->Frame(Time::fixedDeltaTime);
+    // A scripted run with a window shows each fixed frame (and takes input, so it can be closed).
+    if (window) {
+        if (!window->PollEvents()) quit_ = true;
+        window->Present(*engine_);
+    }
+}
 
 void GameApp::Dump(const std::string& label) {
     Json line = Json::object();
@@ -141,21 +164,27 @@ void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
                 quit_ = true;
                 break;
             case ScriptStep::Kind::Tap: {
-                Button* target = nullptr;
-                for (const Behaviour* b : engine_->scene().behaviours()) {
-                    auto* button = dynamic_cast<Button*>(const_cast<Behaviour*>(b));
-                    if (button && button->name() == step.text && button->CanBeClicked()) {
-                        target = button;
-                        break;
-                    }
-                }
+                Button* target = FindTappableButton(step.text);
                 if (!target) throw ScriptError("script step " + step.place + ": no active, interactable button named \"" + step.text + "\"");
                 target->Click();
                 break;
             }
+            case ScriptStep::Kind::Screenshot: {
+                if (!window) throw ScriptError("script step " + step.place + ": no window to take a screenshot of (running headless)");
+                std::string error;
+                if (!window->Screenshot(*engine_, step.text, error)) throw ScriptError("script step " + step.place + ": " + error);
+                break;
+            }
             case ScriptStep::Kind::Stick:
+                if (!ActiveJoystick()) throw ScriptError("script step " + step.place + ": no active joystick to hold");
+                stickHeld_ = true;
+                stickX_ = step.x;
+                stickY_ = step.y;
+                break;
             case ScriptStep::Kind::Release:
-                throw ScriptError("script step " + step.place + ": the game has no joystick to drive yet");
+                stickHeld_ = false;
+                if (Joystick* stick = ActiveJoystick()) stick->Release();
+                break;
         }
     }
 }
@@ -176,13 +205,43 @@ int GameApp::Run() {
         } else {
             dump_ = &std::cout;
         }
-        if (!options_.headless) Log::Info("no window yet: running headless");
+        std::unique_ptr<Window> ownWindow;
+        if (!options_.headless) {
+            std::string error;
+            ownWindow = Window::Open(error);
+            if (!ownWindow) Log::Info(error + ": running headless");
+        }
+        window = ownWindow.get();
+        struct Unset {
+            ~Unset() { window = nullptr; }
+        } unset;
         if (!Boot()) return 1;
+        if (options_.autoplay) autoplay_ = std::make_unique<Autoplay>(static_cast<int>(options_.levels));
         if (!options_.scriptFile.empty()) {
             RunScript(steps);
+        } else if (window) {
+            // At the display's rate: each frame advances by the real time it took (the engine steps
+            // physics in fixed 0.02 s slices and caps a long frame).
+            long frames = options_.frames.value_or(-1);
+            auto last = std::chrono::steady_clock::now();
+            for (long i = 0; (frames < 0 || i < frames) && !stopRequested && !quit_ && window->PollEvents(); ++i) {
+                if (autoplay_) {
+                    autoplay_->BeforeFrame();
+                    if (autoplay_->done()) break;
+                }
+                auto now = std::chrono::steady_clock::now();
+                float real = i == 0 ? Time::fixedDeltaTime : std::chrono::duration<float>(now - last).count();
+                last = now;
+                engine_->Frame(real);
+                window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
+                window->Present(*engine_);
+            }
         } else {
             long frames = options_.frames.value_or(-1);
-            for (long i = 0; (frames < 0 || i < frames) && !stopRequested && !quit_; ++i) Frame();
+            for (long i = 0; (frames < 0 || i < frames) && !stopRequested && !quit_; ++i) {
+                Frame();
+                if (autoplay_ && autoplay_->done()) break;
+            }
         }
         engine_->Shutdown();
         return 0;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Script.h"
 
@@ -34,6 +35,10 @@ private:
     std::ofstream dumpFile_;
     std::ostream* dump_ = nullptr;
     bool quit_ = false;
+    // A stick held by the script: reported to the joystick on every frame until released.
+    bool stickHeld_ = false;
+    float stickX_ = 0, stickY_ = 0;
+    std::unique_ptr<Autoplay> autoplay_;
 };
 
 }  // namespace horde

@@ -18,7 +18,7 @@ std::vector<ScriptStep> LoadScript(const std::string& file) {
         std::string place = "[" + std::to_string(i) + "]";
         auto fail = [&](const std::string& problem) { throw AssetError(file, place, problem); };
         if (!s.is_object() || s.size() != 1)
-            fail("a step is an object with one key: frames, seconds, dump, quit, stick, release or tap");
+            fail("a step is an object with one key: frames, seconds, dump, quit, stick, release, tap or screenshot");
         const std::string key = s.begin().key();
         const Json& v = s.begin().value();
         ScriptStep step;
@@ -50,6 +50,10 @@ std::vector<ScriptStep> LoadScript(const std::string& file) {
         } else if (key == "tap") {
             if (!v.is_string() || v.get<std::string>().empty()) fail("expected the name of a button's object");
             step.kind = ScriptStep::Kind::Tap;
+            step.text = v.get<std::string>();
+        } else if (key == "screenshot") {
+            if (!v.is_string() || v.get<std::string>().empty()) fail("expected the name of a PNG file");
+            step.kind = ScriptStep::Kind::Screenshot;
             step.text = v.get<std::string>();
         } else {
             fail("unknown step \"" + key + "\"");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,21 @@ Vector3 BoneWorld(int character, int bone) {
     Vector3 p = CharacterSpot(character);
     for (int b = bone; b >= 0; b = kBones[b].parent) p += kBones[b].offset;
     return p;
+}
+
+// Idle animation of frame f: every bone turns about its local x by the same small angle (degrees).
+float IdleAngle(int frame) { return 5.0f * std::sin(0.1f * float(frame)); }
+
+// World poses of one character's bones when every bone is turned by `degrees` (bones in parent order).
+void PosedBones(int character, float degrees, btTransform out[11]) {
+    btQuaternion turn(btVector3(1, 0, 0), degrees * 3.14159265f / 180.0f);
+    Vector3 spot = CharacterSpot(character);
+    btTransform root(btQuaternion::getIdentity(), btVector3(spot.x, spot.y, spot.z));
+    for (int b = 0; b < 11; ++b) {
+        const btTransform& parent = kBones[b].parent < 0 ? root : out[kBones[b].parent];
+        const Vector3& o = kBones[b].offset;
+        out[b] = parent * btTransform(turn, btVector3(o.x, o.y, o.z));
+    }
 }
 
 // ---------------------------------------------------------------- through the engine
@@ -121,7 +137,7 @@ void BM_EngineStepAnimated(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();  // the animation pass is not physics
-        float angle = 5.0f * std::sin(0.1f * float(++frame));
+        float angle = IdleAngle(++frame);
         for (auto& list : crowd.bones)
             for (Transform* t : list) t->SetLocalRotation(Quaternion::AngleAxis(angle, Vector3::right()));
         state.ResumeTiming();
@@ -187,8 +203,7 @@ struct BulletCrowd {
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<btRigidBody*> kinematic;
-    std::vector<btTransform> boneRest;
+    std::vector<btRigidBody*> kinematic;  // 11 per character, in bone order
 
     BulletCrowd() {
         world.setGravity(btVector3(0, -9.81f, 0));
@@ -216,7 +231,6 @@ struct BulletCrowd {
                 btTransform t(btQuaternion::getIdentity(), btVector3(w.x, w.y, w.z));
                 btRigidBody* kb = Add(bone.get(), 0, t, 4, ~(2 | 4), /*kinematic*/ true);
                 kinematic.push_back(kb);
-                boneRest.push_back(t);
                 shapes.push_back(std::move(bone));
             }
         }
@@ -253,16 +267,15 @@ void BM_BulletStep(benchmark::State& state) {
 void BM_BulletStepAnimated(benchmark::State& state) {
     BulletCrowd crowd;
     int frame = 0;
+    std::vector<btTransform> poses(crowd.kinematic.size());
     for (auto _ : state) {
-        state.PauseTiming();
-        float angle = 5.0f * std::sin(0.1f * float(++frame)) * 3.14159265f / 180.0f;
-        btQuaternion turn(btVector3(1, 0, 0), angle);
+        state.PauseTiming();  // the same animation, composed outside the timing
+        float angle = IdleAngle(++frame);
+        for (int c = 0; c < kCharacters; ++c) PosedBones(c, angle, &poses[size_t(c) * 11]);
         state.ResumeTiming();
         // Placing the bones is part of stepping them, as the engine's sync is.
         for (size_t i = 0; i < crowd.kinematic.size(); ++i) {
-            btTransform t = crowd.boneRest[i];
-            t.setRotation(turn);
-            crowd.kinematic[i]->setWorldTransform(t);
+            crowd.kinematic[i]->setWorldTransform(poses[i]);
             crowd.kinematic[i]->activate(true);
         }
         crowd.world.stepSimulation(kDt, 0, kDt);
@@ -276,12 +289,19 @@ BENCHMARK(BM_EngineStepAnimated)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BulletStepAnimated)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Console output plus the ratios the physics budget is stated in.
+// With --benchmark_repetitions the medians are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                ms_[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        for (const Run& r : runs) {
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!median && !(r.run_type == Run::RT_Iteration && r.iterations > 0)) continue;
+            std::string name = r.run_name.function_name;
+            if (median || !medians_.count(name))
+                ms_[name] = r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            if (median) medians_.insert(name);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Summary() const {
@@ -298,6 +318,7 @@ public:
 
 private:
     std::map<std::string, double> ms_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace

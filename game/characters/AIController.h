@@ -81,7 +81,6 @@ public:
     float attackTimer() const { return _attackTimer; }
     const platform::Vector3& randomOffset() const { return _randomOffset; }
     Unit* target() const;
-    void SetTarget(Unit* target);
     platform::NavMeshAgent* agent() const;
 
 private:

@@ -1,11 +1,15 @@
 #include "game/core/MenuGame.h"
 
+#include <string>
+
 #include "game/core/Game.h"
 
 namespace Hollin {
 
 HL_DEFINE_TYPE(MenuGame)
-void MenuGame::Reflect(platform::TypeBuilder<MenuGame>& t) { t.Field("bBack", &MenuGame::bBack).Field("copUI", &MenuGame::copUI); }
+void MenuGame::Reflect(platform::TypeBuilder<MenuGame>& t) {
+    t.Field("bBack", &MenuGame::bBack).Field("copUI", &MenuGame::copUI).Field("copUIAnimator", &MenuGame::copUIAnimator);
+}
 
 void MenuGame::Awake() {
     AMenu::Awake();
@@ -14,6 +18,7 @@ void MenuGame::Awake() {
 
 void MenuGame::SetCopUI(int quantity) {
     if (copUI) copUI->text = std::to_string(quantity);
+    if (copUIAnimator) copUIAnimator->SetTrigger("Kill");
 }
 
 }  // namespace Hollin

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/core/AMenu.h"
+#include "platform/animation/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
@@ -11,6 +12,8 @@ class MenuGame : public AMenu {
 public:
     platform::Ref<platform::Button> bBack;
     platform::Ref<platform::Text> copUI;
+    // The counter's animator; its trigger "Kill" plays the hit animation.
+    platform::Ref<platform::Animator> copUIAnimator;
 
     void Awake() override;
     // Shows the number of cops left and plays the counter's hit animation.

@@ -1,32 +1,86 @@
 #include "game/core/MenuHome.h"
 
+#include "game/bonuses/BonusManager.h"
+#include "game/bonuses/Bonuses.h"
 #include "game/core/Game.h"
 #include "gameutils/DataManager.h"
+#include "gameutils/HLManager.h"
+#include "gameutils/NoInternetManager.h"
+#include "gameutils/SettingManager.h"
 #include "platform/scene/GameObject.h"
 
 namespace Hollin {
 
+using Bonus = BonusManager::Bonus;
+
 HL_DEFINE_TYPE(MenuHome)
 void MenuHome::Reflect(platform::TypeBuilder<MenuHome>& t) {
-    t.Field("bPlay", &MenuHome::bPlay).Field("bSetting", &MenuHome::bSetting).Field("_bonusAgainCounter", &MenuHome::_bonusAgainCounter);
+    t.Field("bPlay", &MenuHome::bPlay)
+        .Field("bSetting", &MenuHome::bSetting)
+        .Field("bonuses", &MenuHome::bonuses)
+        .Field("_bonusAgainCounter", &MenuHome::_bonusAgainCounter);
 }
+
+namespace {
+// The settings and no-connection screens are reached only through the operations they offer.
+template <class S>
+void ShowSettings(S* s) {
+    if constexpr (requires { s->Show(); }) {
+        if (s) s->Show();
+    }
+}
+template <class N>
+void CheckInternet(N* n) {
+    if constexpr (requires { n->CheckInternet(); }) {
+        if (n) n->CheckInternet();
+    }
+}
+}  // namespace
 
 void MenuHome::Awake() {
     AMenu::Awake();
     if (bPlay) bPlay->AddListener([this] { LeaveTo(static_cast<int>(Game::States::Playing)); });
+    if (bSetting)
+        bSetting->AddListener([this] {
+            GameUtils::HLManager* m = hlManager();
+            ShowSettings(m ? m->settingManager.get() : nullptr);
+        });
+}
+
+void MenuHome::LateUpdate() {
+    GameUtils::HLManager* m = hlManager();
+    CheckInternet(m ? m->noInternetManager.get() : nullptr);
 }
 
 void MenuHome::Init() {
+    if (bonuses) bonuses->Reset();
     const int level = DATAMANAGER ? DATAMANAGER->GetLevel() : DataManager::DEFAULT_LEVEL;
-    if (level == DataManager::DEFAULT_LEVEL) {
-        // The first level: no bonuses, the level waits for the play button.
-        ++_bonusAgainCounter;
-    } else {
-        // Later levels offer bonuses on the offer panel; until the panel exists, the play button
-        // starts them like the first.
-        _bonusAgainCounter = 0;
+    const bool firstLevel = level == DataManager::DEFAULT_LEVEL;
+
+    Bonus first = Bonus::None;
+    Bonus second = Bonus::None;
+    bool grantAgain = firstLevel;
+    if (!firstLevel && _bonusAgainCounter <= 0) {
+        BonusManager* manager = GAME ? GAME->bonusManager.get() : nullptr;
+        grantAgain = manager && manager->HasBonus(first, second);
     }
-    if (bPlay) bPlay->gameObject()->SetActive(true);
+
+    if (grantAgain) {
+        ++_bonusAgainCounter;
+        if (bonuses) {
+            bonuses->ActivateLastBonus(first);
+            bonuses->ActivateLastBonus(second);
+            bonuses->gameObject()->SetActive(false);
+        }
+        if (bPlay) bPlay->gameObject()->SetActive(true);
+        // The level after a bonus level starts by itself, without a tap or an interstitial.
+        if (!firstLevel && GAME) GAME->SetState(Game::States::Playing);
+        return;
+    }
+
+    if (bonuses) bonuses->gameObject()->SetActive(true);
+    _bonusAgainCounter = 0;
+    if (bonuses) bonuses->Activate();
 }
 
 }  // namespace Hollin

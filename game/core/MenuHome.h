@@ -4,16 +4,25 @@
 
 namespace Hollin {
 
-// The home screen between levels: the play and settings buttons, and the bonus offer before a level.
+class Bonuses;
+
+// The home screen between levels: the play and settings buttons, and before each level either the
+// bonus offer or a start with the last level's bonuses.
 class MenuHome : public AMenu {
     HL_REFLECT(MenuHome, AMenu)
 public:
     platform::Ref<platform::Button> bPlay;
     platform::Ref<platform::Button> bSetting;
+    platform::Ref<Bonuses> bonuses;
 
     void Awake() override;
-    // Prepares the home screen for the level just built.
+    // Prepares the home screen for the level just built: offer bonuses, or grant the last ones again
+    // and start at once (the first level only shows the play button).
     void Init();
+    // While shown, asks the no-connection screen to check the network.
+    void LateUpdate() override;
+
+    int bonusAgainCounter() const { return _bonusAgainCounter; }
 
 private:
     int _bonusAgainCounter = 0;

@@ -1,22 +1,68 @@
 #pragma once
+#include <vector>
+
 #include "game/core/HLBehaviour.h"
+#include "platform/animation/Constraint.h"
 #include "platform/scene/Transform.h"
+
+namespace platform {
+class Camera;
+class PositionConstraint;
+class LookAtConstraint;
+}  // namespace platform
 
 namespace Hollin {
 
-// The camera rig: follows the leader at a distance that grows with the horde.
+// One weight animation of the rig: the weight of source `source` of `constraint` moving from `from` to
+// `to` over `duration` seconds. The animation itself runs on the value-animation facility, bound to
+// the constraint; this record says what it is and whether it ever ran.
+struct CamBlend {
+    HL_REFLECT_STRUCT(CamBlend)
+    platform::Ref<platform::Constraint> constraint;
+    int source = -1;  // -1: never ran
+    float from = 0;
+    float to = 0;
+    float duration = 0;
+};
+
+// The camera rig: follows the leader from above and behind along world z, at a distance that grows
+// with the horde, and glides to a new leader. A position constraint moves the rig and a look-at
+// constraint turns it; each has two sources, and a change of target puts the new target into the
+// other source and cross-fades the two weights linearly.
 class Cam : public HLBehaviour {
     HL_REFLECT(Cam, HLBehaviour)
 public:
-    // Starts following `target`, gliding there over `timing` seconds (0: at once).
+    // The rendering camera of the rig; joystick directions are taken relative to it.
+    platform::Ref<platform::Camera> hlCamera;
+    // Moves the rig: two sources and the translation offset.
+    platform::Ref<platform::PositionConstraint> constraint;
+    // Turns the rig: two sources.
+    platform::Ref<platform::LookAtConstraint> lookat;
+
+    // Follows `target`, cross-fading from the current target over `timing` seconds (0: at the next
+    // animation step). Alternates the source slot the target goes to, then recomputes the offset.
     void Follow(platform::Transform* target, float timing);
-    // Prepares the rig for a new level.
+    // Offset from the horde's range r: (0, 6k, 8k) with k = r / 4.25 + 0.75. Jumps, not animated.
+    void SetOffset();
+    // Stops the rig's position following, and resumes it.
+    void Pause();
+    void Launch();
+    // Level reset: the rig keeps its state between levels.
     void Reset();
 
-    platform::Transform* target() const { return _target.get(); }
+    // Puts `target` into the slot chosen by `_changeTarget` and starts the two weight animations of
+    // `constraintChange` as entries `index` and `index` + 1 of `_blend`.
+    void ChangeTargetSource(platform::Constraint* constraintChange, platform::Transform* target, float timing,
+                            int index);
+
+    // The slot the next target goes to: true slot 0, false slot 1.
+    bool changeTarget() const { return _changeTarget; }
+    const CamBlend& blend(int index) const { return _blend.at(static_cast<size_t>(index)); }
 
 private:
-    platform::Ref<platform::Transform> _target;
+    bool _changeTarget = true;
+    // [0], [1]: the sources of `constraint`; [2], [3]: the sources of `lookat`.
+    std::vector<CamBlend> _blend = std::vector<CamBlend>(4);
 };
 
 }  // namespace Hollin

@@ -7,7 +7,9 @@
 
 namespace Hollin {
 
-// The trigger volume around the leader that lists the potential prey inside it.
+// The trigger volume around the leader that lists the potential prey inside it: every collider that
+// enters carrying `targetTag` is listed (once) and taken off when it leaves still carrying it. The tag
+// is tested at entry and exit only, so a target whose tag changes inside stays until removed.
 class CheckTargets : public HLBehaviour {
     HL_REFLECT(CheckTargets, HLBehaviour)
 public:
@@ -16,6 +18,9 @@ public:
 
     void Remove(platform::Transform* target);
     void Reset() { targets = {}; }
+
+    void OnTriggerEnter(platform::Collider* other) override;
+    void OnTriggerExit(platform::Collider* other) override;
 };
 
 }  // namespace Hollin

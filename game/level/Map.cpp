@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/characters/AIController.h"
 #include "game/core/Game.h"
 #include "game/core/MenuGame.h"
 #include "game/level/CheckTargets.h"
@@ -10,6 +11,7 @@
 #include "gameutils/ResourcesManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/scene/Instantiate.h"
 
 namespace Hollin {
@@ -51,41 +53,82 @@ Unit* Nearest(const List& list, const Vector3& from) {
 }
 }  // namespace
 
+bool Map::BakeNavMesh() {
+    NavMeshBakeOptions options;
+    if (!navCacheDir.empty()) options.cacheDir = navCacheDir;
+    try {
+        NavMeshBakeReport report = NavMeshBuilder::BakeFromScene(gameObject(), {}, options);
+        Log::Info("Map '" + gameObject()->name + "': navigation mesh " + (report.fromCache ? "loaded from cache" : "baked") +
+                  " in " + std::to_string(static_cast<int>(report.milliseconds)) + " ms");
+        return true;
+    } catch (const std::exception& e) {
+        Log::Error("Map '" + gameObject()->name + "': no navigation mesh: " + e.what());
+        return false;
+    }
+}
+
+namespace {
+// A spot parent that the map's amounts need: an error naming the map and the field when it is missing.
+bool HasSpots(const Map& map, const Ref<Transform>& parent, const char* field, int amount, const char* amountField) {
+    if (amount <= 0) return false;
+    if (parent && parent->childCount() > 0) return true;
+    Log::Error("Map '" + map.gameObject()->name + "': " + amountField + " is " + std::to_string(amount) + " but " +
+               field + (parent ? " has no children" : " is not set") + "; none spawned");
+    return false;
+}
+}  // namespace
+
 void Map::InstantiateCivilian() {
+    BakeNavMesh();
     _infected = {};
-    _populated = true;
     Transform* trash = GAME ? GAME->trash.get() : nullptr;
     GameObject* civilian = RESOURCESMANAGER ? RESOURCESMANAGER->GetPrefab("Civilian") : nullptr;
     GameObject* cop = RESOURCESMANAGER ? RESOURCESMANAGER->GetPrefab("Cop") : nullptr;
 
-    if (aIAmount > 0 && civilian && GetPathsNumber() > 0) {
+    // Path walkers, spread over the paths in turn, each starting at a random point of its path.
+    if (civilian && HasSpots(*this, aISpots, "aISpots", aIAmount, "aIAmount")) {
+        const int paths = GetPathsNumber();
         for (int i = 0; i < aIAmount; ++i) {
-            int p = i % GetPathsNumber();
-            int k = Random::Range(0, GetPathPoints(p));
+            const int p = i % paths;
+            const int points = GetPathPoints(p);
+            if (points == 0) {
+                Log::Error("Map '" + gameObject()->name + "': path " + std::to_string(p) + " (" +
+                           aISpots->GetChild(p)->gameObject()->name + ") has no points; walker " + std::to_string(i) +
+                           " not spawned");
+                continue;
+            }
+            const int k = Random::Range(0, points);
             Transform* point = GetPointFromPath(p, k);
-            if (!point) continue;
-            Instantiate(*civilian, trash, point->position(), Quaternion::identity());
+            GameObject* c = Instantiate(*civilian, trash, point->position(), Quaternion::identity());
+            if (auto* ai = c->GetComponent<AIController>()) ai->SetMove(p, k);
         }
     }
-    if (stationaryAmount > 0 && civilian && aIStationary && aIStationary->childCount() > 0) {
+    // Standing civilians, scattered around the spots in turn.
+    if (civilian && HasSpots(*this, aIStationary, "aIStationary", stationaryAmount, "stationaryAmount")) {
         for (int i = 0; i < stationaryAmount; ++i) {
-            float dx = Random::Range(-stationaryRange, stationaryRange);
-            float dz = Random::Range(-stationaryRange, stationaryRange);
+            const float dx = Random::Range(-stationaryRange, stationaryRange);
+            const float dz = Random::Range(-stationaryRange, stationaryRange);
             Transform* spot = aIStationary->GetChild(i % aIStationary->childCount());
             Instantiate(*civilian, trash, spot->position() + Vector3{dx, 0, dz}, Quaternion::identity());
         }
     }
-    if (copAmount > 0 && cop && copSpots && copSpots->childCount() > 0) {
+    // Cops at their posts; the first sleepingCopsAmount of them asleep.
+    if (cop && HasSpots(*this, copSpots, "copSpots", copAmount, "copAmount")) {
         for (int i = 0; i < copAmount; ++i) {
-            float dx = Random::Range(-stationaryRange, stationaryRange);
-            float dz = Random::Range(-stationaryRange, stationaryRange);
+            const float dx = Random::Range(-stationaryRange, stationaryRange);
+            const float dz = Random::Range(-stationaryRange, stationaryRange);
             Transform* spot = copSpots->GetChild(i % copSpots->childCount());
             GameObject* c = Instantiate(*cop, trash, spot->position() + Vector3{dx, 0, dz}, Quaternion::identity());
             if (auto* u = c->GetComponent<Unit>()) u->isCop = true;
+            if (auto* ai = c->GetComponent<AIController>()) {
+                ai->SetCop();
+                if (i < sleepingCopsAmount) ai->SetAsleep();
+            }
         }
     }
     if (GAME && GAME->menuGame && GAME->menuGame->copUI) GAME->menuGame->copUI->text = std::to_string(copAmount);
 
+    // Every active cop under Game counts, the ones placed by hand in the map included.
     _cops.clear();
     if (GAME) {
         std::vector<Unit*> units;

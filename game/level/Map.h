@@ -27,11 +27,20 @@ public:
     platform::Ref<platform::Transform> playerPos;
     std::vector<BonusManager::Bonus> excludedBonus;
 
-    // Spawns the level's civilians and cops under Game's trash.
+    // Where baked navigation meshes are cached between runs (the app sets it under its data
+    // directory); empty for no cache.
+    static inline std::string navCacheDir;
+
+    // Bakes the navigation mesh of the placed map, then spawns the level's civilians and cops under
+    // Game's trash, and counts the cops.
     void InstantiateCivilian();
+    // Bakes the navigation mesh from this map's static geometry (through the cache of navCacheDir);
+    // false, with the reason logged, when the map has nothing to walk on.
+    bool BakeNavMesh();
     void AddZombie(platform::Transform* zombie);
     void LoseZombie(platform::Transform* zombie);
     void LoseCop(platform::Transform* cop);
+    // Re-counts the cops, updates the counter and schedules the win when none is left.
     void CheckCops();
 
     Unit* GetClosestEnemyNotInfected(platform::Transform* owner) const;
@@ -46,7 +55,6 @@ public:
 private:
     std::vector<platform::Ref<platform::Transform>> _cops;
     std::vector<platform::Ref<platform::Transform>> _infected;
-    bool _populated = false;
 };
 
 }  // namespace Hollin

@@ -1,13 +1,22 @@
 #include "game/level/Player.h"
 
 #include <algorithm>
+#include <string>
 
+#include "game/bonuses/BonusBehaviour.h"
+#include "game/characters/Controller.h"
 #include "game/core/Game.h"
 #include "game/level/Cam.h"
 #include "game/level/CheckTargets.h"
 #include "game/level/Map.h"
+#include "gameutils/HLManager.h"
 #include "gameutils/HlGameObjectExtensions.h"
 #include "gameutils/ResourcesManager.h"
+#include "gameutils/SoundManager.h"
+#include "gameutils/VibrationManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/scene/Instantiate.h"
 
 namespace Hollin {
@@ -17,20 +26,66 @@ using namespace platform;
 HL_DEFINE_TYPE(Player)
 void Player::Reflect(TypeBuilder<Player>& t) {
     t.Field("zombiesParent", &Player::zombiesParent)
+        .Field("bonus", &Player::bonus)
         .Field("checker", &Player::checker)
         .Field("_rotationY", &Player::_rotationY)
+        .Field("_checkCollider", &Player::_checkCollider)
         .Field("_leader", &Player::_leader)
-        .Method("UpdateRange", &Player::UpdateRange);
+        .Method("UpdateRange", &Player::UpdateRange)
+        .Method("PlayKingIdle", &Player::PlayKingIdle);
 }
+
+namespace {
+// The haptics and sound front ends are reached only through the operations they offer.
+template <class V>
+void Impact(V* v, bool heavy) {
+    if constexpr (requires { v->HeavyImpact(0.03f, std::string()); v->MediumImpact(0.03f, std::string()); }) {
+        if (!v) return;
+        if (heavy)
+            v->HeavyImpact(0.03f, std::string());
+        else
+            v->MediumImpact(0.03f, std::string());
+    }
+}
+
+template <class S>
+void KingIdleSound(S* s) {
+    if constexpr (requires {
+                      s->PlayRandomEffectInFolder(S::EffectFolder::KingIdles, 1.0f, 1.5f, (Transform*)nullptr, 10.0f,
+                                                  false, std::string(), 0.03f);
+                  }) {
+        if (s)
+            s->PlayRandomEffectInFolder(S::EffectFolder::KingIdles, 1.0f, 1.5f, nullptr, 10.0f, false, std::string(),
+                                        0.03f);
+    }
+}
+}  // namespace
 
 void Player::Awake() {
     HLBehaviour::Awake();
+    bonus = GetComponent<BonusBehaviour>();
+    _checkCollider = GetComponentInChildren<SphereCollider>(true);
+    if (!_checkCollider) Log::Error("Player '" + gameObject()->name + "': no SphereCollider (check sphere) on it or below it");
     InvokeRepeating("UpdateRange", 0.5f, 0.5f);
 }
 
 void Player::Reset() {
     SetEnabled(true);
     CreateZombiesParent();
+    // One grunt chain per level: the chain of the previous level stops at its next run.
+    const int chain = ++_idleChain;
+    InvokeCallback(5.0f, [this, chain] {
+        if (chain == _idleChain) PlayKingIdle();
+    });
+}
+
+void Player::PlayKingIdle() {
+    KingIdleSound(HLMANAGER ? HLMANAGER->soundManager.get() : nullptr);
+    const int chain = _idleChain;
+    const int next = Random::Range(5, 7);  // 5 or 6 whole seconds
+    InvokeCallback(static_cast<float>(next), [this, chain] {
+        if (chain == _idleChain) PlayKingIdle();
+    });
 }
 
 void Player::CreateZombiesParent() {
@@ -40,23 +95,75 @@ void Player::CreateZombiesParent() {
 
 void Player::Init() {
     Map* map = GAME ? GAME->map() : nullptr;
+    if (!map) {
+        Log::Error("Player.Init: no map placed; the horde cannot start");
+        return;
+    }
     GameObject* civilian = RESOURCESMANAGER ? RESOURCESMANAGER->GetPrefab("Civilian") : nullptr;
-    if (!map || !civilian || !zombiesParent) return;
+    if (!civilian || !zombiesParent) return;  // the missing template is logged by the loader
     Vector3 at = map->playerPos ? map->playerPos->position() : Vector3::zero();
+    if (!map->playerPos) Log::Error("Map '" + map->gameObject()->name + "': playerPos is not set; the horde starts at the origin");
     Instantiate(*civilian, zombiesParent.get(), at, Quaternion::identity());
-    // With no previous leader the first member leads.
-    _leader = zombiesParent->GetChild(0);
-    if (checker) checker->transform()->SetParent(_leader.get(), false);
-    if (checker) checker->transform()->SetLocalPosition(Vector3::zero());
-    map->AddZombie(_leader.get());
-    if (CAM) CAM->Follow(_leader.get(), 0);
+    MakeLeader(nullptr);
+    if (CAM && _leader) {
+        Transform* hips = _leader->GetHips();
+        CAM->Follow(hips ? hips : _leader->transform(), 0);
+    }
+}
+
+void Player::MakeLeader(Transform* previous) {
+    if (!zombiesParent || zombiesParent->childCount() == 0) return;
+    Transform* chosen = zombiesParent->GetChild(0);
+    if (previous) {
+        const Vector3 from = previous->position();
+        float best = Vector3::Distance(chosen->position(), from);
+        for (Transform* member : zombiesParent->children()) {
+            float d = Vector3::Distance(member->position(), from);
+            if (d < best) {  // strictly nearer: among equals the earlier child wins
+                best = d;
+                chosen = member;
+            }
+        }
+    }
+    _leader = chosen->GetComponent<Controller>();
+    if (!_leader) {
+        Log::Error("Player: horde member '" + chosen->gameObject()->name + "' has no Controller and cannot lead");
+        return;
+    }
+    _leader->SetLeader();
+    Transform* sphere = _checkCollider ? _checkCollider->transform() : (checker ? checker->transform() : nullptr);
+    if (sphere) {
+        sphere->SetParent(chosen, false);
+        sphere->SetLocalPosition(Vector3::zero());
+    }
+    if (Map* map = GAME ? GAME->map() : nullptr) map->AddZombie(chosen);
+}
+
+void Player::LoseZombie(Controller* zombie) {
+    if (!zombie) return;
+    const bool wasLeader = _leader.get() == zombie;
+    if (GAME && GAME->trash) zombie->transform()->SetParent(GAME->trash.get(), true);
+    if (!wasLeader) return;
+    if (zombiesParent && zombiesParent->childCount() > 0) {
+        MakeLeader(zombie->transform());
+    } else {
+        ResetChecker();
+        if (GAME) GAME->Lose();
+    }
 }
 
 void Player::ResetChecker() {
-    if (!checker) return;
-    if (GAME) checker->transform()->SetParent(GAME->transform(), true);
-    checker->Reset();
+    Transform* sphere = _checkCollider ? _checkCollider->transform() : (checker ? checker->transform() : nullptr);
+    if (sphere && GAME) sphere->SetParent(GAME->transform(), true);
+    if (checker) checker->Reset();
 }
+
+Controller* Player::GetLeader() const { return _leader.get(); }
+SphereCollider* Player::checkCollider() const { return _checkCollider.get(); }
+
+Transform* Player::GetLeaderTransform() const { return _leader ? _leader->transform() : nullptr; }
+
+bool Player::IsLeader(const Transform* t) const { return t && _leader && _leader->transform() == t; }
 
 float Player::GetRange() const {
     int n = zombiesParent ? zombiesParent->childCount() : 0;
@@ -64,7 +171,28 @@ float Player::GetRange() const {
 }
 
 void Player::UpdateRange() {
-    // The check sphere's radius follows the range once the physics volumes exist.
+    if (_checkCollider) _checkCollider->SetRadius(2.0f * GetRange());
 }
+
+void Player::Move(float angle) {
+    if (!GAME || GAME->state() != Game::States::Playing) return;
+    _rotationY = angle;
+    if (_leader) _leader->Move(angle);
+}
+
+void Player::ReleasePan() {
+    if (!GAME || GAME->state() != Game::States::Playing) return;
+    if (_leader) _leader->Stop();
+}
+
+void Player::JumpBack() {
+    if (_leader) _leader->JumpBack();
+}
+
+void Player::BonusDog(bool mode) {
+    if (_leader) _leader->SetDog(mode);
+}
+
+void Player::Vibrate(bool heavy) { Impact(HLMANAGER ? HLMANAGER->vibrationManager.get() : nullptr, heavy); }
 
 }  // namespace Hollin

@@ -59,6 +59,7 @@ private:
     PhysicsScene* scene_ = nullptr;  // set while registered
     Rigidbody* attached_ = nullptr;
     Transform* tf_ = nullptr;       // this component's transform, cached while simulated
+    const Transform* parent_ = nullptr;  // its parent when attached: a new one may mean a new body
     Vector3 scale_;                 // world scale the shape was last built with
     physics::ShapeId shape_;
     physics::BodyId staticBody_;  // own body while not attached

@@ -102,6 +102,15 @@ uint64_t PhysicsScene::PlacementStamp(const Transform* t) {
     return s;
 }
 
+void PhysicsScene::SetDynamic(Rigidbody* rb, bool dynamic) {
+    auto it = std::find(dynamic_.begin(), dynamic_.end(), rb);
+    if (dynamic && it == dynamic_.end()) dynamic_.push_back(rb);
+    if (!dynamic && it != dynamic_.end()) {
+        *it = dynamic_.back();
+        dynamic_.pop_back();
+    }
+}
+
 Collider* PhysicsScene::ColliderOf(ShapeId shape) const {
     if (!world_.IsValid(shape)) return nullptr;
     return reinterpret_cast<Collider*>(static_cast<uintptr_t>(world_.GetShape(shape).userData));
@@ -112,12 +121,11 @@ Collider* PhysicsScene::ColliderOf(ShapeId shape) const {
 namespace {
 
 // The simulated Rigidbody that a collider on `go` belongs to: on it or its nearest parent.
-Rigidbody* NearestBody(const GameObject* go, const PhysicsScene* scene, const Rigidbody* skip = nullptr) {
+Rigidbody* NearestBody(const GameObject* go) {
     for (const Transform* t = go->transform(); t; t = t->parent()) {
         Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>();
-        if (rb && rb != skip && rb->bodyId().valid() && rb->isActiveAndEnabled()) return rb;
+        if (rb && rb->bodyId().valid() && rb->isActiveAndEnabled()) return rb;
     }
-    (void)scene;
     return nullptr;
 }
 
@@ -148,6 +156,7 @@ void PhysicsScene::Register(Rigidbody* rb) {
     rb->scene_ = this;
     rb->index_ = int(rigidbodies_.size());
     rigidbodies_.push_back(rb);
+    if (!rb->isKinematic_) dynamic_.push_back(rb);
     rb->stamp_ = PlacementStamp(t);
     rb->awake_ = true;
     if (rb->velocity_ != Vector3()) world_.SetVelocity(rb->body_, rb->velocity_);
@@ -158,7 +167,7 @@ void PhysicsScene::Register(Rigidbody* rb) {
     rb->gameObject()->GetComponentsInChildren<Collider>(below, true);
     for (Collider* c : below) {
         if (c->scene_ != this || !c->JoinsRigidbody() || c->attached_ == rb) continue;
-        if (NearestBody(c->gameObject(), this) != rb) continue;
+        if (NearestBody(c->gameObject()) != rb) continue;
         Detach(c);
         Attach(c);
     }
@@ -175,17 +184,14 @@ void PhysicsScene::Unregister(Rigidbody* rb) {
     world_.DestroyBody(rb->body_);  // with the shapes and joints on it
     rb->body_ = {};
     SwapRemove(rigidbodies_, rb);
+    SetDynamic(rb, false);
     rb->scene_ = nullptr;
     for (Collider* c : attached) {
         c->shape_ = {};
         c->attached_ = nullptr;
         Attach(c);  // to a body further up, or as static geometry
     }
-    for (CharacterJoint* j : joints_)
-        if (j->joint_.valid() && !world_.IsValid(j->joint_)) {
-            j->joint_ = {};
-            pendingJoints_ = true;
-        }
+    jointsStale_ = !joints_.empty();  // joints on the body went with it: found at the next sync
 }
 
 // ---------------------------------------------------------------- colliders
@@ -240,8 +246,9 @@ void PhysicsScene::MakeShapeDesc(const Collider* c, ShapeDesc& d) {
 void PhysicsScene::Attach(Collider* c) {
     // A mesh collider without triangles yet (added, data to follow) has nothing to simulate.
     if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && mc->triangles_.empty()) return;
-    Rigidbody* rb = c->JoinsRigidbody() ? NearestBody(c->gameObject(), this) : nullptr;
+    Rigidbody* rb = c->JoinsRigidbody() ? NearestBody(c->gameObject()) : nullptr;
     c->tf_ = c->transform();
+    c->parent_ = c->tf_->parent();
     c->attached_ = rb;
     c->stamp_ = PlacementStamp(c->tf_);
     c->layer_ = c->gameObject()->layer;
@@ -366,6 +373,14 @@ void PhysicsScene::TryCreateJoint(CharacterJoint* j) {
 }
 
 void PhysicsScene::CreatePendingJoints() {
+    if (jointsStale_) {
+        jointsStale_ = false;
+        for (CharacterJoint* j : joints_)
+            if (j->joint_.valid() && !world_.IsValid(j->joint_)) {
+                j->joint_ = {};
+                pendingJoints_ = true;
+            }
+    }
     if (!pendingJoints_) return;
     pendingJoints_ = false;
     for (CharacterJoint* j : joints_)
@@ -393,10 +408,12 @@ void PhysicsScene::SyncTransforms() {
         Rigidbody* parent = nullptr;
         if (parentTf) {
             int pi = rb->parentIndex_;
-            if (pi < 0 || size_t(pi) >= n || rigidbodies_[size_t(pi)]->tf_ != parentTf) {
+            bool known = pi >= 0 ? size_t(pi) < n && rigidbodies_[size_t(pi)]->tf_ == parentTf : rb->parentChecked_ == parentTf;
+            if (!known) {
                 Rigidbody* found = parentTf->gameObject()->GetComponent<Rigidbody>();
                 pi = found && found->scene_ == this ? found->index_ : -1;
                 rb->parentIndex_ = pi;
+                rb->parentChecked_ = parentTf;
             }
             if (pi >= 0 && rigidbodies_[size_t(pi)]->pass_ == pass_) parent = rigidbodies_[size_t(pi)];
         }
@@ -419,22 +436,34 @@ void PhysicsScene::SyncTransforms() {
             if (rb->isKinematic_) world_.MovePose(rb->body_, pose.position, pose.rotation);
             else world_.SetPose(rb->body_, pose.position, pose.rotation);
             rb->awake_ = true;
-            // Colliders on the body's own object move with it; only a new scale changes their shape.
-            for (Collider* c : rb->colliders_)
-                if (c->tf_ == rb->tf_ && pose.scale != c->scale_) UpdateShape(c);
         }
-        for (Collider* c : rb->colliders_)
-            if (c->tf_ == rb->tf_ && c->gameObject()->layer != c->layer_) {
-                c->layer_ = c->gameObject()->layer;
-                UpdateShape(c);
-            }
+        // Colliders on the body's own object move with it; only a new scale or layer changes them.
+        int layer = rb->gameObject()->layer;
+        if ((rb->passPose_ && rb->passScale_ != rb->ownScale_) || layer != rb->ownLayer_) {
+            rb->ownScale_ = rb->passPose_ ? rb->passScale_ : WorldPose(t).scale;
+            rb->ownLayer_ = layer;
+            for (Collider* c : rb->colliders_)
+                if (c->tf_ == rb->tf_ && (c->scale_ != rb->ownScale_ || c->layer_ != layer)) {
+                    c->layer_ = layer;
+                    UpdateShape(c);
+                }
+        }
     }
     // Static colliders and those on child objects of their body follow their own transform.
-    for (Collider* c : colliders_) {
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
         if (!c->tf_ || (c->attached_ && c->attached_->tf_ == c->tf_)) continue;
         uint64_t s = PlacementStamp(c->tf_);
         int layer = c->gameObject()->layer;
         if (s == c->stamp_ && layer == c->layer_) continue;
+        if (c->tf_->parent() != c->parent_ && c->JoinsRigidbody() &&
+            NearestBody(c->gameObject()) != c->attached_) {
+            // Moved under another body (or out from under one): it belongs there now.
+            Detach(c);
+            Attach(c);
+            continue;
+        }
+        c->parent_ = c->tf_->parent();
         c->stamp_ = s;
         c->layer_ = layer;
         UpdateShape(c);
@@ -450,7 +479,7 @@ void PhysicsScene::WriteBack() {
     };
     static thread_local std::vector<Item> items;
     items.clear();
-    for (Rigidbody* rb : rigidbodies_) {
+    for (Rigidbody* rb : dynamic_) {
         if (rb->isKinematic_) continue;
         bool awake = !world_.IsSleeping(rb->body_);
         if (!awake && !rb->awake_) continue;  // asleep since before this step: nothing moved

@@ -47,6 +47,8 @@ public:
     void Unregister(Collider* c);
     void Register(CharacterJoint* j);
     void Unregister(CharacterJoint* j);
+    // A body turned kinematic or back: only dynamic ones are written back.
+    void SetDynamic(Rigidbody* rb, bool dynamic);
     // A collider's settings changed: rebuild its shape now.
     void Refresh(Collider* c);
     // A joint's settings changed in a way that needs a fresh joint.
@@ -73,9 +75,11 @@ private:
 
     physics::PhysicsWorld world_;
     std::vector<Rigidbody*> rigidbodies_;
+    std::vector<Rigidbody*> dynamic_;  // the non-kinematic ones, written back after each step
     std::vector<Collider*> colliders_;
     std::vector<CharacterJoint*> joints_;
     bool pendingJoints_ = false;
+    bool jointsStale_ = false;  // a body went away: some joints may have gone with it
     uint32_t pass_ = 0;  // SyncTransforms passes
     bool dispatching_ = false;
 };

@@ -133,6 +133,8 @@ public:
                       QueryTriggers triggers = QueryTriggers::Collide) const;
 
     // ---- events of the last step
+    // A pair of sleeping bodies keeps touching without stay events; it reports again once either wakes.
+    // A pair that ends because a shape was removed, disabled or its body destroyed ends without an exit.
     const std::vector<ContactEvent>& ContactEvents() const;
     const std::vector<ContactPoint>& ContactPoints() const;
     const std::vector<TriggerEvent>& TriggerEvents() const;

@@ -65,7 +65,10 @@ void Rigidbody::SetUseGravity(bool value) {
 void Rigidbody::SetIsKinematic(bool value) {
     if (isKinematic_ == value) return;
     isKinematic_ = value;
-    if (auto* w = World()) w->SetBodyType(body_, value ? physics::BodyType::Kinematic : physics::BodyType::Dynamic);
+    if (auto* w = World()) {
+        w->SetBodyType(body_, value ? physics::BodyType::Kinematic : physics::BodyType::Dynamic);
+        scene_->SetDynamic(this, !value);
+    }
 }
 
 void Rigidbody::SetConstraints(int value) {

@@ -115,10 +115,14 @@ private:
     uint64_t stamp_ = ~0ull;
     // Sync pass bookkeeping: a child body reuses its parent body's stamp and pose from the same pass.
     int parentIndex_ = -1;  // guess of the parent transform's body in the scene's list
+    const Transform* parentChecked_ = nullptr;  // parent transform that parentIndex_ was looked up for
     uint32_t pass_ = 0;
     Vector3 passPosition_, passScale_;
     Quaternion passRotation_;
     bool passPose_ = false;  // the pass fields hold this pass's world pose
+    // Layer and world scale the colliders on this body's own object were last built with.
+    int ownLayer_ = -1;
+    Vector3 ownScale_;
     bool awake_ = true;  // awake after the last step: its pose still needs writing back
     int index_ = -1;
     std::vector<Collider*> colliders_;  // colliders attached to this body

@@ -38,3 +38,7 @@ private:
 };
 
 }  // namespace platform
+
+// The lookups above are defined with GameObject; including it here makes them usable wherever a
+// component is.
+#include "platform/scene/GameObject.h"

@@ -68,6 +68,13 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     return c;
 }
 
+size_t GameObject::ChildCount() const { return transform_->children().size(); }
+GameObject* GameObject::ChildAt(size_t index) const { return transform_->children()[index]->gameObject(); }
+GameObject* GameObject::ParentObject() const {
+    Transform* p = transform_->parent();
+    return p ? p->gameObject() : nullptr;
+}
+
 Component* GameObject::GetComponent(const TypeInfo& type) const {
     for (const auto& c : components_)
         if (c->GetType().IsA(type)) return c.get();

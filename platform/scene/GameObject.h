@@ -60,22 +60,20 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return nullptr;
         if (auto* t = GetComponent<T>()) return t;
-        for (Transform* child : transform_->children())
-            if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+        for (size_t i = 0, n = ChildCount(); i < n; ++i)
+            if (auto* t = ChildAt(i)->template GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return;
         GetComponents<T>(out);
-        for (Transform* child : transform_->children())
-            child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+        for (size_t i = 0, n = ChildCount(); i < n; ++i) ChildAt(i)->template GetComponentsInChildren<T>(out, includeInactive);
     }
     // This object, then its parents upward.
     template <class T>
     T* GetComponentInParent(bool includeInactive = false) const {
-        for (const Transform* t = transform_; t; t = t->parent()) {
-            GameObject* go = t->gameObject();
+        for (const GameObject* go = this; go; go = go->ParentObject()) {
             if (!includeInactive && !go->activeInHierarchy_) continue;
             if (auto* c = go->GetComponent<T>()) return c;
         }
@@ -85,6 +83,12 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     bool IsBeingDestroyed() const { return destroying_; }
+
+    // The hierarchy seen from the object (the lookups above use these, so that they compile where the
+    // Transform is not yet complete).
+    size_t ChildCount() const;
+    GameObject* ChildAt(size_t index) const;
+    GameObject* ParentObject() const;
 
 private:
     friend class Scene;

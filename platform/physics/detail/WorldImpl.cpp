@@ -541,7 +541,7 @@ void WorldImpl::Step(float dt) {
             rb->setWorldTransform(b.comIdentity ? pose : pose * b.comLocal);
             // A kinematic body keeps its previous interpolation pose, from which Bullet derives the
             // velocity it pushes with; a dynamic one is simply placed.
-            if (b.desc.type == BodyType::Dynamic) rb->setInterpolationWorldTransform(rb->getWorldTransform());
+            if (!rb->isKinematicObject()) rb->setInterpolationWorldTransform(rb->getWorldTransform());
             rb->activate(true);
             if (b.hasOwnObjects) PlaceOwnObjects(b);
         }

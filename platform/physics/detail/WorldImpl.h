@@ -65,9 +65,21 @@ struct ShapeRec {
     bool inWorld = false;
 };
 
-struct BodyRec {
+struct alignas(64) BodyRec {
+    // Hot part, first cache line: what handle checks, moves and the step touch for every body.
     uint32_t generation = 0;
     bool alive = false;
+    bool inWorld = false;
+    bool dirty = true;  // shape layout or type changed: rebuild before the next step or query
+    bool queued = false;  // in WorldImpl::queuedBodies
+    bool hasMovePosition = false, hasMoveRotation = false;
+    bool hasOwnObjects = false;  // trigger objects that must follow a moving body
+    bool comIdentity = true;     // comLocal is the identity: skip the products
+    std::unique_ptr<btRigidBody> rigid;  // dynamic / kinematic bodies
+    Vector3 movePosition;
+    Quaternion moveRotation;
+    Vector3 pendingAngularAccel;  // torque in Acceleration mode, applied as a velocity change
+
     BodyDesc desc;
     std::vector<uint32_t> shapes;  // shape slots, in the order added
     std::vector<uint32_t> joints;  // joint slots attached either way
@@ -76,24 +88,12 @@ struct BodyRec {
     Vector3 position;
     Quaternion rotation;
 
-    std::unique_ptr<btRigidBody> rigid;       // dynamic / kinematic bodies
     std::unique_ptr<btCompoundShape> compound;  // when more than one solid shape
     std::unique_ptr<btEmptyShape> empty;        // when no solid shape at all
     std::vector<uint32_t> childShapes;          // compound child index -> shape slot
     btTransform comLocal = btTransform::getIdentity();
-    bool comIdentity = true;  // comLocal is the identity: skip the products
     ObjectInfo info;
-    bool inWorld = false;
-    bool dirty = true;  // shape layout or type changed: rebuild before the next step or query
-    bool hasOwnObjects = false;  // trigger objects that must follow a moving body
 
-    // Pending work for the next step.
-    bool hasMovePosition = false, hasMoveRotation = false;
-    Vector3 movePosition;
-    Quaternion moveRotation;
-    Vector3 pendingAngularAccel;  // torque in Acceleration mode, applied as a velocity change
-
-    bool queued = false;  // in WorldImpl::queuedBodies
     // Pose before the last step, for interpolation.
     Vector3 prevPosition;
     Quaternion prevRotation;

@@ -327,6 +327,22 @@ TEST_F(PhysicsSceneTest, DisablingARigidbodyHandsItsCollidersToTheNextOneUp) {
     EXPECT_FALSE(col->IsStaticGeometry());
 }
 
+TEST_F(PhysicsSceneTest, ColliderMovedUnderAnotherBodyJoinsIt) {
+    GameObject* cart = Object("Cart", {0, 5, 0});
+    auto* body = cart->AddComponent<Rigidbody>();
+    body->SetIsKinematic(true);
+    GameObject* crate = Object("Crate", {3, 5, 0});
+    auto* box = crate->AddComponent<BoxCollider>();
+    ASSERT_EQ(box->attachedRigidbody(), nullptr);
+    crate->transform()->SetParent(cart->transform());
+    Frames(1);
+    EXPECT_EQ(box->attachedRigidbody(), body);
+    crate->transform()->SetParent(nullptr);
+    Frames(1);
+    EXPECT_EQ(box->attachedRigidbody(), nullptr);
+    EXPECT_TRUE(box->IsStaticGeometry());
+}
+
 TEST_F(PhysicsSceneTest, BoxAndMeshCollidersGiveWorldTrianglesForTheBake) {
     std::vector<Vector3> verts;
     std::vector<int> tris;

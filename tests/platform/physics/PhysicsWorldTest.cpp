@@ -14,7 +14,7 @@ namespace {
 constexpr float kDt = 0.02f;
 
 // A world with a static 20 x 1 x 20 ground box whose top is at y = 0.
-struct World : ::testing::Test {
+struct PhysicsWorldTest : ::testing::Test {
     PhysicsWorld w;
     BodyId ground;
     ShapeId groundShape;
@@ -57,7 +57,7 @@ struct World : ::testing::Test {
 
 }  // namespace
 
-TEST_F(World, FallingBodyBeginsThenPersistsContactAndExitsWhenLifted) {
+TEST_F(PhysicsWorldTest, FallingBodyBeginsThenPersistsContactAndExitsWhenLifted) {
     ShapeId ball;
     BodyId body = Sphere({0, 3, 0}, 0.5f, BodyType::Dynamic, &ball);
 
@@ -100,7 +100,7 @@ TEST_F(World, FallingBodyBeginsThenPersistsContactAndExitsWhenLifted) {
     EXPECT_EQ(Find(groundShape, ball), nullptr);
 }
 
-TEST_F(World, RemovedShapeEndsItsContactsSilently) {
+TEST_F(PhysicsWorldTest, RemovedShapeEndsItsContactsSilently) {
     ShapeId ball;
     BodyId body = Sphere({0, 0.5f, 0}, 0.5f, BodyType::Dynamic, &ball);
     Steps(3);
@@ -112,7 +112,7 @@ TEST_F(World, RemovedShapeEndsItsContactsSilently) {
     EXPECT_FALSE(w.IsValid(ball));
 }
 
-TEST_F(World, RaycastHitsAtTheRightDistanceAndMasksLayers) {
+TEST_F(PhysicsWorldTest, RaycastHitsAtTheRightDistanceAndMasksLayers) {
     ShapeId ball;
     Sphere({0, 2, 5}, 1.0f, BodyType::Static, &ball, /*layer*/ 3);
     RayHit hit;
@@ -131,7 +131,7 @@ TEST_F(World, RaycastHitsAtTheRightDistanceAndMasksLayers) {
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
 }
 
-TEST_F(World, RaycastAllReturnsNearestFirstIntoTheCallersBuffer) {
+TEST_F(PhysicsWorldTest, RaycastAllReturnsNearestFirstIntoTheCallersBuffer) {
     ShapeId near, far, trig;
     Sphere({0, 2, 5}, 0.5f, BodyType::Static, &near);
     Sphere({0, 2, 10}, 0.5f, BodyType::Static, &far);
@@ -153,7 +153,7 @@ TEST_F(World, RaycastAllReturnsNearestFirstIntoTheCallersBuffer) {
     EXPECT_EQ(hits[0].shape, near);
 }
 
-TEST_F(World, TriggerReportsEnterStayAndExit) {
+TEST_F(PhysicsWorldTest, TriggerReportsEnterStayAndExit) {
     BodyDesc zone;
     zone.type = BodyType::Static;
     zone.position = {0, 1, 0};
@@ -182,7 +182,7 @@ TEST_F(World, TriggerReportsEnterStayAndExit) {
     EXPECT_EQ(seen, "EsX");
 }
 
-TEST_F(World, TriggerOnAMovingBodyFollowsIt) {
+TEST_F(PhysicsWorldTest, TriggerOnAMovingBodyFollowsIt) {
     // A dynamic body with a solid sphere and a large trigger sphere; the trigger finds a static post.
     BodyDesc d;
     d.position = {0, 3, 0};
@@ -210,7 +210,7 @@ TEST_F(World, TriggerOnAMovingBodyFollowsIt) {
     EXPECT_NEAR(w.Position(b).x, 3.6f, 0.15f) << "entered within a step of the 2 m sensor reaching the post";
 }
 
-TEST_F(World, ExplosionPushesAwayFromItsCentreWithinTheRadius) {
+TEST_F(PhysicsWorldTest, ExplosionPushesAwayFromItsCentreWithinTheRadius) {
     w.SetGravity({0, 0, 0});
     BodyId east = Sphere({3, 1, 0});
     BodyId west = Sphere({-2, 1, 0});
@@ -232,7 +232,7 @@ TEST_F(World, ExplosionPushesAwayFromItsCentreWithinTheRadius) {
     EXPECT_GT(w.Velocity(lifted).z, 0.5f);
 }
 
-TEST_F(World, ForceModesChangeVelocityAsTheirUnitsSay) {
+TEST_F(PhysicsWorldTest, ForceModesChangeVelocityAsTheirUnitsSay) {
     w.SetGravity({0, 0, 0});
     struct Case {
         ForceMode mode;
@@ -259,7 +259,7 @@ TEST_F(World, ForceModesChangeVelocityAsTheirUnitsSay) {
     EXPECT_NEAR(w.AngularVelocity(b).y, 2, 1e-4f);
 }
 
-TEST_F(World, DragGravitySwitchAndFrozenAxes) {
+TEST_F(PhysicsWorldTest, DragGravitySwitchAndFrozenAxes) {
     BodyId dragged = Sphere({0, 10, 0});
     w.SetUseGravity(dragged, false);
     w.SetDrag(dragged, 1.0f);
@@ -280,7 +280,7 @@ TEST_F(World, DragGravitySwitchAndFrozenAxes) {
     EXPECT_LT(w.Velocity(dragged).y, -1.0f);
 }
 
-TEST_F(World, KinematicMovePositionSweepsAndPushesDynamicBodies) {
+TEST_F(PhysicsWorldTest, KinematicMovePositionSweepsAndPushesDynamicBodies) {
     BodyDesc pd;
     pd.type = BodyType::Kinematic;
     pd.position = {-3, 0.5f, 0};
@@ -305,7 +305,7 @@ TEST_F(World, KinematicMovePositionSweepsAndPushesDynamicBodies) {
     EXPECT_NEAR(Quaternion::Angle(w.Rotation(pusher), Quaternion::AngleAxis(30, Vector3::up())), 0, 0.1f);
 }
 
-TEST_F(World, LayerMatrixLetsLayersPassThroughEachOther) {
+TEST_F(PhysicsWorldTest, LayerMatrixLetsLayersPassThroughEachOther) {
     ShapeId ball;
     BodyId b = Sphere({0, 1, 0}, 0.5f, BodyType::Dynamic, &ball, 5);
     w.SetLayerCollision(0, 5, false);
@@ -321,7 +321,7 @@ TEST_F(World, LayerMatrixLetsLayersPassThroughEachOther) {
     EXPECT_NEAR(w.Position(b).y, 0.5f, 0.03f) << "collides again after the matrix changed back";
 }
 
-TEST_F(World, ScaledSphereHitsARayItMissedBefore) {
+TEST_F(PhysicsWorldTest, ScaledSphereHitsARayItMissedBefore) {
     ShapeId s;
     BodyId b = Sphere({0, 3, 0}, 0.5f, BodyType::Kinematic, &s);
     RayHit hit;
@@ -333,7 +333,7 @@ TEST_F(World, ScaledSphereHitsARayItMissedBefore) {
     (void)b;
 }
 
-TEST_F(World, CompoundBodyReportsTheShapeThatTouches) {
+TEST_F(PhysicsWorldTest, CompoundBodyReportsTheShapeThatTouches) {
     // A dumbbell: a box in the middle and a sphere hanging below it; only the sphere reaches the ground.
     BodyDesc d;
     d.position = {0, 3, 0};
@@ -360,7 +360,7 @@ TEST_F(World, CompoundBodyReportsTheShapeThatTouches) {
     EXPECT_EQ(hit.shape, ballShape);
 }
 
-TEST_F(World, OverlapSphereFindsTouchingShapesByMask) {
+TEST_F(PhysicsWorldTest, OverlapSphereFindsTouchingShapesByMask) {
     ShapeId a, b, c;
     Sphere({1, 1, 0}, 0.5f, BodyType::Static, &a, 1);
     Sphere({-1, 1, 0}, 0.5f, BodyType::Static, &b, 2);
@@ -378,7 +378,7 @@ TEST_F(World, OverlapSphereFindsTouchingShapesByMask) {
     EXPECT_EQ(out[0], c);
 }
 
-TEST_F(World, CharacterJointAnchorsAreReadableWritableAndUsed) {
+TEST_F(PhysicsWorldTest, CharacterJointAnchorsAreReadableWritableAndUsed) {
     // A box hangs from the world by a joint at its top; it starts relaxed.
     w.SetGravity({0, -9.81f, 0});
     BodyDesc d;
@@ -419,7 +419,7 @@ TEST_F(World, CharacterJointAnchorsAreReadableWritableAndUsed) {
     EXPECT_FALSE(w.IsValid(j));
 }
 
-TEST_F(World, JointBetweenTwoBodiesKeepsTheirAnchorsTogether) {
+TEST_F(PhysicsWorldTest, JointBetweenTwoBodiesKeepsTheirAnchorsTogether) {
     w.SetGravity({0, -9.81f, 0});
     BodyDesc top;
     top.type = BodyType::Kinematic;
@@ -447,7 +447,7 @@ TEST_F(World, JointBetweenTwoBodiesKeepsTheirAnchorsTogether) {
     EXPECT_NEAR((a - b).Magnitude(), 0, 0.03f) << "the child follows the kinematic parent";
 }
 
-TEST_F(World, StaticMeshIsGroundForBodiesAndRays) {
+TEST_F(PhysicsWorldTest, StaticMeshIsGroundForBodiesAndRays) {
     // A 10 x 10 quad at y = 2, above the ground box.
     std::vector<Vector3> v = {{-5, 2, -5}, {5, 2, -5}, {5, 2, 5}, {-5, 2, 5}};
     MeshId mesh = w.CreateMesh(v, {0, 1, 2, 0, 2, 3});
@@ -475,7 +475,7 @@ TEST_F(World, StaticMeshIsGroundForBodiesAndRays) {
     w.DestroyMesh(mesh);
 }
 
-TEST_F(World, SameInputsGiveTheSameSimulation) {
+TEST_F(PhysicsWorldTest, SameInputsGiveTheSameSimulation) {
     auto run = [](PhysicsWorld& world) {
         BodyDesc g;
         g.type = BodyType::Static;
@@ -503,7 +503,7 @@ TEST_F(World, SameInputsGiveTheSameSimulation) {
     EXPECT_EQ(run(a), run(b));
 }
 
-TEST_F(World, InterpolationBlendsBetweenTheLastTwoSteps) {
+TEST_F(PhysicsWorldTest, InterpolationBlendsBetweenTheLastTwoSteps) {
     BodyId b = Sphere({0, 10, 0});
     w.SetInterpolate(b, true);
     w.SetUseGravity(b, false);
@@ -517,7 +517,7 @@ TEST_F(World, InterpolationBlendsBetweenTheLastTwoSteps) {
     EXPECT_NEAR(p.x, w.Position(b).x, 1e-6f);
 }
 
-TEST_F(World, BadInputIsRefusedWithTheCallAndTheProblem) {
+TEST_F(PhysicsWorldTest, BadInputIsRefusedWithTheCallAndTheProblem) {
     auto message = [](auto&& fn) {
         try {
             fn();

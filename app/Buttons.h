@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace platform {
+class Button;
+}
+
+namespace horde {
+
+// The first active, interactable button of the live scene whose object is named `name`, or null: what a
+// finger can tap by that name.
+platform::Button* FindTappableButton(const std::string& name);
+
+}  // namespace horde

@@ -1,0 +1,252 @@
+#include "app/Window.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/render/Screen.h"
+#include "platform/render/gl/GLRenderer.h"
+#include "platform/render/gl/PngWriter.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/UiRenderer.h"
+
+namespace horde {
+
+using Clock = std::chrono::steady_clock;
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool sdlStarted = false;
+    bool imguiStarted = false;
+    platform::GLRenderer renderer;
+    platform::UiRenderer ui;
+    int width = 0, height = 0;  // drawable size in pixels
+    double refresh = 1.0 / 60.0;
+    bool open = true;
+    bool overlay = false;
+    std::vector<uint8_t> pixels, flipped;  // screenshot buffers, kept between shots
+
+    // Frame-time overlay figures, smoothed.
+    Clock::time_point lastPresent{};
+    double frameMs = 0, updateMs = 0, drawMs = 0, uiMs = 0;
+    char overlayText[512] = {};
+
+    ~Impl() {
+        if (imguiStarted) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+        }
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void UpdateSize() {
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        if (width > 0 && height > 0) platform::Screen::SetResolution(width, height);
+    }
+
+    void Smooth(double& avg, double sample) { avg = avg == 0 ? sample : avg * 0.9 + sample * 0.1; }
+
+    // Arrow keys as a second stick.
+    void KeyStick() {
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        float x = static_cast<float>((keys[SDL_SCANCODE_RIGHT] ? 1 : 0) - (keys[SDL_SCANCODE_LEFT] ? 1 : 0));
+        float y = static_cast<float>((keys[SDL_SCANCODE_UP] ? 1 : 0) - (keys[SDL_SCANCODE_DOWN] ? 1 : 0));
+        float len = std::sqrt(x * x + y * y);
+        if (len > 0) x /= len, y /= len;
+        ui.KeyStick(x, y);
+    }
+
+    void DrawFrame(platform::Engine& engine) {
+        auto t0 = Clock::now();
+        UpdateSize();
+        if (auto* world = engine.GetSystem<platform::RenderWorld>()) renderer.Render(*world, width, height);
+        auto t1 = Clock::now();
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        ui.Draw(engine.scene(), width, height);
+        if (overlay) {
+            const platform::RenderStats& s = renderer.stats();
+            std::snprintf(overlayText, sizeof overlayText,
+                          "frame %.2f ms (%.0f fps)\nupdate %.2f ms  scene %.2f ms  ui %.2f ms\n"
+                          "meshes %d (faded %d)  shadows %d\nparticles %d  sprites %d  draw calls %d\nscene image %dx%d",
+                          frameMs, frameMs > 0 ? 1000.0 / frameMs : 0.0, updateMs, drawMs, uiMs, s.meshes, s.transparent,
+                          s.shadows, s.particles, s.sprites, s.drawCalls, s.renderWidth, s.renderHeight);
+            ui.DrawOverlay(overlayText);
+        }
+        ImGui::Render();
+        glViewport(0, 0, width, height);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        auto t2 = Clock::now();
+        Smooth(drawMs, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        Smooth(uiMs, std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+
+    void Swap() {
+        SDL_GL_SwapWindow(window);
+        auto now = Clock::now();
+        if (lastPresent != Clock::time_point{}) Smooth(frameMs, std::chrono::duration<double, std::milli>(now - lastPresent).count());
+        lastPresent = now;
+    }
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+Window::~Window() = default;
+
+std::unique_ptr<Window> Window::Open(std::string& error) {
+    std::unique_ptr<Window> w(new Window());
+    Impl& g = *w->impl_;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: ") + SDL_GetError();
+        return nullptr;
+    }
+    g.sdlStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    // Portrait like the phone the game was made for, as large as the display allows.
+    int winW = platform::Screen::kDefaultWidth, winH = platform::Screen::kDefaultHeight;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        float fit = std::min(usable.w * 0.95f / winW, usable.h * 0.92f / winH);
+        winW = std::max(200, static_cast<int>(winW * fit));
+        winH = std::max(400, static_cast<int>(winH * fit));
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) g.refresh = 1.0 / mode.refresh_rate;
+
+    g.window = SDL_CreateWindow("Horde", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!g.window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    g.context = SDL_GL_CreateContext(g.window);
+    if (!g.context) {
+        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(g.window, g.context);
+    SDL_GL_SetSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    g.ui.LoadFonts();
+    ImGui_ImplSDL2_InitForOpenGL(g.window, g.context);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    g.imguiStarted = true;
+
+    std::string gl;
+    if (!g.renderer.Init(gl)) {
+        error = "cannot draw: " + gl;
+        return nullptr;
+    }
+    g.UpdateSize();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    platform::Log::Info(std::string("window ") + std::to_string(g.width) + "x" + std::to_string(g.height) + " on " +
+                        (renderer ? renderer : "an unknown renderer"));
+    return w;
+}
+
+bool Window::PollEvents() {
+    Impl& g = *impl_;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        switch (e.type) {
+            case SDL_QUIT: g.open = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) g.open = false;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) g.UpdateSize();
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_ESCAPE) g.open = false;
+                if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) g.overlay = !g.overlay;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as touch events below
+                int ww = 1, wh = 1;
+                SDL_GetWindowSize(g.window, &ww, &wh);
+                float sx = static_cast<float>(g.width) / ww, sy = static_cast<float>(g.height) / wh;
+                if (e.type == SDL_MOUSEMOTION) {
+                    if (e.motion.state & SDL_BUTTON_LMASK) g.ui.PointerDrag(e.motion.x * sx, e.motion.y * sy);
+                } else if (e.button.button == SDL_BUTTON_LEFT) {
+                    if (e.type == SDL_MOUSEBUTTONDOWN) g.ui.PointerDown(e.button.x * sx, e.button.y * sy);
+                    else g.ui.PointerUp(e.button.x * sx, e.button.y * sy);
+                }
+                break;
+            }
+            case SDL_FINGERDOWN: g.ui.PointerDown(e.tfinger.x * g.width, e.tfinger.y * g.height); break;
+            case SDL_FINGERMOTION: g.ui.PointerDrag(e.tfinger.x * g.width, e.tfinger.y * g.height); break;
+            case SDL_FINGERUP: g.ui.PointerUp(e.tfinger.x * g.width, e.tfinger.y * g.height); break;
+            default: break;
+        }
+    }
+    g.KeyStick();
+    return g.open;
+}
+
+void Window::Present(platform::Engine& engine) {
+    impl_->DrawFrame(engine);
+    impl_->Swap();
+}
+
+bool Window::Screenshot(platform::Engine& engine, const std::string& file, std::string& error) {
+    Impl& g = *impl_;
+    g.DrawFrame(engine);
+    size_t bytes = static_cast<size_t>(g.width) * g.height * 4;
+    if (g.pixels.size() < bytes) g.pixels.resize(bytes), g.flipped.resize(bytes);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, g.pixels.data());
+    // GL rows run bottom-up, PNG rows top-down; the window is opaque whatever alpha was drawn.
+    size_t row = static_cast<size_t>(g.width) * 4;
+    for (int y = 0; y < g.height; ++y)
+        std::copy(g.pixels.begin() + y * row, g.pixels.begin() + (y + 1) * row, g.flipped.begin() + (g.height - 1 - y) * row);
+    for (size_t i = 3; i < bytes; i += 4) g.flipped[i] = 255;
+    bool ok = platform::WritePng(file, g.flipped.data(), g.width, g.height, error);
+    g.Swap();
+    return ok;
+}
+
+double Window::refreshSeconds() const { return impl_->refresh; }
+void Window::SetUpdateMilliseconds(double ms) { impl_->Smooth(impl_->updateMs, ms); }
+bool Window::overlayShown() const { return impl_->overlay; }
+void Window::ShowOverlay(bool shown) { impl_->overlay = shown; }
+
+bool Window::ButtonRect(const std::string& objectName, float& x, float& y, float& w, float& h) const {
+    return impl_->ui.ButtonRect(objectName, x, y, w, h);
+}
+
+void Window::InjectPointer(int phase, float x, float y) {
+    if (phase == 0) impl_->ui.PointerDown(x, y);
+    else if (phase == 1) impl_->ui.PointerDrag(x, y);
+    else impl_->ui.PointerUp(x, y);
+}
+
+}  // namespace horde

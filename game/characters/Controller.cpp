@@ -1,0 +1,571 @@
+#include "game/characters/Controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game/characters/AIController.h"
+#include "game/core/Game.h"
+#include "game/level/CheckTargets.h"
+#include "game/level/Map.h"
+#include "platform/physics/SphereCollider.h"  // Player.h reads its check sphere inline
+#include "game/level/Player.h"
+#include "game/level/Cam.h"
+#include "game/physics/RagdollHelper.h"
+#include "game/physics/UpdateRagdollAnchors.h"
+#include "gameutils/HLManager.h"
+#include "gameutils/ResourcesManager.h"
+#include "gameutils/SoundManager.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Log.h"
+#include "platform/core/Mathf.h"
+#include "platform/core/Quaternion.h"
+#include "platform/core/Random.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Instantiate.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
+#include "platform/tween/Tween.h"
+
+#if __has_include("game/level/CharacterStat.h")
+#include "game/level/CharacterStat.h"
+#define HL_BODY_HAS_STAT 1
+#endif
+#if __has_include("game/bonuses/BonusBehaviour.h")
+#include "game/bonuses/BonusBehaviour.h"
+#endif
+
+namespace Hollin {
+
+using namespace platform;
+
+HL_DEFINE_TYPE(Controller)
+void Controller::Reflect(TypeBuilder<Controller>& t) {
+    t.Static("ATTACK_COOLDOWN", &Controller::ATTACK_COOLDOWN)
+        .Static("ATTACK_DISTANCE", &Controller::ATTACK_DISTANCE)
+        .Static("FORWARD_FORCE", &Controller::FORWARD_FORCE)
+        .Static("SPEED_ROTATION", &Controller::SPEED_ROTATION)
+        .Static("JUMP_FORCE", &Controller::JUMP_FORCE)
+        .Static("MAX_FALL_SPEED", &Controller::MAX_FALL_SPEED)
+        .Static("CHECK_FLOOR_DISTANCE", &Controller::CHECK_FLOOR_DISTANCE)
+        .Static("NB_JUMP_ANIM", &Controller::NB_JUMP_ANIM)
+        .Static("SPEED_ACCELERATION", &Controller::SPEED_ACCELERATION)
+        .Static("SPEED", &Controller::SPEED)
+        .Field("color", &Controller::color)
+        .Field("checkFall", &Controller::checkFall)
+        .Field("crown", &Controller::crown)
+        .Field("eyes", &Controller::eyes)
+        .Field("mesh", &Controller::mesh)
+        .Field("plusOneEffect", &Controller::plusOneEffect)
+        .Field("whatIsGround", &Controller::whatIsGround)
+        .Property("speed", &Controller::speed)
+        .Field("_isGiant", &Controller::_isGiant)
+        .Field("_canDie", &Controller::_canDie)
+        .Field("_isMoving", &Controller::_isMoving)
+        .Field("_isFalling", &Controller::_isFalling)
+        .Field("_zombificationTimer", &Controller::_zombificationTimer)
+        .Field("_attackTimer", &Controller::_attackTimer)
+        .Field("_rotationY", &Controller::_rotationY)
+        .Field("_t", &Controller::_t)
+        .Field("_zombieColor", &Controller::_zombieColor)
+        .Field("_prey", &Controller::_prey)
+        .Field("_ai", &Controller::_ai)
+        .Field("_agent", &Controller::_agent)
+        .Field("_animator", &Controller::_animator)
+        .Field("_rigidbody", &Controller::_rigidbody)
+        .Field("_helper", &Controller::_helper)
+#ifdef HL_BODY_HAS_STAT
+        .Field("_characterStat", &Controller::_characterStat)
+#endif
+        .Field("_propBlock", &Controller::_propBlock)
+        .Field("_ragdollSettings", &Controller::_ragdollSettings)
+        .Field("_bodyRenderers", &Controller::_bodyRenderers)
+        .Property("hits", &Controller::hitCount)
+        .Method("Destruct", &Controller::Destruct)
+        .Method("SetColor", &Controller::SetColor)
+        .Method("SetLeader", &Controller::SetLeader)
+        .Method("SetGiant", &Controller::SetGiant);
+}
+
+namespace {
+
+// Game time of the running physics step (of the frame outside of it).
+float Now() { return Time::inFixedTimeStep ? Time::fixedTime : Time::time; }
+
+// The services below are reached through the calls they offer; a service that does not offer one
+// yet is skipped.
+template <class P>
+bool BonusFlag(P* player, bool giant) {
+    if constexpr (requires { player->bonus->IsDog(); player->bonus->IsGiant(); }) {
+        if (!player || !player->bonus) return false;
+        return giant ? player->bonus->IsGiant() : player->bonus->IsDog();
+    } else {
+        return false;
+    }
+}
+
+template <class P>
+void PlayerLoseZombie(P* player, Controller* c) {
+    if constexpr (requires { player->LoseZombie(c); })
+        if (player) player->LoseZombie(c);
+}
+
+template <class P>
+void PlayerVibrate(P* player, bool heavy) {
+    if constexpr (requires { player->Vibrate(heavy); })
+        if (player) player->Vibrate(heavy);
+}
+
+template <class C>
+void CamSetOffset(C* cam) {
+    if constexpr (requires { cam->SetOffset(); })
+        if (cam) cam->SetOffset();
+}
+
+template <class S>
+void PlayDeathSound(S* sound, Transform* parent, int instanceId) {
+    if constexpr (requires { sound->PlayRandomEffectInFolder("", 1.0f, 1.0f, parent, 5.0f, false, std::string(), 0.03f); }) {
+        if (sound) sound->PlayRandomEffectInFolder("ZombieDeaths", 1.0f, 1.5f, parent, 5.0f, false,
+                                                   std::to_string(instanceId), 0.03f);
+    }
+}
+
+template <class S>
+void StatSetLeader(S* stat) {
+    if constexpr (requires { stat->SetLeader(); })
+        if (stat) stat->SetLeader();
+}
+
+template <class S>
+bool StatIsLeader(S* stat, bool& known) {
+    if constexpr (requires { stat->IsLeader(); }) {
+        known = stat != nullptr;
+        return stat && stat->IsLeader();
+    } else {
+        known = false;
+        return false;
+    }
+}
+
+template <class S>
+bool StatIsBusy(S* stat) {
+    if constexpr (requires { stat->IsBusy(); })
+        return stat && stat->IsBusy();
+    else
+        return false;
+}
+
+// Heading in degrees about the vertical of a direction (0 = +z, growing toward +x).
+Quaternion Heading(float degrees) { return Quaternion::Euler(0, degrees, 0); }
+
+}  // namespace
+
+// ---- lifecycle ---------------------------------------------------------------------------------------
+
+void Controller::Awake() {
+    HLBehaviour::Awake();
+    _propBlock = Color::white();
+    _ragdollSettings = GetComponent<UpdateRagdollAnchors>();
+    _rigidbody = GetComponent<Rigidbody>();
+    _helper = GetComponent<RagdollHelper>();
+#ifdef HL_BODY_HAS_STAT
+    _characterStat = GetComponent<CharacterStat>();
+#endif
+    _agent = GetComponent<NavMeshAgent>();
+    _ai = GetComponent<AIController>();
+    _t = transform();
+    _animator = GetComponentInChildren<Animator>(true);
+    if (_animator) _animator->SetFloat("IdleAnim", Random::Range(2.0f, 5.0f));
+    _bodyRenderers.clear();
+    if (mesh && mesh->sharedMaterial()) {
+        for (MeshRenderer* r : GetComponentsInChildren<MeshRenderer>(true))
+            if (r->sharedMaterial() == mesh->sharedMaterial()) _bodyRenderers.emplace_back(r);
+    }
+    _canDie = true;
+    if (GAME) GAME->onStateChanged.Subscribe(*this, [this](Game::States s) { Launch(s); });
+}
+
+void Controller::OnDestroy() {
+    HLBehaviour::OnDestroy();
+    if (GAME) GAME->onStateChanged.Unsubscribe(*this);
+}
+
+void Controller::Start() {
+    if (!GetIsCop()) SetColor();
+}
+
+void Controller::OnEnable() {
+    // A risen victim: the recovery enables the body again once the get-up ends.
+    if (!isZombie && isInfected) Zombify(true);
+}
+
+void Controller::Launch(Game::States state) {
+    if (state == Game::States::Win) {
+        if (_animator) _animator->SetBool("Moving", false);
+    } else if (state == Game::States::Playing) {
+        if (_ragdollSettings) _ragdollSettings->SettupAnchors();
+        if (_rigidbody) {
+            _rigidbody->SetUseGravity(true);
+            _rigidbody->SetIsKinematic(false);
+        }
+        // After every subscriber has seen the change (the roller switch runs inside the broadcast).
+        InvokeCallback(0, [this] {
+            if (GiantOn() && IsLeader()) SetGiant();
+        });
+    }
+}
+
+void Controller::FixedUpdate() {
+    if (!GAME || GAME->state() != Game::States::Playing || !isAlive || IsBusy() || !isZombie) return;
+    CheckGround();
+    if (IsLeader()) {
+        LeaderControls();
+        Hunt();
+    }
+}
+
+void Controller::Update() {
+    // The zombie colour fades in from the living colour over one second.
+    if (!isInfected || _zombificationTimer >= 1) return;
+    _zombificationTimer += Time::deltaTime;
+    SetMeshColorOverride(Color::Lerp(color, _zombieColor, std::min(_zombificationTimer, 1.0f)));
+}
+
+// ---- motion ------------------------------------------------------------------------------------------
+
+void Controller::Move(float angle) {
+    _rotationY = angle;
+    _isMoving = true;
+    RunAnimation(true);
+}
+
+void Controller::Stop() {
+    RunAnimation(false);
+    _isMoving = false;
+}
+
+void Controller::LeaderControls() {
+    _speed += _isMoving ? SPEED_ACCELERATION : -3 * SPEED_ACCELERATION;
+    _speed = std::clamp(_speed, 0.0f, SPEED);
+    if (_speed == 0 || !_rigidbody) return;
+    _rigidbody->MovePosition(_rigidbody->position() + _t->forward() * _speed * Time::fixedDeltaTime);
+    _rigidbody->MoveRotation(Quaternion::RotateTowards(_rigidbody->rotation(), Heading(_rotationY), SPEED_ROTATION));
+}
+
+void Controller::CheckGround() {
+    Vector3 origin = checkFall ? checkFall->position() : _t->position();
+    int n = Physics::RaycastNonAlloc(origin, Vector3::down(), hits.data(), static_cast<int>(hits.size()),
+                                     CHECK_FLOOR_DISTANCE, whatIsGround, QueryTriggerInteraction::Ignore);
+    bool grounded = n == 1;
+    if (grounded && _isFalling) {
+        if (_ai) _ai->LaunchAI(0.25f);
+        if (GameObject* fx = DoEffect("JumpImpactEffect", _t->position()))
+            fx->transform()->SetRotation(Quaternion::Euler(90, 0, 0));
+        if (_animator) {
+            _animator->SetFloat("RunAnim", Random::Range(0.0f, 1.0f));
+            if (RollerOn()) _animator->SetFloat("RunAnim", 7);
+        }
+    } else if (!grounded && !_isFalling) {
+        Jump();
+        if (_animator) _animator->SetFloat("FallAnim", Random::Range(0.0f, 1.0f));
+    }
+    _isFalling = !grounded;
+    if (_animator) _animator->SetBool("Falling", _isFalling);
+}
+
+void Controller::Jump() {
+    if (GameObject* fx = DoEffect("JumpEffect", checkFall ? checkFall->position() : _t->position()))
+        fx->transform()->SetRotation(Quaternion::Euler(-90, 0, 0));
+    if (_rigidbody) {
+        _rigidbody->SetVelocity(Vector3::zero());
+        if (_ai) {
+            _ai->Stop();
+            _rigidbody->AddForce(_t->forward() * FORWARD_FORCE + Vector3::up() * JUMP_FORCE, ForceMode::Force);
+        } else {
+            _rigidbody->AddRelativeForce(Vector3(0, JUMP_FORCE, 0), ForceMode::Force);
+        }
+    }
+    JumpAnimation(-1);
+}
+
+void Controller::JumpAnimation(int overrideIndex) {
+    float u = Random::Range(0.0f, NB_JUMP_ANIM);
+    int variant = overrideIndex != -1 ? overrideIndex : static_cast<int>(u * (1.0f / (NB_JUMP_ANIM - 1)));
+    // u may reach NB_JUMP_ANIM itself (both ends are included): that is still the last variant.
+    variant = std::min(variant, static_cast<int>(NB_JUMP_ANIM) - 2);
+    if (!_animator) return;
+    _animator->SetFloat("JumpAnim", static_cast<float>(variant));
+    _animator->SetTrigger("Jump");
+}
+
+void Controller::JumpBack() {
+    if (_rigidbody) {
+        _rigidbody->SetVelocity(Vector3::zero());
+        _rigidbody->AddForce(-_t->forward() * (JUMP_FORCE / 10) + Vector3::up() * (JUMP_FORCE / 5), ForceMode::Force);
+    }
+    JumpAnimation(-1);
+}
+
+void Controller::SlowFall() {
+    if (!_rigidbody) return;
+    Vector3 v = _rigidbody->velocity();
+    v.y = std::clamp(v.y, -MAX_FALL_SPEED, MAX_FALL_SPEED);
+    _rigidbody->SetVelocity(v);
+}
+
+void Controller::ApplyForce(const Vector3& force, ForceMode mode) {
+    if (_rigidbody) _rigidbody->AddForce(force, mode);
+}
+
+void Controller::FlyAnimation(bool mode) {
+    if (_animator) _animator->SetBool("Flying", mode);
+}
+void Controller::FallAnimation() {
+    if (_animator) _animator->SetBool("Falling", true);
+}
+void Controller::RunAnimation(bool mode) {
+    if (_animator) _animator->SetBool("Moving", mode);
+}
+
+GameObject* Controller::DoEffect(const std::string& effectName, const Vector3& position) {
+    if (!RESOURCESMANAGER) {
+        Log::Error("Controller on '" + transform()->GetPath() + "': no ResourcesManager to spawn \"" + effectName + "\"");
+        return nullptr;
+    }
+    GameObject* prefab = RESOURCESMANAGER->GetPrefab(effectName);
+    if (!prefab) return nullptr;  // the resources manager logs the missing template
+    Transform* parent = GAME && GAME->trash ? GAME->trash.get() : nullptr;
+    return Instantiate(*prefab, parent, position, Quaternion::identity());
+}
+
+// ---- queries -----------------------------------------------------------------------------------------
+
+bool Controller::IsBusy() const { return StatIsBusy(characterStat()); }
+bool Controller::GetIsCop() const { return _ai && _ai->GetIsCop(); }
+Transform* Controller::GetHips() const { return _helper ? _helper->hips.get() : nullptr; }
+AIController* Controller::ai() const { return _ai.get(); }
+Animator* Controller::animator() const { return _animator.get(); }
+RagdollHelper* Controller::helper() const { return _helper.get(); }
+CharacterStat* Controller::characterStat() const {
+#ifdef HL_BODY_HAS_STAT
+    return _characterStat.get();
+#else
+    return nullptr;
+#endif
+}
+int Controller::hitCount() const { return static_cast<int>(hits.size()); }
+
+bool Controller::IsLeader() const {
+    bool known = false;
+    bool leader = StatIsLeader(characterStat(), known);
+    if (known) return leader;
+    // Without a status facade the player's record of its leader decides.
+    return PLAYER && PLAYER->GetLeaderTransform() && PLAYER->GetLeaderTransform() == _t.get();
+}
+
+bool Controller::RollerOn() const { return BonusFlag(PLAYER.get(), false); }
+bool Controller::GiantOn() const { return BonusFlag(PLAYER.get(), true); }
+
+void Controller::SetMeshColorOverride(const Color& c) {
+    if (!mesh) return;
+    _propBlock = c;
+    mesh->SetPropertyBlockColor("_Color", _propBlock);
+    for (const auto& r : _bodyRenderers)
+        if (r && r.get() != mesh.get()) r->SetPropertyBlockColor("_Color", _propBlock);
+}
+
+// ---- hunting ---------------------------------------------------------------------------------------
+
+void Controller::Hunt() {
+    if (!_prey || _prey->isInfected) CheckPrey();
+    if (_prey && !_prey->isInfected && _prey->isAlive) GoKillPrey();
+}
+
+void Controller::CheckPrey() {
+    if (_attackTimer >= Now()) return;
+    Map* map = GAME ? GAME->map() : nullptr;
+    _prey = map ? map->GetClosestEnemyNotInfected(_t.get()) : nullptr;
+    if (_prey && Vector3::Distance(_prey->transform()->position(), _t->position()) > ATTACK_DISTANCE) _prey = nullptr;
+    _attackTimer = Now() + ATTACK_COOLDOWN;
+}
+
+void Controller::GoKillPrey() {
+    Vector3 p = _prey->transform()->position();
+    Vector3 o = _t->position();
+    RunAnimation(true);
+    if (!_isFalling && _rigidbody) {
+        _rigidbody->MovePosition(_rigidbody->position() + _t->forward() * SPEED * Time::fixedDeltaTime);
+        Vector3 dir = p - o;
+        dir.y = 0;
+        if (dir.SqrMagnitude() > 1e-8f) {
+            float heading = std::atan2(dir.x, dir.z) * Mathf::Rad2Deg;
+            _rigidbody->MoveRotation(Quaternion::RotateTowards(_rigidbody->rotation(), Heading(heading), 5 * SPEED_ROTATION));
+        }
+    }
+    float d = Vector3::Distance(o, p);
+    if (d < 1.5f) {
+        if (!_isMoving) RunAnimation(false);
+        if (_animator) {
+            _animator->SetFloat("AttackAnim", Random::Range(0.0f, 1.0f));
+            _animator->SetTrigger("Attack");
+        }
+        Unit* prey = _prey.get();
+        _prey = nullptr;
+        prey->Die(nullptr);
+    } else if (d > 5) {
+        _prey = nullptr;
+    }
+}
+
+// ---- infection and death ---------------------------------------------------------------------------
+
+void Controller::Die(Transform* /*target*/) {
+    if (!isAlive || !_canDie) return;
+    if (!isZombie) {
+        if (isInfected) return;
+        if (PLAYER && PLAYER->zombiesParent) _t->SetParent(PLAYER->zombiesParent.get(), true);
+        DoEffect("DeathEffectCop", _t->position() + Vector3::up() * 0.6f);
+        Ragdoll(true);
+        return;
+    }
+    if (_isGiant && IsLeader()) return;  // the giant leader cannot die
+    gameObject()->tag = "Dead";
+    PlayerLoseZombie(PLAYER.get(), this);
+    if (GAME && GAME->map()) GAME->map()->LoseZombie(_t.get());
+    Ragdoll(false);
+    isAlive = false;
+    if (_animator) _animator->SetEnabled(false);
+    if (auto* col = GetComponent<Collider>()) col->SetEnabled(false);
+    SetMeshColorOverride(Color(0.7f, 0.7f, 0.7f, 1));
+    _zombificationTimer = 1;  // the fade must not paint the grey over
+    Transform& t = *_t;
+    Tween::Scale(t, Vector3::one(), 1).SetEase(Ease::InOutBounce);
+    Tween::Scale(t, Vector3::zero(), 1).SetDelay(2).OnComplete([this] { Destruct(); });
+    if (crown) {
+        Tween::Kill(*crown, false);
+        Tween::Scale(*crown, Vector3::zero(), 1);
+    }
+    if (eyes) eyes->gameObject()->SetActive(false);
+    DoEffect("DeathEffectZombie", _t->position() + Vector3::up() * 0.6f);
+    PlayerVibrate(PLAYER.get(), true);
+    if (HLMANAGER) PlayDeathSound(HLMANAGER->soundManager.get(), _t.get(), GetInstanceID());
+}
+
+void Controller::Destruct() {
+    Transform* root = transform();
+    if (GAME && GAME->map()) {
+        GAME->map()->LoseZombie(root);
+        GAME->map()->LoseCop(root);
+    }
+    if (PLAYER && PLAYER->checker) PLAYER->checker->Remove(root);
+    if (Scene* scene = gameObject()->scene()) scene->Destroy(gameObject());
+}
+
+void Controller::Ragdoll(bool zombify) {
+    if (zombify) {
+        isInfected = true;
+        if (GAME && GAME->map()) GAME->map()->AddZombie(_t.get());
+    }
+    SetEnabled(false);
+    if (_animator) _animator->SetEnabled(false);
+    if (auto* col = GetComponent<Collider>()) col->SetEnabled(false);
+    // The agent first: an agent that stops driving gives its body back the dynamic state it took.
+    if (_agent) _agent->SetEnabled(false);
+    if (_rigidbody) _rigidbody->SetIsKinematic(true);
+    if (_helper) _helper->Ragdolling(nullptr, true);
+}
+
+void Controller::Zombify(bool effect) {
+    _canDie = false;
+    InvokeCallback(2, [this] { _canDie = true; });
+    if (PLAYER && PLAYER->zombiesParent) _t->SetParent(PLAYER->zombiesParent.get(), true);
+    if (_animator) {
+        _animator->Play("Agony");
+        _animator->SetFloat("RunAnim", Random::Range(0.0f, 1.0f));
+        if (RollerOn()) _animator->SetFloat("RunAnim", 7);
+        _animator->SetFloat("IdleAnim", Random::Range(0.0f, 1.0f));
+    }
+    float r = Random::Range(-0.1f, 0.1f);
+    float g = Random::Range(-0.1f, 0.1f);
+    float b = Random::Range(-0.1f, 0.1f);
+    // (0, 1, 0, 1) + (r, g, b, 1), component-wise and unclamped.
+    _zombieColor = Color(r, 1 + g, b, 2);
+    gameObject()->layer = LayerMask::NameToLayer("Zombie");
+    if (eyes) eyes->gameObject()->SetActive(true);
+    isZombie = true;
+    isInfected = true;
+    _attackTimer = 0;
+    _zombificationTimer = 0;
+    gameObject()->tag = "Zombie";
+    if (PLAYER && PLAYER->checker) PLAYER->checker->Remove(transform());
+    if (_ai) _ai->SetFollow();
+    CamSetOffset(CAM.get());
+    if (_helper) _helper->Reset();
+    if (effect && plusOneEffect) {
+        SpriteRenderer* plus = plusOneEffect.get();
+        plus->gameObject()->SetActive(true);
+        if (GAME && GAME->trash) plus->transform()->SetParent(GAME->trash.get(), true);
+        Tween::MoveY(*plus->transform(), 2.5f, 2);
+        Tween::ColorTo(*plus, [plus] { return plus->color; }, [plus](Color c) { plus->color = c; }, Color(0, 1, 0, 0), 0.75f)
+            .OnComplete([plus] { plus->gameObject()->SetActive(false); });
+    }
+}
+
+void Controller::SetColor() { SetMeshColorOverride(color); }
+
+void Controller::SetLeader() {
+    Zombify(false);
+    Tween::Scale(*_t, Vector3(1.5f, 1.5f, 1.5f), 2).SetEase(Ease::InOutBounce).OnComplete([this] {
+        if (_helper) _helper->Init();
+        if (_ragdollSettings) _ragdollSettings->SettupAnchors();
+    });
+    if (RollerOn() && _animator) _animator->SetFloat("RunAnim", 7);
+    if (CAM) CAM->Follow(GetHips() ? GetHips() : _t.get(), 2);
+    StatSetLeader(characterStat());
+    if (crown) {
+        crown->gameObject()->SetActive(true);
+        Tween::Scale(*crown, Vector3(0.22f, 0.5f, 0.22f), 2);
+    }
+    if (_rigidbody) {
+        _rigidbody->SetIsKinematic(false);
+        _rigidbody->SetUseGravity(true);
+    }
+    // The leader is steered by the joystick alone.
+    Scene* scene = gameObject()->scene();
+    if (scene) {
+        if (_agent) scene->Destroy(_agent.get());
+        if (_ai) scene->Destroy(_ai.get());
+    }
+    _agent = nullptr;
+    _ai = nullptr;
+}
+
+void Controller::SetGiant() {
+    CHECK_FLOOR_DISTANCE = 2;
+    SPEED = 9;
+    _isGiant = true;
+    if (_animator) {
+        _animator->speed = 0.85f;
+        _animator->Play("Agony");
+    }
+    Tween::Kill(*_t, true);
+    Tween::Scale(*_t, Vector3(4, 4, 4), 2).SetEase(Ease::InOutBounce).OnComplete([this] {
+        if (_helper) _helper->Init();
+        if (_ragdollSettings) _ragdollSettings->SettupAnchors();
+    });
+}
+
+void Controller::SetDog(bool mode) {
+    if (_animator) _animator->SetFloat("RunAnim", mode ? 7.0f : Random::Range(0.0f, 1.0f));
+    SPEED = mode ? 9.0f : 6.0f;
+    if (_animator) _animator->speed = mode ? 1.25f : 1.0f;
+    AIController::RUN_SPEED = mode ? 9.0f : 6.0f;
+    AIController::HUNT_SPEED = mode ? 12.0f : 9.0f;
+}
+
+}  // namespace Hollin

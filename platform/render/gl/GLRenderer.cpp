@@ -1,0 +1,714 @@
+#include "platform/render/gl/GLRenderer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/gl/GLShaders.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
+
+namespace platform {
+
+namespace {
+
+// Column-major 4x4 matrix, as GL reads it.
+struct Mat4 {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float& at(int row, int col) { return m[col * 4 + row]; }
+    float at(int row, int col) const { return m[col * 4 + row]; }
+};
+
+Mat4 Mul(const Mat4& a, const Mat4& b) {
+    Mat4 r;
+    for (int c = 0; c < 4; ++c)
+        for (int rr = 0; rr < 4; ++rr) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += a.at(rr, k) * b.at(k, c);
+            r.at(rr, c) = s;
+        }
+    return r;
+}
+
+// Translation * rotation * scale, with the rotation's axes scaled per column.
+Mat4 TRS(const Vector3& t, const Quaternion& q, const Vector3& s) {
+    Vector3 x = q * Vector3(s.x, 0, 0), y = q * Vector3(0, s.y, 0), z = q * Vector3(0, 0, s.z);
+    Mat4 r;
+    r.at(0, 0) = x.x, r.at(1, 0) = x.y, r.at(2, 0) = x.z;
+    r.at(0, 1) = y.x, r.at(1, 1) = y.y, r.at(2, 1) = y.z;
+    r.at(0, 2) = z.x, r.at(1, 2) = z.y, r.at(2, 2) = z.z;
+    r.at(0, 3) = t.x, r.at(1, 3) = t.y, r.at(2, 3) = t.z;
+    return r;
+}
+
+// The engine's cameras look along +z (left-handed world); GL's eye space looks along -z.
+Mat4 ViewMatrix(const Vector3& eye, const Quaternion& rot) {
+    Vector3 right = rot * Vector3::right(), up = rot * Vector3::up(), fwd = rot * Vector3::forward();
+    Mat4 v;
+    const Vector3 rows[3] = {right, up, fwd * -1.0f};
+    for (int i = 0; i < 3; ++i) {
+        v.at(i, 0) = rows[i].x, v.at(i, 1) = rows[i].y, v.at(i, 2) = rows[i].z;
+        v.at(i, 3) = -(rows[i].x * eye.x + rows[i].y * eye.y + rows[i].z * eye.z);
+    }
+    return v;
+}
+
+Mat4 Perspective(float fovYDeg, float aspect, float n, float f) {
+    float t = 1.0f / std::tan(fovYDeg * 0.5f * 3.14159265f / 180.0f);
+    Mat4 p;
+    p.at(0, 0) = t / aspect;
+    p.at(1, 1) = t;
+    p.at(2, 2) = (f + n) / (n - f);
+    p.at(2, 3) = 2 * f * n / (n - f);
+    p.at(3, 2) = -1;
+    p.at(3, 3) = 0;
+    return p;
+}
+
+// Spheres and cylinders come in two levels of detail: the coarse ones for what is small on screen and
+// for shadows (a horde is thousands of small bones, and a software rasteriser pays for every vertex).
+enum Prim { kBox, kSphere, kCylinder, kPlane, kDisc, kSphereLow, kCylinderLow, kPrimCount };
+
+Prim Coarse(Prim p) { return p == kSphere ? kSphereLow : p == kCylinder ? kCylinderLow : p; }
+
+// Per-instance data of a lit solid: model matrix and colour.
+struct MeshInstance {
+    float model[16];
+    float color[4];
+};
+// Per-instance data of a billboard: centre, side, colour.
+struct Billboard {
+    float pos[3];
+    float size;
+    float color[4];
+};
+
+struct Faded {
+    float depth;
+    Prim prim;
+    MeshInstance inst;
+};
+
+GLuint Compile(GLenum type, const std::string& src, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const GLShaderSource& src, const char* name, std::string& error) {
+    std::string e;
+    GLuint vs = Compile(GL_VERTEX_SHADER, GLShaderText(src.vertex, false), e);
+    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, GLShaderText(src.fragment, false), e) : 0;
+    if (!vs || !fs) {
+        error = std::string("the ") + name + " program's " + e;
+        if (vs) glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("the ") + name + " program does not link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// A primitive's vertices (position, normal) and triangle indices.
+struct MeshData {
+    std::vector<float> v;
+    std::vector<unsigned short> i;
+    void Vertex(float x, float y, float z, float nx, float ny, float nz) {
+        v.insert(v.end(), {x, y, z, nx, ny, nz});
+    }
+};
+
+MeshData BuildBox() {
+    MeshData d;
+    const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        Vector3 N(n[f][0], n[f][1], n[f][2]);
+        Vector3 U = std::fabs(N.y) > 0.5f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+        Vector3 V = Vector3::Cross(N, U);
+        unsigned short base = static_cast<unsigned short>(d.v.size() / 6);
+        for (int k = 0; k < 4; ++k) {
+            float a = (k & 1) ? 0.5f : -0.5f, b = (k & 2) ? 0.5f : -0.5f;
+            Vector3 p = N * 0.5f + U * a + V * b;
+            d.Vertex(p.x, p.y, p.z, N.x, N.y, N.z);
+        }
+        // Wind counter-clockwise seen from outside.
+        bool flip = Vector3::Dot(Vector3::Cross(U, V), N) < 0;
+        unsigned short q[6] = {0, 1, 3, 0, 3, 2};
+        if (flip) std::swap(q[1], q[2]), std::swap(q[4], q[5]);
+        for (unsigned short k : q) d.i.push_back(base + k);
+    }
+    return d;
+}
+
+MeshData BuildSphere(int rings, int segments) {
+    MeshData d;
+    for (int r = 0; r <= rings; ++r) {
+        float phi = 3.14159265f * r / rings;
+        for (int s = 0; s <= segments; ++s) {
+            float th = 2 * 3.14159265f * s / segments;
+            float x = std::sin(phi) * std::cos(th), y = std::cos(phi), z = std::sin(phi) * std::sin(th);
+            d.Vertex(x * 0.5f, y * 0.5f, z * 0.5f, x, y, z);
+        }
+    }
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            unsigned short a = r * (segments + 1) + s, b = a + segments + 1;
+            d.i.insert(d.i.end(), {a, static_cast<unsigned short>(a + 1), b, static_cast<unsigned short>(a + 1),
+                                   static_cast<unsigned short>(b + 1), b});
+        }
+    return d;
+}
+
+MeshData BuildCylinder(int segments) {
+    MeshData d;
+    for (int s = 0; s <= segments; ++s) {  // side
+        float th = 2 * 3.14159265f * s / segments, x = std::cos(th), z = std::sin(th);
+        d.Vertex(x * 0.5f, -0.5f, z * 0.5f, x, 0, z);
+        d.Vertex(x * 0.5f, 0.5f, z * 0.5f, x, 0, z);
+    }
+    for (int s = 0; s < segments; ++s) {
+        unsigned short a = s * 2;
+        d.i.insert(d.i.end(), {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
+                               static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 3),
+                               static_cast<unsigned short>(a + 2)});
+    }
+    for (int cap = 0; cap < 2; ++cap) {
+        float y = cap ? 0.5f : -0.5f, ny = cap ? 1.f : -1.f;
+        unsigned short centre = static_cast<unsigned short>(d.v.size() / 6);
+        d.Vertex(0, y, 0, 0, ny, 0);
+        for (int s = 0; s <= segments; ++s) {
+            float th = 2 * 3.14159265f * s / segments;
+            d.Vertex(std::cos(th) * 0.5f, y, std::sin(th) * 0.5f, 0, ny, 0);
+        }
+        for (int s = 0; s < segments; ++s) {
+            unsigned short a = centre + 1 + s, b = a + 1;
+            if (cap) d.i.insert(d.i.end(), {centre, b, a});
+            else d.i.insert(d.i.end(), {centre, a, b});
+        }
+    }
+    return d;
+}
+
+MeshData BuildPlane() {
+    MeshData d;
+    d.Vertex(-0.5f, 0, -0.5f, 0, 1, 0);
+    d.Vertex(0.5f, 0, -0.5f, 0, 1, 0);
+    d.Vertex(-0.5f, 0, 0.5f, 0, 1, 0);
+    d.Vertex(0.5f, 0, 0.5f, 0, 1, 0);
+    d.i = {0, 2, 1, 1, 2, 3};
+    return d;
+}
+
+MeshData BuildDisc(int segments) {
+    MeshData d;
+    d.Vertex(0, 0, 0, 0, 1, 0);
+    for (int s = 0; s <= segments; ++s) {
+        float th = 2 * 3.14159265f * s / segments;
+        d.Vertex(std::cos(th) * 0.5f, 0, std::sin(th) * 0.5f, 0, 1, 0);
+    }
+    for (int s = 0; s < segments; ++s)
+        d.i.insert(d.i.end(), {0, static_cast<unsigned short>(s + 2), static_cast<unsigned short>(s + 1)});
+    return d;
+}
+
+// A GL buffer that keeps its size and only grows.
+struct StreamBuffer {
+    GLuint id = 0;
+    size_t capacity = 0;
+    void Upload(GLenum target, const void* data, size_t bytes) {
+        glBindBuffer(target, id);
+        if (bytes > capacity) {
+            capacity = std::max(bytes, capacity * 2);
+            glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+};
+
+constexpr size_t kInitialInstances = 8192;
+constexpr size_t kInitialBillboards = 16384;
+
+}  // namespace
+
+struct GLRenderer::Impl {
+    GLuint litProgram = 0, shadowProgram = 0, billboardProgram = 0;
+    GLint litViewProj = -1, litLightDir = -1, litEye = -1, litFogColor = -1;
+    GLint shadowViewProj = -1, shadowLightDir = -1, shadowGround = -1, shadowColor = -1, shadowFlat = -1;
+    GLint bbViewProj = -1, bbRight = -1, bbUp = -1, bbRound = -1;
+
+    struct PrimMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    PrimMesh prims[kPrimCount];
+    StreamBuffer instanceBuffer;
+    GLuint quadVao = 0, quadVbo = 0;
+    StreamBuffer billboardBuffer;
+
+    // Scene image for resolution scales below 1.
+    GLuint fbo = 0, colorRb = 0, depthRb = 0;
+    int fboW = 0, fboH = 0;
+
+    // Per-frame lists, reused: cleared each frame, never shrunk.
+    std::vector<MeshInstance> opaque[kPrimCount];
+    std::vector<MeshInstance> casters[kPrimCount];
+    std::vector<Faded> faded;
+    std::vector<MeshInstance> blobs;
+    std::vector<const Transform*> blobRoots;
+    std::vector<Billboard> particles;
+    std::vector<Billboard> sprites;
+
+    void Reserve() {
+        for (int p = 0; p < kPrimCount; ++p) {
+            opaque[p].reserve(kInitialInstances);
+            casters[p].reserve(kInitialInstances);
+        }
+        faded.reserve(1024);
+        blobs.reserve(2048);
+        blobRoots.reserve(2048);
+        particles.reserve(kInitialBillboards);
+        sprites.reserve(1024);
+    }
+
+    void SetupPrim(Prim p, const MeshData& d) {
+        PrimMesh& m = prims[p];
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.v.size() * sizeof(float)), d.v.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.i.size() * sizeof(unsigned short)), d.i.data(),
+                     GL_STATIC_DRAW);
+        m.count = static_cast<GLsizei>(d.i.size());
+        // Instance attributes: model matrix columns at 2..5, colour at 6.
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.id);
+        for (int c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(2 + c);
+            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                                  reinterpret_cast<void*>(c * 4 * sizeof(float)));
+            glVertexAttribDivisor(2 + c, 1);
+        }
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), reinterpret_cast<void*>(16 * sizeof(float)));
+        glVertexAttribDivisor(6, 1);
+        glBindVertexArray(0);
+    }
+
+    void SetupQuad() {
+        const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+        glGenVertexArrays(1, &quadVao);
+        glGenBuffers(1, &quadVbo);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer.id);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Billboard), nullptr);
+        glVertexAttribDivisor(1, 1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Billboard), reinterpret_cast<void*>(4 * sizeof(float)));
+        glVertexAttribDivisor(2, 1);
+        glBindVertexArray(0);
+    }
+
+    void EnsureFbo(int w, int h) {
+        if (fbo && fboW == w && fboH == h) return;
+        if (!fbo) {
+            glGenFramebuffers(1, &fbo);
+            glGenRenderbuffers(1, &colorRb);
+            glGenRenderbuffers(1, &depthRb);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+        fboW = w, fboH = h;
+    }
+
+    // Draws `count` instances of a primitive from `data` with the bound program.
+    int DrawInstances(Prim p, const MeshInstance* data, size_t count) {
+        if (!count) return 0;
+        instanceBuffer.Upload(GL_ARRAY_BUFFER, data, count * sizeof(MeshInstance));
+        glBindVertexArray(prims[p].vao);
+        glDrawElementsInstanced(GL_TRIANGLES, prims[p].count, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+        return 1;
+    }
+    int DrawBillboards(const std::vector<Billboard>& list) {
+        if (list.empty()) return 0;
+        billboardBuffer.Upload(GL_ARRAY_BUFFER, list.data(), list.size() * sizeof(Billboard));
+        glBindVertexArray(quadVao);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(list.size()));
+        return 1;
+    }
+};
+
+GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) {}
+
+GLRenderer::~GLRenderer() {
+    if (!impl_->litProgram) return;
+    Impl& g = *impl_;
+    for (auto& p : g.prims) {
+        glDeleteVertexArrays(1, &p.vao);
+        glDeleteBuffers(1, &p.vbo);
+        glDeleteBuffers(1, &p.ibo);
+    }
+    glDeleteVertexArrays(1, &g.quadVao);
+    glDeleteBuffers(1, &g.quadVbo);
+    glDeleteBuffers(1, &g.instanceBuffer.id);
+    glDeleteBuffers(1, &g.billboardBuffer.id);
+    if (g.fbo) {
+        glDeleteFramebuffers(1, &g.fbo);
+        glDeleteRenderbuffers(1, &g.colorRb);
+        glDeleteRenderbuffers(1, &g.depthRb);
+    }
+    glDeleteProgram(g.litProgram);
+    glDeleteProgram(g.shadowProgram);
+    glDeleteProgram(g.billboardProgram);
+}
+
+bool GLRenderer::Init(std::string& error) {
+    Impl& g = *impl_;
+    g.litProgram = Link(kLitShader, "lit", error);
+    if (!g.litProgram) return false;
+    g.shadowProgram = Link(kShadowShader, "shadow", error);
+    if (!g.shadowProgram) return false;
+    g.billboardProgram = Link(kBillboardShader, "billboard", error);
+    if (!g.billboardProgram) return false;
+    g.litViewProj = glGetUniformLocation(g.litProgram, "uViewProj");
+    g.litLightDir = glGetUniformLocation(g.litProgram, "uLightDir");
+    g.litEye = glGetUniformLocation(g.litProgram, "uEye");
+    g.litFogColor = glGetUniformLocation(g.litProgram, "uFogColor");
+    g.shadowViewProj = glGetUniformLocation(g.shadowProgram, "uViewProj");
+    g.shadowLightDir = glGetUniformLocation(g.shadowProgram, "uLightDir");
+    g.shadowGround = glGetUniformLocation(g.shadowProgram, "uGround");
+    g.shadowColor = glGetUniformLocation(g.shadowProgram, "uColor");
+    g.shadowFlat = glGetUniformLocation(g.shadowProgram, "uFlatten");
+    g.bbViewProj = glGetUniformLocation(g.billboardProgram, "uViewProj");
+    g.bbRight = glGetUniformLocation(g.billboardProgram, "uRight");
+    g.bbUp = glGetUniformLocation(g.billboardProgram, "uUp");
+    g.bbRound = glGetUniformLocation(g.billboardProgram, "uRound");
+
+    glGenBuffers(1, &g.instanceBuffer.id);
+    g.instanceBuffer.Upload(GL_ARRAY_BUFFER, nullptr, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer.id);
+    g.instanceBuffer.capacity = kInitialInstances * sizeof(MeshInstance);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceBuffer.capacity), nullptr, GL_STREAM_DRAW);
+    glGenBuffers(1, &g.billboardBuffer.id);
+    glBindBuffer(GL_ARRAY_BUFFER, g.billboardBuffer.id);
+    g.billboardBuffer.capacity = kInitialBillboards * sizeof(Billboard);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.billboardBuffer.capacity), nullptr, GL_STREAM_DRAW);
+
+    g.SetupPrim(kBox, BuildBox());
+    g.SetupPrim(kSphere, BuildSphere(12, 18));
+    g.SetupPrim(kCylinder, BuildCylinder(18));
+    g.SetupPrim(kPlane, BuildPlane());
+    g.SetupPrim(kDisc, BuildDisc(20));
+    g.SetupPrim(kSphereLow, BuildSphere(5, 8));
+    g.SetupPrim(kCylinderLow, BuildCylinder(8));
+    g.SetupQuad();
+    g.Reserve();
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        error = "GL error " + std::to_string(err) + " while setting up the renderer";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void Store(MeshInstance& out, const Mat4& m, const Color& c) {
+    std::copy(m.m, m.m + 16, out.model);
+    out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
+}
+
+// The pieces a renderer draws: a primitive and the matrix placing the unit primitive.
+int Pieces(const MeshRenderer& r, const Mat4& object, Prim prims[3], Mat4 mats[3]) {
+    const Vector3& s = r.size;
+    const Vector3& c = r.center;
+    switch (r.shape) {
+        case MeshShape::Box:
+            prims[0] = kBox, mats[0] = Mul(object, TRS(c, Quaternion::identity(), s));
+            return 1;
+        case MeshShape::Sphere:
+            prims[0] = kSphere, mats[0] = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.x, s.x)));
+            return 1;
+        case MeshShape::Cylinder:
+            prims[0] = kCylinder, mats[0] = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.y, s.x)));
+            return 1;
+        case MeshShape::Plane:
+            prims[0] = kPlane, mats[0] = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, 1, s.z)));
+            return 1;
+        case MeshShape::Capsule: {
+            // A capsule of diameter x and total height y: a cylinder between two half-spheres.
+            float d = s.x, body = std::max(s.y - d, 0.0f);
+            prims[0] = kCylinder, mats[0] = Mul(object, TRS(c, Quaternion::identity(), Vector3(d, body, d)));
+            prims[1] = kSphere, mats[1] = Mul(object, TRS(c + Vector3(0, body * 0.5f, 0), Quaternion::identity(), Vector3(d, d, d)));
+            prims[2] = kSphere, mats[2] = Mul(object, TRS(c - Vector3(0, body * 0.5f, 0), Quaternion::identity(), Vector3(d, d, d)));
+            return body > 0 ? 3 : 2;
+        }
+    }
+    return 0;
+}
+
+// Ground slabs and planes receive shadows and do not cast them.
+bool CastsShadow(const MeshRenderer& r, const Vector3& scale) {
+    if (r.shape == MeshShape::Plane) return false;
+    float h = std::fabs(r.size.y * scale.y);
+    float w = std::max(std::fabs(r.size.x * scale.x), std::fabs(r.size.z * scale.z));
+    return h > 0.25f * w || h > 0.5f;
+}
+
+}  // namespace
+
+void GLRenderer::Render(const RenderWorld& world, int width, int height) {
+    auto start = std::chrono::steady_clock::now();
+    Impl& g = *impl_;
+    RenderStats st;
+
+    // ---- the view
+    Vector3 eye(0, 25, -20);
+    Quaternion rot = Quaternion::Euler(50, 0, 0);
+    float fov = 60, nearP = 0.3f, farP = 1000;
+    Color bg(0.19215687f, 0.3019608f, 0.4745098f, 1);
+    const Camera* cam = Camera::main();
+    if (!cam && !world.cameras().empty()) cam = world.cameras().front();
+    if (cam) {
+        eye = cam->transform()->position();
+        rot = cam->transform()->rotation();
+        fov = cam->fieldOfView, nearP = cam->nearClipPlane, farP = cam->farClipPlane;
+        bg = cam->backgroundColor;
+    }
+    float scale = std::clamp(QualitySettings::resolutionScale(), 0.05f, 1.0f);
+    int rw = std::max(1, static_cast<int>(std::lround(width * scale)));
+    int rh = std::max(1, static_cast<int>(std::lround(height * scale)));
+    st.renderWidth = rw, st.renderHeight = rh;
+    Mat4 viewProj = Mul(Perspective(fov, static_cast<float>(width) / std::max(height, 1), nearP, farP), ViewMatrix(eye, rot));
+    Vector3 fwd = rot * Vector3::forward();
+    const Vector3 lightDir = Vector3(-0.35f, 1.0f, -0.45f).Normalized();  // towards the light
+    const bool planarShadows = QualitySettings::shadows();
+    // A piece spans about extent / (depth * 2 tan(fov / 2)) * height pixels; under 24 pixels it is
+    // drawn with the coarse meshes.
+    const float lodSize = 24.0f * 2.0f * std::tan(fov * 0.5f * 3.14159265f / 180.0f) / std::max(static_cast<float>(height), 1.0f);
+
+    // ---- collect
+    for (int p = 0; p < kPrimCount; ++p) g.opaque[p].clear(), g.casters[p].clear();
+    g.faded.clear();
+    g.blobs.clear();
+    g.blobRoots.clear();
+    g.particles.clear();
+    g.sprites.clear();
+
+    for (const MeshRenderer* r : world.meshRenderers()) {
+        const Transform* t = r->transform();
+        Vector3 ls = t->lossyScale();
+        Mat4 object = TRS(t->position(), t->rotation(), ls);
+        Color c = r->EffectiveColor();
+        Prim prims[3];
+        Mat4 mats[3];
+        int n = Pieces(*r, object, prims, mats);
+        bool faded = c.a < 0.999f;
+        bool casts = !faded && CastsShadow(*r, ls);
+        for (int k = 0; k < n; ++k) {
+            MeshInstance inst;
+            Store(inst, mats[k], c);
+            Vector3 centre(mats[k].at(0, 3), mats[k].at(1, 3), mats[k].at(2, 3));
+            float depth = Vector3::Dot(centre - eye, fwd);
+            // Apparent size: the piece's largest axis over its distance.
+            float extent = std::max({std::fabs(mats[k].at(0, 0)) + std::fabs(mats[k].at(1, 0)) + std::fabs(mats[k].at(2, 0)),
+                                     std::fabs(mats[k].at(0, 1)) + std::fabs(mats[k].at(1, 1)) + std::fabs(mats[k].at(2, 1)),
+                                     std::fabs(mats[k].at(0, 2)) + std::fabs(mats[k].at(1, 2)) + std::fabs(mats[k].at(2, 2))});
+            Prim shown = extent < lodSize * std::max(depth, 0.1f) ? Coarse(prims[k]) : prims[k];
+            if (faded) {
+                g.faded.push_back({depth, shown, inst});
+            } else {
+                g.opaque[shown].push_back(inst);
+                if (casts && planarShadows) g.casters[Coarse(prims[k])].push_back(inst);
+            }
+        }
+        ++st.meshes;
+        if (faded) ++st.transparent;
+        if (casts && !planarShadows) g.blobRoots.push_back(t->root());
+    }
+    if (!planarShadows) {
+        // One soft blob under each figure (a root holding casters).
+        std::sort(g.blobRoots.begin(), g.blobRoots.end());
+        g.blobRoots.erase(std::unique(g.blobRoots.begin(), g.blobRoots.end()), g.blobRoots.end());
+        for (const Transform* root : g.blobRoots) {
+            Vector3 p = root->position();
+            float s = std::clamp(std::fabs(root->lossyScale().x), 0.3f, 4.0f) * 1.1f;
+            MeshInstance inst;
+            Store(inst, TRS(Vector3(p.x, 0.02f, p.z), Quaternion::identity(), Vector3(s, 1, s)), Color(0, 0, 0, 0.35f));
+            g.blobs.push_back(inst);
+        }
+    }
+    for (int p = 0; p < kPrimCount; ++p) st.shadows += static_cast<int>(g.casters[p].size());
+    st.shadows += static_cast<int>(g.blobs.size());
+
+    for (const ParticleSystem* ps : world.particleSystems()) {
+        const Particle* parts = ps->particles();
+        for (int i = 0; i < ps->particleCount(); ++i) {
+            const Particle& q = parts[i];
+            float life = q.lifetime > 0 ? q.age / q.lifetime : 1;
+            float fade = life > 0.6f ? std::max(0.0f, 1 - (life - 0.6f) / 0.4f) : 1;
+            g.particles.push_back({{q.position.x, q.position.y, q.position.z}, q.size, {q.color.r, q.color.g, q.color.b, q.color.a * fade}});
+        }
+    }
+    for (const SpriteRenderer* s : world.spriteRenderers()) {
+        if (s->sprite.empty()) continue;
+        Vector3 p = s->transform()->position();
+        float size = std::fabs(s->transform()->lossyScale().x);
+        g.sprites.push_back({{p.x, p.y, p.z}, size, {s->color.r, s->color.g, s->color.b, s->color.a}});
+    }
+    st.particles = static_cast<int>(g.particles.size());
+    st.sprites = static_cast<int>(g.sprites.size());
+    std::sort(g.faded.begin(), g.faded.end(), [](const Faded& a, const Faded& b) { return a.depth > b.depth; });
+
+    // ---- draw
+    if (rw != width || rh != height) {
+        g.EnsureFbo(rw, rh);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, rw, rh);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClearStencil(0);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDisable(GL_BLEND);
+
+    glUseProgram(g.litProgram);
+    glUniformMatrix4fv(g.litViewProj, 1, GL_FALSE, viewProj.m);
+    glUniform3f(g.litLightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(g.litEye, eye.x, eye.y, eye.z);
+    glUniform3f(g.litFogColor, bg.r, bg.g, bg.b);
+    for (int p = 0; p < kPrimCount; ++p) st.drawCalls += g.DrawInstances(static_cast<Prim>(p), g.opaque[p].data(), g.opaque[p].size());
+
+    // Shadows: darken the ground once per pixel (the stencil keeps overlaps from darkening twice).
+    bool anyCaster = false;
+    for (int p = 0; p < kPrimCount; ++p) anyCaster |= !g.casters[p].empty();
+    if (anyCaster || !g.blobs.empty()) {
+        glUseProgram(g.shadowProgram);
+        glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, viewProj.m);
+        glUniform3f(g.shadowLightDir, lightDir.x, lightDir.y, lightDir.z);
+        glUniform1f(g.shadowGround, 0.02f);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -1);
+        glUniform1f(g.shadowFlat, 1);
+        glUniform4f(g.shadowColor, 0, 0, 0, 0.38f);
+        for (int p = 0; p < kPrimCount; ++p) st.drawCalls += g.DrawInstances(static_cast<Prim>(p), g.casters[p].data(), g.casters[p].size());
+        glUniform1f(g.shadowFlat, 0);
+        glUniform4f(g.shadowColor, 0, 0, 0, 1);  // blobs carry their own alpha
+        st.drawCalls += g.DrawInstances(kDisc, g.blobs.data(), g.blobs.size());
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_STENCIL_TEST);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+    }
+
+    // Faded solids (walls between the camera and the horde), farthest first.
+    if (!g.faded.empty()) {
+        glUseProgram(g.litProgram);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const Faded& f : g.faded) st.drawCalls += g.DrawInstances(f.prim, &f.inst, 1);
+        glDepthMask(GL_TRUE);
+    }
+
+    // Billboards: sprites as squares, particles as soft discs.
+    if (!g.sprites.empty() || !g.particles.empty()) {
+        Vector3 right = rot * Vector3::right(), up = rot * Vector3::up();
+        glUseProgram(g.billboardProgram);
+        glUniformMatrix4fv(g.bbViewProj, 1, GL_FALSE, viewProj.m);
+        glUniform3f(g.bbRight, right.x, right.y, right.z);
+        glUniform3f(g.bbUp, up.x, up.y, up.z);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_CULL_FACE);
+        glUniform1f(g.bbRound, 0);
+        st.drawCalls += g.DrawBillboards(g.sprites);
+        glDepthMask(GL_FALSE);
+        glUniform1f(g.bbRound, 1);
+        st.drawCalls += g.DrawBillboards(g.particles);
+        glDepthMask(GL_TRUE);
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    if (rw != width || rh != height) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, width, height);
+    st.cpuMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    stats_ = st;
+}
+
+}  // namespace platform

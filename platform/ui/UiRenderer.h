@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Scene;
+
+// Draws the user interface of a scene with Dear ImGui and routes pointer input to it.
+//
+// Every active Button, Text and Image is drawn where its RectTransform puts it; objects without one
+// are laid out automatically: buttons stacked at the bottom centre, texts and images at the top. A
+// Text on a button's object (or under it) is the button's label. A press on a clickable button clicks
+// it when released over it; a press anywhere else goes to the scene's active Joystick, which appears
+// under the finger and is drawn while held.
+//
+// Needs a current ImGui context; Draw goes between ImGui::NewFrame and ImGui::Render. Layout and
+// drawing reuse preallocated storage, so a steady frame allocates nothing.
+class UiRenderer {
+public:
+    UiRenderer();
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    // Adds the interface fonts to the current ImGui context (before its font texture is built).
+    void LoadFonts();
+
+    // Pointer input in window pixels, y down from the top-left.
+    void PointerDown(float x, float y);
+    void PointerDrag(float x, float y);
+    void PointerUp(float x, float y);
+
+    // A second stick (arrow keys): a non-zero (x, y), x right and y up, pushes the joystick that way;
+    // back to zero releases it. Ignored while a finger holds the stick.
+    void KeyStick(float x, float y);
+
+    // Lays out and draws the interface of `scene` on a window of width x height pixels.
+    void Draw(Scene& scene, int width, int height);
+    // Draws lines of text in a panel at the top-left, over everything (the frame-time overlay).
+    void DrawOverlay(const char* text);
+
+    bool stickHeld() const;
+    // How many widgets the last Draw laid out.
+    int widgetCount() const;
+    // Where the last Draw put the button whose object has that name (window pixels, y down); false
+    // when no such button was drawn.
+    bool ButtonRect(const std::string& objectName, float& x, float& y, float& w, float& h) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

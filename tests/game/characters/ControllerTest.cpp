@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+
+#include "game/characters/AIController.h"
+#include "game/characters/Controller.h"
+#include "game/core/Game.h"
+#include "game/level/CharacterStat.h"
+#include "game/level/CheckTargets.h"
+#include "game/level/Map.h"
+#include "game/level/Player.h"
+#include "game/physics/RagdollHelper.h"
+#include "game/physics/RagdollBehaviour.h"
+#include "platform/animation/AnimationSystem.h"
+#include "platform/animation/Animator.h"
+#include "platform/navigation/NavigationSystem.h"
+#include "platform/physics/PhysicsScene.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/tween/TweenSystem.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Layers.h"
+#include "platform/time/Time.h"
+#include "tests/game/GameFixture.h"
+
+namespace {
+
+using namespace platform;
+using Hollin::Controller;
+using Hollin::Game;
+using Hollin::HLBehaviour;
+
+class ControllerTest : public game_test::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        Controller::SPEED = 6;
+        Controller::CHECK_FLOOR_DISTANCE = 0.8f;
+        Hollin::AIController::RUN_SPEED = 6;
+        Hollin::AIController::HUNT_SPEED = 9;
+    }
+    // The game scene on the home screen of level 0, then play started.
+    void Play() {
+        StartEngine();
+        NavigationSystem::Instance();
+        PhysicsScene::Instance();
+        InstallTweens(*engine);
+        InstallAnimation(*engine);
+        InstallRender(*engine);
+        SceneLoader::Load("Scenes/Game");
+        Frames(3);
+        ASSERT_TRUE(HLBehaviour::GAME);
+        ASSERT_TRUE(HLBehaviour::PLAYER);
+        HLBehaviour::GAME->SetState(Game::States::Playing);
+        Frames(2);
+    }
+    Controller* Leader() const { return HLBehaviour::PLAYER->GetLeader(); }
+    // A living civilian of the level.
+    Controller* AnyCivilian() const {
+        for (GameObject* root : engine->scene().GetRootGameObjects())
+            for (Controller* c : root->transform()->GetComponentsInChildren<Controller>())
+                if (!c->isZombie && !c->isInfected && !c->GetIsCop() && c->isAlive) return c;
+        return nullptr;
+    }
+};
+
+// Objects directly under Game's trash whose name starts with `name`.
+int CountUnderTrash(const std::string& name) {
+    int n = 0;
+    if (!HLBehaviour::GAME || !HLBehaviour::GAME->trash) return 0;
+    for (Transform* t : HLBehaviour::GAME->trash->children())
+        if (t->gameObject()->name.rfind(name, 0) == 0 && !t->gameObject()->IsBeingDestroyed()) ++n;
+    return n;
+}
+
+Transform* LastUnderTrash(const std::string& name) {
+    Transform* last = nullptr;
+    for (Transform* t : HLBehaviour::GAME->trash->children())
+        if (t->gameObject()->name.rfind(name, 0) == 0) last = t;
+    return last;
+}
+
+bool Contains(const std::vector<Ref<Transform>>& list, Transform* t) {
+    for (const auto& r : list)
+        if (r.get() == t) return true;
+    return false;
+}
+
+TEST_F(ControllerTest, TemplatesLoadAndLeaderIsCrownedZombie) {
+    Play();
+    for (const auto& l : log.At(LogLevel::Error)) ADD_FAILURE() << l.text;
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    EXPECT_TRUE(leader->isZombie);
+    EXPECT_TRUE(leader->characterStat()->IsLeader());
+    EXPECT_EQ(leader->ai(), nullptr);  // the leader is steered by the joystick alone
+    EXPECT_TRUE(leader->crown->gameObject()->activeSelf());
+    EXPECT_TRUE(leader->eyes->gameObject()->activeSelf());
+    EXPECT_EQ(leader->gameObject()->tag, "Zombie");
+    Frames(110);  // the growth to 1.5 takes 2 seconds
+    EXPECT_NEAR(leader->transform()->localScale().x, 1.5f, 1e-3f);
+    EXPECT_NEAR(leader->crown->localScale().y, 0.5f, 1e-3f);
+}
+
+TEST_F(ControllerTest, LeaderAcceleratesWhileHeldAndBrakesAfterRelease) {
+    Play();
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    Frames(110);  // the growth to 1.5 ends, the leader stands on the ground
+    Vector3 start = leader->transform()->position();
+    leader->Move(90);  // toward +x
+    for (int step = 1; step <= 14; ++step) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(leader->speed(), std::min(0.5f * step, 6.0f)) << "step " << step;
+    }
+    Vector3 moved = leader->transform()->position() - start;
+    // (0.5 + 1 + ... + 6 + 6 + 6) * 0.02: the facing of each step moves the leader.
+    EXPECT_NEAR(moved.x, 1.02f, 0.05f);
+    EXPECT_LT(std::abs(moved.z), 0.5f);
+    { Vector3 e = leader->transform()->eulerAngles(), f = leader->transform()->forward(), bf = leader->body()->rotation() * Vector3::forward();
+      std::cerr << "DBG e " << e.x << " " << e.y << " " << e.z << " f " << f.x << " " << f.y << " " << f.z << " bf " << bf.x << " " << bf.z << "\n"; }
+    EXPECT_NEAR(leader->transform()->eulerAngles().y, 90, 1);
+
+    leader->Stop();
+    for (float expected : {4.5f, 3.0f, 1.5f, 0.0f, 0.0f}) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(leader->speed(), expected);
+    }
+    // At rest a new heading does not turn the leader until the stick is held again.
+    leader->Move(270);
+    leader->Stop();
+    Frames(3);
+    EXPECT_NEAR(leader->transform()->eulerAngles().y, 90, 1);
+    EXPECT_FLOAT_EQ(leader->speed(), 0);
+}
+
+TEST_F(ControllerTest, OutsidePlayingTheLeaderDoesNotMove) {
+    StartEngine();
+    NavigationSystem::Instance();
+    PhysicsScene::Instance();
+    InstallTweens(*engine);
+    InstallAnimation(*engine);
+    InstallRender(*engine);
+    SceneLoader::Load("Scenes/Game");
+    Frames(3);
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    leader->Move(0);
+    Frames(10);
+    EXPECT_FLOAT_EQ(leader->speed(), 0);
+}
+
+TEST_F(ControllerTest, BittenCivilianFallsIsCountedAndRisesAsGreenZombie) {
+    Play();
+    Controller* victim = AnyCivilian();
+    ASSERT_NE(victim, nullptr);
+    Hollin::Map* map = HLBehaviour::GAME->map();
+    Transform* root = victim->transform();
+    Vector3 at = root->position();
+    int effects = CountUnderTrash("DeathEffectCop");
+
+    victim->Die();
+    EXPECT_TRUE(victim->isInfected);
+    EXPECT_FALSE(victim->isZombie);
+    EXPECT_FALSE(victim->enabled());
+    EXPECT_TRUE(victim->helper()->ragdolled());
+    EXPECT_TRUE(victim->body()->isKinematic());
+    EXPECT_EQ(root->parent(), HLBehaviour::PLAYER->zombiesParent.get());
+    EXPECT_TRUE(Contains(map->infected(), root));
+    ASSERT_EQ(CountUnderTrash("DeathEffectCop"), effects + 1);
+    Vector3 fx = LastUnderTrash("DeathEffectCop")->position();
+    EXPECT_NEAR(fx.y, at.y + 0.6f, 1e-3f);
+
+    // Biting the body lying on the ground again changes nothing.
+    victim->Die();
+    EXPECT_EQ(CountUnderTrash("DeathEffectCop"), effects + 1);
+
+    int frames = 0;
+    while (!victim->isZombie && frames < 600) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(victim->isZombie) << "the body never stood up";
+    EXPECT_GT(frames, 25);  // the get-up waits for the ground check, 0.5 s and the blend
+    EXPECT_TRUE(victim->enabled());
+    EXPECT_EQ(victim->gameObject()->tag, "Zombie");
+    EXPECT_EQ(victim->gameObject()->layer, LayerMask::NameToLayer("Zombie"));
+    EXPECT_EQ(victim->helper()->state(), Hollin::RagdollHelper::RagdollState::animated);
+    EXPECT_EQ(victim->ai()->state(), Hollin::AIController::States::Follow);
+    EXPECT_TRUE(victim->eyes->gameObject()->activeSelf());
+    EXPECT_TRUE(victim->GetComponent<NavMeshAgent>()->enabled());  // the agent takes over again
+
+    // A new zombie cannot die during its first two seconds.
+    victim->Die();
+    EXPECT_TRUE(victim->isAlive);
+
+    Frames(60);  // the colour fade takes one second
+    Color c = victim->mesh->EffectiveColor();
+    EXPECT_NEAR(c.g, 1.0f, 0.11f);
+    EXPECT_LT(c.r, 0.11f);
+    EXPECT_LT(c.b, 0.11f);
+    // Every part of the body carries the colour, not only the renderer named as the body.
+    auto* head = victim->transform()->Find("Model/Hips/Spine/Head")->GetComponent<MeshRenderer>();
+    EXPECT_NEAR(head->EffectiveColor().g, c.g, 1e-5f);
+}
+
+TEST_F(ControllerTest, DeadZombieTurnsGreyLeavesHordeAndIsRemoved) {
+    Play();
+    Controller* victim = AnyCivilian();
+    ASSERT_NE(victim, nullptr);
+    victim->Zombify(false);
+    Frames(110);  // past the two seconds of protection
+    ASSERT_TRUE(victim->canDie());
+    Hollin::Map* map = HLBehaviour::GAME->map();
+    Ref<GameObject> go(victim->gameObject());
+
+    victim->Die();
+    EXPECT_FALSE(victim->isAlive);
+    EXPECT_EQ(go->tag, "Dead");
+    EXPECT_NE(go->transform()->parent(), HLBehaviour::PLAYER->zombiesParent.get());
+    EXPECT_FALSE(Contains(map->infected(), go->transform()));
+    Color grey = victim->mesh->EffectiveColor();
+    EXPECT_NEAR(grey.r, 0.7f, 1e-5f);
+    EXPECT_NEAR(grey.g, 0.7f, 1e-5f);
+    EXPECT_FALSE(victim->eyes->gameObject()->activeSelf());
+    EXPECT_EQ(CountUnderTrash("DeathEffectZombie"), 1);
+    Frames(100);
+    ASSERT_TRUE(go);  // lies still for a while
+    EXPECT_TRUE(victim->helper()->ragdolled());  // a dead figure never gets up
+    Frames(60);
+    EXPECT_FALSE(go) << "removed three seconds after death";
+}
+
+TEST_F(ControllerTest, BittenCopStopsCountingAtTheBite) {
+    Play();
+    Hollin::Map* map = HLBehaviour::GAME->map();
+    ASSERT_FALSE(map->cops().empty());
+    size_t before = map->cops().size();
+    Controller* cop = map->cops().front()->GetComponent<Controller>();
+    ASSERT_NE(cop, nullptr);
+    ASSERT_TRUE(cop->GetIsCop());
+    cop->Die();
+    EXPECT_EQ(map->cops().size(), before - 1);
+    EXPECT_TRUE(cop->isInfected);
+}
+
+TEST_F(ControllerTest, LeaderTakesPreyOnlyWithinReachAndBitesIt) {
+    struct Case {
+        float distance;
+        bool bitten;
+    };
+    for (Case k : {Case{1.8f, false}, Case{1.7f, true}}) {
+        SCOPED_TRACE(k.distance);
+        Play();
+        Controller* leader = Leader();
+        Controller* prey = AnyCivilian();
+        ASSERT_NE(leader, nullptr);
+        ASSERT_NE(prey, nullptr);
+        Frames(110);
+        // The prey stands still in front of the leader, the only target in the horde's list.
+        prey->ai()->Stop();
+        prey->ai()->SetEnabled(false);
+        prey->transform()->SetPosition(leader->transform()->position() + leader->transform()->forward() * k.distance);
+        auto& targets = HLBehaviour::PLAYER->checker->targets;
+        targets.clear();
+        targets.emplace_back(prey->transform());
+        Frames(40);  // more than one search interval
+        EXPECT_EQ(prey->isInfected, k.bitten);
+        if (k.bitten) EXPECT_EQ(leader->prey(), nullptr);  // dropped after the bite
+    }
+}
+
+TEST_F(ControllerTest, RollerAndGiantSwitchClassWideSpeeds) {
+    Play();
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    struct Case {
+        bool roller;
+        float speed, run, hunt, animSpeed;
+    };
+    for (Case k : {Case{true, 9, 9, 12, 1.25f}, Case{false, 6, 6, 9, 1.0f}}) {
+        leader->SetDog(k.roller);
+        EXPECT_FLOAT_EQ(Controller::SPEED, k.speed);
+        EXPECT_FLOAT_EQ(Hollin::AIController::RUN_SPEED, k.run);
+        EXPECT_FLOAT_EQ(Hollin::AIController::HUNT_SPEED, k.hunt);
+        EXPECT_FLOAT_EQ(leader->animator()->speed, k.animSpeed);
+        float runAnim = leader->animator()->GetFloat("RunAnim");
+        if (k.roller)
+            EXPECT_FLOAT_EQ(runAnim, 7);
+        else
+            EXPECT_TRUE(runAnim >= 0 && runAnim <= 1) << runAnim;
+    }
+
+    // The giant while the leader's growth to 1.5 still runs: the growth ends at once, then the
+    // growth to 4 starts.
+    leader->SetGiant();
+    EXPECT_NEAR(leader->transform()->localScale().x, 1.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(Controller::SPEED, 9);
+    EXPECT_FLOAT_EQ(Controller::CHECK_FLOOR_DISTANCE, 2);
+    EXPECT_TRUE(leader->GetGiant());
+    EXPECT_FLOAT_EQ(leader->animator()->speed, 0.85f);
+    Frames(110);
+    EXPECT_NEAR(leader->transform()->localScale().x, 4.0f, 1e-3f);
+    // The giant leader cannot die.
+    leader->Die();
+    EXPECT_TRUE(leader->isAlive);
+}
+
+TEST_F(ControllerTest, ZombieJumpsAtALedgeAndLandsAgain) {
+    Play();
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    Frames(110);
+    ASSERT_TRUE(leader->GetIsGrounded());
+    int jumps = CountUnderTrash("JumpEffect");
+    int impacts = CountUnderTrash("JumpImpactEffect");
+    // Lifted well above the ground: the next step finds no ground under the feet.
+    leader->body()->SetPosition(leader->transform()->position() + Vector3(0, 4, 0));
+    Frames(1);
+    EXPECT_TRUE(leader->IsFalling());
+    EXPECT_TRUE(leader->animator()->GetBool("Falling"));
+    EXPECT_EQ(CountUnderTrash("JumpEffect"), jumps + 1);
+    float variant = leader->animator()->GetFloat("JumpAnim");
+    EXPECT_TRUE(variant == 0 || variant == 1) << variant;
+    EXPECT_GT(leader->body()->velocity().y, 0.5f);  // the leader hops straight up
+    int frames = 0;
+    while (leader->IsFalling() && frames < 300) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_FALSE(leader->IsFalling());
+    EXPECT_FALSE(leader->animator()->GetBool("Falling"));
+    EXPECT_EQ(CountUnderTrash("JumpImpactEffect"), impacts + 1);
+    EXPECT_EQ(CountUnderTrash("JumpEffect"), jumps + 1);  // one jump per fall
+}
+
+}  // namespace

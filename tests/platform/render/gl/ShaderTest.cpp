@@ -1,0 +1,88 @@
+// The renderer's shaders compile and link both as desktop GL 3.3 core and as GLES 3.0, on a real
+// driver. Where there is no display the test runs itself again under xvfb-run.
+#include <SDL.h>
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/render/gl/GLShaders.h"
+
+namespace {
+
+// Compiles and links one program; empty when it worked, else the driver's log.
+std::string Build(const platform::GLShaderSource& src, bool es) {
+    auto compile = [&](GLenum type, const char* body, std::string& log) -> GLuint {
+        std::string text = platform::GLShaderText(body, es);
+        const char* p = text.c_str();
+        GLuint s = glCreateShader(type);
+        glShaderSource(s, 1, &p, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char buf[2048];
+            glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+            log = std::string(type == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + buf;
+        }
+        return s;
+    };
+    std::string log;
+    GLuint vs = compile(GL_VERTEX_SHADER, src.vertex, log);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, src.fragment, log);
+    if (log.empty()) {
+        GLuint prog = glCreateProgram();
+        glAttachShader(prog, vs);
+        glAttachShader(prog, fs);
+        glLinkProgram(prog);
+        GLint ok = 0;
+        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char buf[2048];
+            glGetProgramInfoLog(prog, sizeof buf, nullptr, buf);
+            log = std::string("link: ") + buf;
+        }
+        glDeleteProgram(prog);
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return log;
+}
+
+}  // namespace
+
+TEST(Shaders, CompileAsDesktopCoreAndAsES) {
+    if (!std::getenv("DISPLAY")) {
+        if (std::getenv("HORDE_SHADER_TEST_RERUN") || std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no display and no xvfb-run";
+        std::string cmd = "HORDE_SHADER_TEST_RERUN=1 xvfb-run -a -s '-screen 0 640x480x24' /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_filter=Shaders.CompileAsDesktopCoreAndAsES >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << "the shader test failed under xvfb-run: run it with a display to see why";
+        return;
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    struct Api {
+        bool es;
+        int profile, major, minor;
+    } apis[] = {{false, SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}, {true, SDL_GL_CONTEXT_PROFILE_ES, 3, 0}};
+    const std::pair<const char*, const platform::GLShaderSource*> programs[] = {
+        {"lit", &platform::kLitShader}, {"shadow", &platform::kShadowShader}, {"billboard", &platform::kBillboardShader}};
+    for (const Api& api : apis) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, api.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, api.minor);
+        SDL_Window* w = SDL_CreateWindow("shaders", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(w, nullptr) << SDL_GetError();
+        SDL_GLContext ctx = SDL_GL_CreateContext(w);
+        ASSERT_NE(ctx, nullptr) << (api.es ? "GLES 3.0: " : "GL 3.3 core: ") << SDL_GetError();
+        for (const auto& [name, src] : programs)
+            EXPECT_EQ(Build(*src, api.es), "") << name << (api.es ? " as GLES 3.0" : " as GL 3.3 core");
+        SDL_GL_DeleteContext(ctx);
+        SDL_DestroyWindow(w);
+    }
+    SDL_Quit();
+}
