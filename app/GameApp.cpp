@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "game/core/Game.h"
+#include "game/core/GameSystems.h"
+#include "game/level/Map.h"
 #include "game/core/HLBehaviour.h"
 #include "gameutils/AnalyticsManager.h"
 #include "gameutils/BaseManager.h"
@@ -90,6 +92,7 @@ bool GameApp::Boot() {
         return false;
     }
     PlayerPrefs::Use(store_.get());
+    Hollin::Map::navCacheDir = (fs::path(dataDir) / "navcache").string();
     Hollin::GameUtils::AnalyticsManager::recordFile = (fs::path(dataDir) / "analytics.jsonl").string();
 
     Resources::SetRoot(FindAssets());
@@ -97,11 +100,7 @@ bool GameApp::Boot() {
     Hollin::GameUtils::BaseManager::ClearRegistry();
     Hollin::GameUtils::HLManager::instance = nullptr;
     engine_ = std::make_unique<Engine>();
-    NavigationSystem::Instance();
-    PhysicsScene::Instance();
-    InstallTweens(*engine_);
-    InstallAnimation(*engine_);
-    InstallRender(*engine_);
+    Hollin::InstallGameSystems(*engine_);
     SceneLoader::Load("Scenes/Game");
     return true;
 }
@@ -118,9 +117,11 @@ void GameApp::Frame() {
     if (stickHeld_)
         if (Joystick* stick = ActiveJoystick()) stick->SetDirection(stickX_, stickY_);
     if (autoplay_) autoplay_->BeforeFrame();
+    auto start = std::chrono::steady_clock::now();
     engine_->Frame(Time::fixedDeltaTime);
     // A scripted run with a window shows each fixed frame (and takes input, so it can be closed).
     if (window) {
+        window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (!window->PollEvents()) quit_ = true;
         window->Present(*engine_);
     }
@@ -205,10 +206,15 @@ int GameApp::Run() {
         } else {
             dump_ = &std::cout;
         }
+        // A window by default where a display exists; a script runs headless unless --window asks.
         std::unique_ptr<Window> ownWindow;
-        if (!options_.headless) {
+        if (!options_.headless && (options_.window || options_.scriptFile.empty())) {
             std::string error;
             ownWindow = Window::Open(error);
+            if (!ownWindow && options_.window) {
+                Log::Error("--window: " + error);
+                return 1;
+            }
             if (!ownWindow) Log::Info(error + ": running headless");
         }
         window = ownWindow.get();

@@ -23,7 +23,7 @@ public:
     bool HasBonus(Bonus& prevBonus, Bonus& prevBonus2) const;
 
     // The active set as a list, entry k for the bonus of value k (for the scene dump).
-    std::vector<bool> bonusList() const { return {_bonusList.begin(), _bonusList.end()}; }
+    std::vector<bool> bonusList() const { return std::vector<bool>(_bonusList.begin(), _bonusList.end()); }
 
 private:
     std::array<bool, 4> _bonusList{};

@@ -250,6 +250,8 @@ void Controller::Stop() {
 }
 
 void Controller::LeaderControls() {
+    // The leader turns by steering alone; contacts must not leave it spinning.
+    if (_rigidbody) _rigidbody->SetAngularVelocity(Vector3::zero());
     _speed += _isMoving ? SPEED_ACCELERATION : -3 * SPEED_ACCELERATION;
     _speed = std::clamp(_speed, 0.0f, SPEED);
     if (_speed == 0 || !_rigidbody) return;
@@ -296,8 +298,6 @@ void Controller::Jump() {
 void Controller::JumpAnimation(int overrideIndex) {
     float u = Random::Range(0.0f, NB_JUMP_ANIM);
     int variant = overrideIndex != -1 ? overrideIndex : static_cast<int>(u * (1.0f / (NB_JUMP_ANIM - 1)));
-    // u may reach NB_JUMP_ANIM itself (both ends are included): that is still the last variant.
-    variant = std::min(variant, static_cast<int>(NB_JUMP_ANIM) - 2);
     if (!_animator) return;
     _animator->SetFloat("JumpAnim", static_cast<float>(variant));
     _animator->SetTrigger("Jump");

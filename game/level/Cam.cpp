@@ -112,7 +112,7 @@ void Cam::SetOffset() {
     if (!constraint) return;
     // Without a horde the range is its minimum.
     float range = PLAYER ? PLAYER->GetRange() : 1.0f;
-    float k = range / 4.25f + 0.7f;
+    float k = range / 4.25f + 0.75f;
     constraint->translationOffset = Vector3(0, 6 * k, 8 * k);
 }
 

@@ -33,6 +33,9 @@ struct Widget {
     char fallback[48] = {};       // a button's label made from its object's name when it has no Text
     float x = 0, y = 0, w = 0, h = 0;
     float fontSize = 0;
+    const Color* face = nullptr;  // a button's image colour (white: the default face)
+    bool card = false;            // a card in a row rather than a wide button
+    bool marked = false;          // a button with an active image under it (a chosen card)
 };
 
 ImU32 Rgba(const Color& c, float alphaScale = 1) {
@@ -67,6 +70,7 @@ bool Inside(const Widget& w, float x, float y) { return x >= w.x && x <= w.x + w
 struct UiRenderer::Impl {
     std::vector<Widget> widgets;
     std::vector<const Text*> labels;  // texts drawn as button labels this frame
+    std::vector<Transform*> rowParents;  // parents of rows of automatically placed cards
     ImFont* font = nullptr;
     float fontBase = 64;
     float scale = 1;
@@ -82,6 +86,19 @@ struct UiRenderer::Impl {
     Impl() {
         widgets.reserve(256);
         labels.reserve(256);
+        rowParents.reserve(16);
+    }
+
+    // A button among three or more automatically placed sibling buttons: a card of a row.
+    static bool InRow(const Button* button) {
+        Transform* parent = button->transform()->parent();
+        if (!parent) return false;
+        int n = 0;
+        for (Transform* sib : parent->children()) {
+            auto* other = sib->gameObject()->GetComponent<Button>();
+            if (other && other->isActiveAndEnabled() && !other->GetComponent<RectTransform>()) ++n;
+        }
+        return n >= 3;
     }
 
     void Layout(Scene& scene, int w, int h) {
@@ -95,13 +112,24 @@ struct UiRenderer::Impl {
                 if (const Text* t = LabelOf(button)) labels.push_back(t);
         std::sort(labels.begin(), labels.end());
 
-        // Automatic layout cursors: buttons grow upwards from the bottom, texts downwards from the top.
-        int autoButtons = 0;
+        // Automatic layout: buttons stacked upwards from the bottom centre, except rows of three or
+        // more sibling buttons (cards), which sit side by side above the stack; texts and images go
+        // downwards from the top.
+        int stacked = 0;
+        rowParents.clear();
         for (Behaviour* b : scene.behaviours())
-            if (auto* button = dynamic_cast<Button*>(b); button && button->isActiveAndEnabled() && !button->GetComponent<RectTransform>())
-                ++autoButtons;
+            if (auto* button = dynamic_cast<Button*>(b); button && button->isActiveAndEnabled() && !button->GetComponent<RectTransform>()) {
+                if (InRow(button)) {
+                    Transform* parent = button->transform()->parent();
+                    if (std::find(rowParents.begin(), rowParents.end(), parent) == rowParents.end()) rowParents.push_back(parent);
+                } else {
+                    ++stacked;
+                }
+            }
         float buttonW = std::min(w * 0.7f, 440 * scale), buttonH = 112 * scale, gap = 28 * scale;
-        float stackTop = h - 110 * scale - autoButtons * buttonH - std::max(0, autoButtons - 1) * gap;
+        float stackTop = h - 110 * scale - stacked * buttonH - std::max(0, stacked - 1) * gap;
+        float cardH = 190 * scale;
+        float rowTop = stackTop - (cardH + 2 * gap) * static_cast<float>(rowParents.size());
         float textCursor = 70 * scale;
         int buttonIndex = 0;
 
@@ -121,11 +149,28 @@ struct UiRenderer::Impl {
                 if (auto* rt = b->GetComponent<RectTransform>()) {
                     auto r = rt->ScreenRect(static_cast<float>(w), static_cast<float>(h), scale);
                     wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
+                } else if (InRow(button)) {
+                    Transform* parent = button->transform()->parent();
+                    int row = static_cast<int>(std::find(rowParents.begin(), rowParents.end(), parent) - rowParents.begin());
+                    int n = 0, index = 0;
+                    for (Transform* sib : parent->children()) {
+                        auto* other = sib->gameObject()->GetComponent<Button>();
+                        if (!other || !other->isActiveAndEnabled() || other->GetComponent<RectTransform>()) continue;
+                        if (other == button) index = n;
+                        ++n;
+                    }
+                    float cardGap = 20 * scale, cardW = std::min(180 * scale, (w * 0.92f - (n - 1) * cardGap) / n);
+                    float rowW = n * cardW + (n - 1) * cardGap;
+                    wd.w = cardW, wd.h = cardH;
+                    wd.x = (w - rowW) * 0.5f + index * (cardW + cardGap);
+                    wd.y = rowTop + row * (cardH + 2 * gap);
+                    wd.card = true;
                 } else {
                     wd.w = buttonW, wd.h = buttonH;
                     wd.x = (w - buttonW) * 0.5f;
                     wd.y = stackTop + buttonIndex++ * (buttonH + gap);
                 }
+                if (auto* image = b->GetComponent<Image>()) wd.face = &image->color;
                 wd.fontSize = std::min(wd.fontSize, wd.h * 0.55f);
             } else if (auto* text = dynamic_cast<Text*>(b)) {
                 if (std::binary_search(labels.begin(), labels.end(), static_cast<const Text*>(text))) continue;
@@ -147,6 +192,15 @@ struct UiRenderer::Impl {
                 }
             } else if (auto* image = dynamic_cast<Image*>(b)) {
                 wd.kind = Kind::Image;
+                // A button's own image is its face; an image under a button marks it (a chosen card).
+                if (b->GetComponent<Button>()) continue;
+                if (!b->GetComponent<RectTransform>()) {
+                    if (Transform* p = b->transform()->parent(); p && p->gameObject()->GetComponent<Button>()) {
+                        for (Widget& owner : widgets)
+                            if (owner.kind == Kind::Button && owner.component->gameObject() == p->gameObject()) owner.marked = true;
+                        continue;
+                    }
+                }
                 if (auto* rt = b->GetComponent<RectTransform>()) {
                     auto r = rt->ScreenRect(static_cast<float>(w), static_cast<float>(h), scale);
                     wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
@@ -172,10 +226,16 @@ struct UiRenderer::Impl {
         dl->AddText(font, size, p, color, s);
     }
 
+    // Centred in the widget, shrunk to fit its width.
     void CentredText(ImDrawList* dl, const Widget& wd, ImU32 color, const char* s, float dy = 0) {
-        ImVec2 size = font->CalcTextSizeA(wd.fontSize, 1e9f, 0, s);
+        float fs = wd.fontSize;
+        ImVec2 size = font->CalcTextSizeA(fs, 1e9f, 0, s);
+        if (size.x > wd.w * 0.88f && size.x > 0) {
+            fs *= wd.w * 0.88f / size.x;
+            size = font->CalcTextSizeA(fs, 1e9f, 0, s);
+        }
         ImVec2 p(wd.x + (wd.w - size.x) * 0.5f, wd.y + (wd.h - size.y) * 0.5f + dy);
-        OutlinedText(dl, wd.fontSize, p, color, s);
+        OutlinedText(dl, fs, p, color, s);
     }
 
     void DrawButton(ImDrawList* dl, const Widget& wd) {
@@ -183,6 +243,8 @@ struct UiRenderer::Impl {
         bool down = pressing && pressed.get() == button && Inside(wd, knobX, knobY);
         bool live = button->interactable;
         ImU32 base = live ? IM_COL32(255, 176, 46, 255) : IM_COL32(140, 140, 150, 255);
+        if (live && wd.face && (wd.face->r < 0.99f || wd.face->g < 0.99f || wd.face->b < 0.99f)) base = Rgba(Color(wd.face->r, wd.face->g, wd.face->b, 1));
+        if (live && wd.card) base = wd.marked ? IM_COL32(120, 220, 90, 255) : IM_COL32(96, 150, 255, 255);
         float r = std::min(wd.h * 0.5f, 36 * scale);
         float lift = down ? 0 : 8 * scale;
         ImVec2 a(wd.x, wd.y), b(wd.x + wd.w, wd.y + wd.h);
@@ -193,6 +255,8 @@ struct UiRenderer::Impl {
         dl->AddRectFilled(ImVec2(ta.x + r * 0.5f, ta.y + 6 * scale), ImVec2(tb.x - r * 0.5f, ta.y + (tb.y - ta.y) * 0.42f),
                           IM_COL32(255, 255, 255, 60), r * 0.6f);  // highlight
         dl->AddRect(ta, tb, IM_COL32(40, 24, 10, 200), r, 0, 3 * scale);
+        if (wd.marked) dl->AddRect(ImVec2(ta.x - 6 * scale, ta.y - 6 * scale), ImVec2(tb.x + 6 * scale, tb.y + 6 * scale),
+                                   IM_COL32(255, 240, 120, 255), r + 6 * scale, 0, 6 * scale);
         Widget face = wd;
         face.y = ta.y, face.h = tb.y - ta.y;
         const char* s = wd.label ? wd.label->text.c_str() : wd.fallback;
@@ -320,8 +384,9 @@ void UiRenderer::DrawOverlay(const char* text) {
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     float size = std::max(16.0f, 22 * g.scale);
     ImVec2 extent = g.font->CalcTextSizeA(size, 1e9f, 0, text);
-    dl->AddRectFilled(ImVec2(8, 8), ImVec2(24 + extent.x, 24 + extent.y), IM_COL32(0, 0, 0, 170), 8);
-    dl->AddText(g.font, size, ImVec2(16, 16), IM_COL32(180, 255, 180, 255), text);
+    float top = 190 * g.scale;  // below the counter and cards at the top of the screen
+    dl->AddRectFilled(ImVec2(8, top), ImVec2(24 + extent.x, top + 16 + extent.y), IM_COL32(0, 0, 0, 170), 8);
+    dl->AddText(g.font, size, ImVec2(16, top + 8), IM_COL32(180, 255, 180, 255), text);
 }
 
 void UiRenderer::KeyStick(float x, float y) {
@@ -329,6 +394,8 @@ void UiRenderer::KeyStick(float x, float y) {
     Joystick* j = g.joystick.get();
     if (g.stick || !j || !j->isActiveAndEnabled()) return;
     if (x != 0 || y != 0) {
+        // The keyboard's stick shows at the lower middle of the screen.
+        if (!g.keyStick) j->PointerDown(g.width * 0.5f, g.height * 0.22f);
         g.keyStick = true;
         j->SetDirection(x, y);
     } else if (g.keyStick) {

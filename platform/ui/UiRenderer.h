@@ -37,7 +37,7 @@ public:
 
     // Lays out and draws the interface of `scene` on a window of width x height pixels.
     void Draw(Scene& scene, int width, int height);
-    // Draws lines of text in a panel at the top-left, over everything (the frame-time overlay).
+    // Draws lines of text in a panel at the left, over everything (the frame-time overlay).
     void DrawOverlay(const char* text);
 
     bool stickHeld() const;

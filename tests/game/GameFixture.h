@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "game/core/GameSystems.h"
 #include "game/core/HLBehaviour.h"
 #include "gameutils/BaseManager.h"
 #include "gameutils/HLManager.h"
@@ -32,6 +33,7 @@ protected:
         Hollin::GameUtils::HLManager::instance = nullptr;
         platform::Resources::SetRoot(assets);
         engine = std::make_unique<platform::Engine>();
+        Hollin::InstallGameSystems(*engine);
     }
     // A run of the game: engine, the game scene, and `frames` frames.
     void StartGame(int frames = 1) {

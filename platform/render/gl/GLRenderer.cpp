@@ -167,10 +167,8 @@ MeshData BuildBox() {
             Vector3 p = N * 0.5f + U * a + V * b;
             d.Vertex(p.x, p.y, p.z, N.x, N.y, N.z);
         }
-        // Wind counter-clockwise seen from outside.
-        bool flip = Vector3::Dot(Vector3::Cross(U, V), N) < 0;
-        unsigned short q[6] = {0, 1, 3, 0, 3, 2};
-        if (flip) std::swap(q[1], q[2]), std::swap(q[4], q[5]);
+        // Counter-clockwise about the outward normal (V = N x U).
+        const unsigned short q[6] = {0, 1, 3, 0, 3, 2};
         for (unsigned short k : q) d.i.push_back(base + k);
     }
     return d;
@@ -498,12 +496,12 @@ int Pieces(const MeshRenderer& r, const Mat4& object, Prim prims[3], Mat4 mats[3
     return 0;
 }
 
-// Ground slabs and planes receive shadows and do not cast them.
-bool CastsShadow(const MeshRenderer& r, const Vector3& scale) {
+// Planes and whatever does not rise above the ground (the ground slab itself) receive shadows and
+// cast none. `m` places the unit primitive.
+bool CastsShadow(const MeshRenderer& r, const Mat4& m) {
     if (r.shape == MeshShape::Plane) return false;
-    float h = std::fabs(r.size.y * scale.y);
-    float w = std::max(std::fabs(r.size.x * scale.x), std::fabs(r.size.z * scale.z));
-    return h > 0.25f * w || h > 0.5f;
+    float halfHeight = 0.5f * (std::fabs(m.at(1, 0)) + std::fabs(m.at(1, 1)) + std::fabs(m.at(1, 2)));
+    return m.at(1, 3) + halfHeight > 0.1f;
 }
 
 }  // namespace
@@ -555,7 +553,7 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         Mat4 mats[3];
         int n = Pieces(*r, object, prims, mats);
         bool faded = c.a < 0.999f;
-        bool casts = !faded && CastsShadow(*r, ls);
+        bool casts = !faded && n > 0 && CastsShadow(*r, mats[0]);
         for (int k = 0; k < n; ++k) {
             MeshInstance inst;
             Store(inst, mats[k], c);
@@ -629,7 +627,9 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
+    // Meshes wind counter-clockwise about their outward normals in the engine's left-handed world;
+    // the view matrix mirrors z into GL's right-handed eye space, so on screen their fronts turn clockwise.
+    glFrontFace(GL_CW);
     glDisable(GL_BLEND);
 
     glUseProgram(g.litProgram);

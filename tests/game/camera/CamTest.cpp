@@ -155,12 +155,12 @@ TEST_F(RigTest, FollowDuringAGlideStartsFromTheWeightsReached) {
     Transform* c = Point("C", {0, 0, 20});
     cam->Follow(a, 0);
     Frames(1);
-    cam->Follow(b, 2);
-    Frames(50);
+    cam->Follow(b, 6);
+    Frames(150);
     ExpectSources(a, 0.5f, b, 0.5f, "half way");
 
     // Slot 0 takes the new target; from (0.5, 0.5) the weights go to (1, 0) over 2 seconds, and the
-    // interrupted glide no longer writes.
+    // interrupted glide, which would have run 1 second longer, no longer writes.
     cam->Follow(c, 2);
     Frames(50);
     ExpectSources(c, 0.75f, b, 0.25f, "half way into the second glide");
@@ -168,6 +168,8 @@ TEST_F(RigTest, FollowDuringAGlideStartsFromTheWeightsReached) {
         EXPECT_NEAR(k->GetSource(0).weight + k->GetSource(1).weight, 1, 1e-5f);
     Frames(50);
     ExpectSources(c, 1, b, 0, "end");
+    Frames(60);
+    ExpectSources(c, 1, b, 0, "past the end of the interrupted glide");
     EXPECT_TRUE(Near(RigPosition(), c->position() + kOffsetRange1));
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 
 #include "game/characters/AIController.h"
 #include "game/characters/Controller.h"
@@ -12,12 +11,7 @@
 #include "game/level/Player.h"
 #include "game/physics/RagdollHelper.h"
 #include "game/physics/RagdollBehaviour.h"
-#include "platform/animation/AnimationSystem.h"
 #include "platform/animation/Animator.h"
-#include "platform/navigation/NavigationSystem.h"
-#include "platform/physics/PhysicsScene.h"
-#include "platform/render/RenderWorld.h"
-#include "platform/tween/TweenSystem.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/render/MeshRenderer.h"
@@ -45,17 +39,23 @@ protected:
     // The game scene on the home screen of level 0, then play started.
     void Play() {
         StartEngine();
-        NavigationSystem::Instance();
-        PhysicsScene::Instance();
-        InstallTweens(*engine);
-        InstallAnimation(*engine);
-        InstallRender(*engine);
         SceneLoader::Load("Scenes/Game");
         Frames(3);
         ASSERT_TRUE(HLBehaviour::GAME);
         ASSERT_TRUE(HLBehaviour::PLAYER);
         HLBehaviour::GAME->SetState(Game::States::Playing);
         Frames(2);
+    }
+    // Sends every living civilian and cop far away, so the leader has nothing to hunt.
+    void SendPreyAway() {
+        for (GameObject* root : engine->scene().GetRootGameObjects())
+            for (Controller* c : root->transform()->GetComponentsInChildren<Controller>())
+                if (!c->isZombie) {
+                    if (c->ai()) c->ai()->SetEnabled(false);
+                    if (auto* agent = c->GetComponent<NavMeshAgent>()) agent->SetEnabled(false);
+                    c->transform()->SetPosition(c->transform()->position() + Vector3(500, 0, 500));
+                }
+        HLBehaviour::PLAYER->checker->targets.clear();
     }
     Controller* Leader() const { return HLBehaviour::PLAYER->GetLeader(); }
     // A living civilian of the level.
@@ -109,6 +109,7 @@ TEST_F(ControllerTest, LeaderAcceleratesWhileHeldAndBrakesAfterRelease) {
     Play();
     Controller* leader = Leader();
     ASSERT_NE(leader, nullptr);
+    SendPreyAway();
     Frames(110);  // the growth to 1.5 ends, the leader stands on the ground
     Vector3 start = leader->transform()->position();
     leader->Move(90);  // toward +x
@@ -120,8 +121,6 @@ TEST_F(ControllerTest, LeaderAcceleratesWhileHeldAndBrakesAfterRelease) {
     // (0.5 + 1 + ... + 6 + 6 + 6) * 0.02: the facing of each step moves the leader.
     EXPECT_NEAR(moved.x, 1.02f, 0.05f);
     EXPECT_LT(std::abs(moved.z), 0.5f);
-    { Vector3 e = leader->transform()->eulerAngles(), f = leader->transform()->forward(), bf = leader->body()->rotation() * Vector3::forward();
-      std::cerr << "DBG e " << e.x << " " << e.y << " " << e.z << " f " << f.x << " " << f.y << " " << f.z << " bf " << bf.x << " " << bf.z << "\n"; }
     EXPECT_NEAR(leader->transform()->eulerAngles().y, 90, 1);
 
     leader->Stop();
@@ -139,11 +138,6 @@ TEST_F(ControllerTest, LeaderAcceleratesWhileHeldAndBrakesAfterRelease) {
 
 TEST_F(ControllerTest, OutsidePlayingTheLeaderDoesNotMove) {
     StartEngine();
-    NavigationSystem::Instance();
-    PhysicsScene::Instance();
-    InstallTweens(*engine);
-    InstallAnimation(*engine);
-    InstallRender(*engine);
     SceneLoader::Load("Scenes/Game");
     Frames(3);
     Controller* leader = Leader();
@@ -263,6 +257,7 @@ TEST_F(ControllerTest, LeaderTakesPreyOnlyWithinReachAndBitesIt) {
         // The prey stands still in front of the leader, the only target in the horde's list.
         prey->ai()->Stop();
         prey->ai()->SetEnabled(false);
+        prey->body()->SetIsKinematic(true);
         prey->transform()->SetPosition(leader->transform()->position() + leader->transform()->forward() * k.distance);
         auto& targets = HLBehaviour::PLAYER->checker->targets;
         targets.clear();
@@ -335,6 +330,34 @@ TEST_F(ControllerTest, ZombieJumpsAtALedgeAndLandsAgain) {
     EXPECT_FALSE(leader->animator()->GetBool("Falling"));
     EXPECT_EQ(CountUnderTrash("JumpImpactEffect"), impacts + 1);
     EXPECT_EQ(CountUnderTrash("JumpEffect"), jumps + 1);  // one jump per fall
+}
+
+TEST_F(ControllerTest, SlowFallBoundsOnlyTheVerticalSpeedAndJumpBackHopsBackward) {
+    Play();
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    SendPreyAway();
+    Frames(110);
+    Rigidbody* body = leader->body();
+    struct Case {
+        Vector3 in, out;
+    };
+    for (Case k : {Case{{1, -100, 2}, {1, -70, 2}}, Case{{0, 80, 0}, {0, 70, 0}}, Case{{3, -20, 0}, {3, -20, 0}}}) {
+        body->SetVelocity(k.in);
+        leader->SlowFall();
+        Vector3 v = body->velocity();
+        EXPECT_NEAR(v.x, k.out.x, 1e-4f);
+        EXPECT_NEAR(v.y, k.out.y, 1e-4f);
+        EXPECT_NEAR(v.z, k.out.z, 1e-4f);
+    }
+    body->SetVelocity(Vector3::zero());
+    Frames(20);
+    Vector3 back = -leader->transform()->forward();
+    leader->JumpBack();
+    Frames(1);
+    Vector3 v = body->velocity();
+    EXPECT_GT(v.y, 0.5f);
+    EXPECT_GT(Vector3::Dot(Vector3(v.x, 0, v.z), back), 0.1f);
 }
 
 }  // namespace

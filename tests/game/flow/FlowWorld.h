@@ -53,6 +53,11 @@ protected:
     void SetUp() override {
         HLBehaviour::ClearRegistry();
         Map::navCacheDir.clear();
+        // Class-wide speeds that the roller and giant switches rewrite.
+        Controller::SPEED = 6;
+        Controller::CHECK_FLOOR_DISTANCE = 0.8f;
+        AIController::RUN_SPEED = 6;
+        AIController::HUNT_SPEED = 9;
         Random::Seed(3);
         engine = std::make_unique<Engine>();
         InstallTweens(*engine);

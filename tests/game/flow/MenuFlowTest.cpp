@@ -12,7 +12,9 @@
 #include "game/core/MenuHome.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/core/Random.h"
+#include "platform/tween/TweenSystem.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "tests/game/GameFixture.h"
@@ -42,6 +44,14 @@ protected:
     Bonuses& panel() { return *home().bonuses; }
     BonusManager& bonuses() { return *game().bonusManager; }
     Button* FindButton(const std::string& path) { return Find(path)->GetComponent<Button>(); }
+    // The game scene on an engine with the systems the app installs for it.
+    void StartGame() {
+        StartEngine();
+        InstallTweens(*engine);
+        InstallAnimation(*engine);
+        SceneLoader::Load("Scenes/Game");
+        Frames(1);
+    }
     void StartAtLevel(int level) {
         PlayerPrefs::SetInt("LEVEL1", level);
         StartGame();

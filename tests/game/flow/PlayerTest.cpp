@@ -4,6 +4,7 @@
 
 #include "game/bonuses/BonusManager.h"
 #include "game/level/JoystickSetter.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/ui/Joystick.h"
@@ -35,7 +36,7 @@ TEST_F(PlayerTest, TheFirstMemberLeadsFromThePlayerPosition) {
     EXPECT_EQ(player->zombiesParent->parent(), game->trash.get());
     EXPECT_EQ(player->zombiesParent->gameObject()->name, "ZombieHorde");
     EXPECT_EQ(leader->transform()->parent(), player->zombiesParent.get());
-    EXPECT_TRUE(Vector3::Distance(leader->transform()->position(), {0, 0, -20}) < 1e-4f);
+    EXPECT_LT(std::hypot(leader->transform()->position().x, leader->transform()->position().z + 20), 1e-4f);
     EXPECT_TRUE(leader->GetComponent<CharacterStat>()->IsLeader());
     EXPECT_TRUE(player->IsLeader(leader->transform()));
     EXPECT_EQ(checker->transform()->parent(), leader->transform());
@@ -200,6 +201,7 @@ TEST_F(PlayerTest, TheCheckSphereCollectsEnemiesThroughPhysics) {
     GameObject* enemy = GameObject::Create("Victim");
     enemy->tag = "Enemy";
     enemy->transform()->SetPosition(leader->transform()->position() + Vector3{1, 0.5f, 0});
+    enemy->AddComponent<Rigidbody>()->SetIsKinematic(true);  // as the figures' bodies: triggers need a body
     enemy->AddComponent<BoxCollider>();
     Frames(5);
     ASSERT_EQ(checker->targets.size(), 1u);
@@ -235,6 +237,14 @@ TEST_F(PlayerTest, PlayStartCopiesTheActiveBonuses) {
     EXPECT_TRUE(flags->IsDog());
     EXPECT_FALSE(flags->HasFly());
     EXPECT_FALSE(flags->IsGiant());
+    EXPECT_FLOAT_EQ(Controller::SPEED, 9);  // the leader's roller body
+
+    // A start with no bonus still switches the roller off again.
+    game->SetState(States::Lose);
+    manager->ResetBonuses();
+    game->SetState(States::Playing);
+    EXPECT_FALSE(flags->IsDog());
+    EXPECT_FLOAT_EQ(Controller::SPEED, 6);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The renderer's shaders compile and link both as desktop GL 3.3 core and as GLES 3.0, on a real
-// driver. Where there is no display the test runs itself again under xvfb-run.
+// driver (Mesa under xvfb-run where there is no display).
 #include <SDL.h>
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/render/gl/GLShaders.h"
+#include "tests/platform/render/gl/GLTestSupport.h"
 
 namespace {
 
@@ -56,14 +57,8 @@ std::string Build(const platform::GLShaderSource& src, bool es) {
 }  // namespace
 
 TEST(Shaders, CompileAsDesktopCoreAndAsES) {
-    if (!std::getenv("DISPLAY")) {
-        if (std::getenv("HORDE_SHADER_TEST_RERUN") || std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no display and no xvfb-run";
-        std::string cmd = "HORDE_SHADER_TEST_RERUN=1 xvfb-run -a -s '-screen 0 640x480x24' /proc/" + std::to_string(getpid()) +
-                          "/exe --gtest_filter=Shaders.CompileAsDesktopCoreAndAsES >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << "the shader test failed under xvfb-run: run it with a display to see why";
-        return;
-    }
+    if (gl_test::RanUnderXvfb()) return;
+    if (!gl_test::HaveDisplay()) GTEST_SKIP() << "no display and no xvfb-run";
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     struct Api {
         bool es;

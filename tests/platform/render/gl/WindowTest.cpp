@@ -64,7 +64,7 @@ TEST_F(WindowTest, ScreenshotsShowTheHomeScreenAndALevelInPlay) {
     std::string home = dir / "home.png", level = dir / "level.png";
     std::string script = Script(R"([{"frames": 5}, {"screenshot": ")" + home + R"("}, {"tap": "bPlay"}, {"frames": 75},
                                     {"screenshot": ")" + level + R"("}])");
-    ProgramRun r = Horde(Xvfb(), "--script " + script);
+    ProgramRun r = Horde(Xvfb(), "--window --script " + script);
     ASSERT_EQ(r.code, 0) << r.log;
     ASSERT_NE(r.log.find("window "), std::string::npos) << "the run did not open a window:\n" << r.log;
 
@@ -94,4 +94,10 @@ TEST_F(WindowTest, HeadlessRunRefusesAScreenshotNamingTheStep) {
     ProgramRun r = Horde("", "--headless --script " + script);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.log.find("script step [1]: no window to take a screenshot of"), std::string::npos) << r.log;
+}
+
+TEST_F(WindowTest, AskedForAWindowWithoutADisplayFailsClearly) {
+    ProgramRun r = Horde("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ", "--window --frames 1");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.log.find("--window: no display"), std::string::npos) << r.log;
 }

@@ -1,0 +1,131 @@
+// The GL renderer on a real driver (Mesa under xvfb-run where there is no display): what the quality
+// levels change, faded solids blended over what is behind them, lit colours and shadows on the ground.
+#include "platform/render/gl/GLRenderer.h"
+
+#include <SDL.h>
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Transform.h"
+#include "platform/scene/GameObject.h"
+#include "tests/platform/render/gl/GLTestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kW = 200, kH = 300;
+
+class GLRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if ((rerun = gl_test::RanUnderXvfb())) return;
+        if (!gl_test::HaveDisplay()) GTEST_SKIP() << "no display and no xvfb-run";
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window = SDL_CreateWindow("gl", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        Screen::SetResolution(kW, kH);
+        QualitySettings::Reset();
+        world = &InstallRender(engine);
+
+        Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, Color(0.6f, 0.6f, 0.6f));
+        Box("Figure", {0, 1, 0}, {1, 2, 1}, Color(0.9f, 0.1f, 0.1f));
+        Box("Wall", {-3, 1, 0}, {1, 2, 1}, Color(0.1f, 0.2f, 1.0f, 0.3f));
+        GameObject* cam = GameObject::Create("Main Camera");
+        cam->tag = "MainCamera";
+        cam->transform()->SetPosition({0, 9, -9});
+        cam->transform()->SetEulerAngles({45, 0, 0});
+        camera = cam->AddComponent<Camera>();
+        std::string error;
+        ASSERT_TRUE(renderer.Init(error)) << error;
+    }
+    void TearDown() override {
+        if (rerun) return;
+        QualitySettings::Reset();
+        Screen::Reset();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    void Box(const char* name, Vector3 at, Vector3 size, Color c) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->SetPosition(at);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->size = size;
+        r->material()->color = c;
+    }
+    // The drawn colour at a world point (through the camera's own projection).
+    Color At(const Vector3& world) {
+        Vector3 s = camera->WorldToScreenPoint(world);
+        unsigned char px[4] = {};
+        glReadPixels(static_cast<int>(s.x), static_cast<int>(s.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return Color(px[0] / 255.f, px[1] / 255.f, px[2] / 255.f);
+    }
+    void Draw(int level) {
+        QualitySettings::SetQualityLevel(level);
+        renderer.Render(*world, kW, kH);
+        glFinish();
+    }
+
+    bool rerun = false;  // the test ran in a child under xvfb-run
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    Engine engine;
+    RenderWorld* world = nullptr;
+    Camera* camera = nullptr;
+    GLRenderer renderer;
+};
+
+}  // namespace
+
+TEST_F(GLRendererTest, QualityLevelsChangeResolutionAndShadows) {
+    if (rerun) return;
+    struct Case {
+        int level;
+        int width;
+        bool planar;
+    } cases[] = {{0, 100, false}, {1, 150, false}, {2, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Draw(c.level);
+        const RenderStats& s = renderer.stats();
+        EXPECT_EQ(s.renderWidth, c.width);
+        EXPECT_EQ(s.renderHeight, kH * c.width / kW);
+        EXPECT_EQ(s.meshes, 3);
+        EXPECT_EQ(s.transparent, 1);
+        EXPECT_EQ(s.shadows, 1) << "one caster (planar) or one blob under the figure; ground and faded wall cast none";
+        // High draws the figure's planar shadow on the ground along the light, away from the camera's side.
+        Color shade = At({1.0f, 0.0f, 0.3f}), open = At({3, 0, -3});  // beside the figure, in its shadow
+        if (c.planar) EXPECT_LT(shade.r, open.r * 0.8f) << "no shadow on the ground behind the figure";
+        else EXPECT_NEAR(shade.r, open.r, 0.05f) << "a planar shadow at a level without shadows";
+    }
+}
+
+TEST_F(GLRendererTest, DrawsLitColoursAndBlendsFadedSolids) {
+    if (rerun) return;
+    Draw(2);
+    Color figure = At({0, 1, -0.5f});  // the figure's face toward the camera
+    EXPECT_GT(figure.r, 0.5f);
+    EXPECT_LT(figure.g, figure.r * 0.4f);
+    EXPECT_LT(figure.b, figure.r * 0.4f);
+    // The wall (30% opaque blue) tints the grey behind it without hiding it.
+    Color wall = At({-3, 1, -0.5f});
+    EXPECT_GT(wall.b, wall.r + 0.1f) << "the faded wall is not drawn";
+    EXPECT_GT(wall.r, 0.3f) << "the faded wall hides what is behind it instead of blending";
+}

@@ -1,0 +1,178 @@
+// The interface backend without a GPU: ImGui builds its draw lists headless, so layout, clicks and
+// joystick routing are checked on a scene built in code.
+#include "platform/ui/UiRenderer.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Joystick.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kW = 624, kH = 1344;  // the reference screen: one layout pixel is one pixel
+
+struct Steer : Behaviour, JoystickReceiver {
+    HL_REFLECT(Steer, Behaviour)
+public:
+    Vector2 last;
+    int releases = 0;
+    void OnJoystickDirection(const Vector2& d) override { last = d; }
+    void OnJoystickRelease() override { ++releases; }
+};
+
+class UiRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ui.LoadFonts();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(kW, kH);
+        io.IniFilename = nullptr;
+        unsigned char* px;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+    void Frame() {
+        engine.Frame(0.02f);
+        ImGui::NewFrame();
+        ui.Draw(engine.scene(), kW, kH);
+        ImGui::Render();
+    }
+    Button* AddButton(const char* name, Transform* parent = nullptr, const char* label = nullptr) {
+        GameObject* go = GameObject::Create(name, parent);
+        auto* b = go->AddComponent<Button>();
+        b->AddListener([this, name] { clicks += name; clicks += ";"; });
+        if (label) go->AddComponent<Text>()->text = label;
+        return b;
+    }
+    struct Rect {
+        float x = 0, y = 0, w = 0, h = 0;
+        float cx() const { return x + w / 2; }
+        float cy() const { return y + h / 2; }
+    };
+    Rect RectOf(const char* name) {
+        Rect r;
+        EXPECT_TRUE(ui.ButtonRect(name, r.x, r.y, r.w, r.h)) << name << " was not drawn";
+        return r;
+    }
+    void Tap(float x, float y) {
+        ui.PointerDown(x, y);
+        ui.PointerUp(x, y);
+    }
+
+    Engine engine;
+    UiRenderer ui;
+    std::string clicks;
+};
+
+HL_DEFINE_TYPE(Steer)
+void Steer::Reflect(TypeBuilder<Steer>&) {}
+
+}  // namespace
+
+TEST_F(UiRendererTest, AutomaticLayoutStacksButtonsAtTheBottomAndRowsCards) {
+    GameObject* menu = GameObject::Create("Menu");
+    AddButton("bPlay", menu->transform(), "PLAY");
+    AddButton("bSetting", menu->transform());
+    GameObject* cards = GameObject::Create("Cards", menu->transform());
+    for (const char* c : {"CardA", "CardB", "CardC"}) AddButton(c, cards->transform());
+    GameObject* counter = GameObject::Create("copUI", menu->transform());
+    counter->AddComponent<Text>()->text = "12";
+    Frame();
+
+    Rect play = RectOf("bPlay"), setting = RectOf("bSetting");
+    EXPECT_NEAR(play.cx(), kW / 2.0f, 1);
+    EXPECT_NEAR(setting.cx(), kW / 2.0f, 1);
+    EXPECT_LT(play.y + play.h, setting.y) << "buttons stack in scene order, first on top";
+    EXPECT_GT(setting.y, kH * 0.75f) << "the stack sits at the bottom";
+    EXPECT_LT(setting.y + setting.h, kH);
+
+    Rect a = RectOf("CardA"), b = RectOf("CardB"), c = RectOf("CardC");
+    EXPECT_FLOAT_EQ(a.y, b.y);
+    EXPECT_FLOAT_EQ(b.y, c.y);
+    EXPECT_LT(a.x + a.w, b.x);
+    EXPECT_LT(b.x + b.w, c.x);
+    EXPECT_LT(a.y + a.h, play.y) << "the row of cards sits above the stack";
+    EXPECT_NEAR((a.x + c.x + c.w) / 2, kW / 2.0f, 1);
+    EXPECT_EQ(ui.widgetCount(), 6) << "five buttons and the counter; the PLAY label is part of its button";
+}
+
+TEST_F(UiRendererTest, RectTransformPlacesAWidget) {
+    Button* back = AddButton("bBack");
+    auto* rt = back->gameObject()->AddComponent<RectTransform>();
+    rt->anchor = {0, 1};  // top-left corner
+    rt->pivot = {0, 1};
+    rt->anchoredPosition = {20, -30};
+    rt->sizeDelta = {100, 60};
+    Frame();
+    Rect r = RectOf("bBack");
+    EXPECT_FLOAT_EQ(r.x, 20);
+    EXPECT_FLOAT_EQ(r.y, 30);
+    EXPECT_FLOAT_EQ(r.w, 100);
+    EXPECT_FLOAT_EQ(r.h, 60);
+}
+
+TEST_F(UiRendererTest, AClickNeedsPressAndReleaseOnAClickableButton) {
+    Button* play = AddButton("bPlay");
+    Button* off = AddButton("bOff");
+    off->interactable = false;
+    Frame();
+    Rect p = RectOf("bPlay"), o = RectOf("bOff");
+
+    Tap(p.cx(), p.cy());
+    EXPECT_EQ(clicks, "bPlay;");
+    ui.PointerDown(p.cx(), p.cy());
+    ui.PointerUp(p.cx(), p.y - 200);  // slid off before letting go
+    EXPECT_EQ(clicks, "bPlay;");
+    Tap(o.cx(), o.cy());
+    EXPECT_EQ(clicks, "bPlay;") << "a button that is not interactable was clicked";
+
+    ui.PointerDown(p.cx(), p.cy());
+    play->gameObject()->SetActive(false);
+    ui.PointerUp(p.cx(), p.cy());
+    EXPECT_EQ(clicks, "bPlay;") << "a button hidden while held was clicked";
+}
+
+TEST_F(UiRendererTest, PressesOffButtonsDriveTheJoystickInScreenPixels) {
+    AddButton("bPlay");
+    GameObject* go = GameObject::Create("Joystick");
+    auto* stick = go->AddComponent<Joystick>();
+    stick->radius = 100;
+    auto* steer = go->AddComponent<Steer>();
+    Frame();
+    Rect p = RectOf("bPlay");
+
+    Tap(p.cx(), p.cy());
+    EXPECT_FALSE(stick->visible()) << "a press on a button moved the joystick";
+
+    ui.PointerDown(300, 400);  // window pixels, y down
+    EXPECT_TRUE(stick->visible());
+    EXPECT_FLOAT_EQ(stick->center().x, 300);
+    EXPECT_FLOAT_EQ(stick->center().y, kH - 400.0f);
+    ui.PointerDrag(350, 400 - 50);  // up and right on screen
+    EXPECT_NEAR(steer->last.x, 0.5f, 1e-5);
+    EXPECT_NEAR(steer->last.y, 0.5f, 1e-5);
+    ui.KeyStick(-1, 0);  // the finger has the stick: keys wait
+    EXPECT_NEAR(steer->last.x, 0.5f, 1e-5);
+    ui.PointerUp(350, 350);
+    EXPECT_FALSE(stick->visible());
+    EXPECT_EQ(steer->releases, 1);
+    EXPECT_EQ(clicks, "bPlay;") << "joystick presses clicked a button";
+
+    ui.KeyStick(0, 1);
+    EXPECT_TRUE(stick->visible());
+    EXPECT_NEAR(steer->last.y, 1, 1e-5);
+    ui.KeyStick(0, 0);
+    EXPECT_FALSE(stick->visible());
+    EXPECT_EQ(steer->releases, 2);
+}
