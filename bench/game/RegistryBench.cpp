@@ -73,4 +73,3 @@ void CreateWithIncompleteRegistry(benchmark::State& state) {
 BENCHMARK(Create<PlainProbe>)->Name("BehaviourCreation/plain");
 BENCHMARK(Create<GameProbe>)->Name("BehaviourCreation/registry_complete");
 BENCHMARK(CreateWithIncompleteRegistry)->Name("BehaviourCreation/registry_incomplete_200_roots");
-BENCHMARK_MAIN();

@@ -445,6 +445,19 @@ void WorldImpl::Rebuild(uint32_t slot) {
         rb->setUserPointer(&b.info);
         UpdateFactors(b);
         UpdateDamping(b);
+        if (b.desc.type == BodyType::Kinematic && solids.empty()) {
+            // A kinematic body without a shape touches nothing and nothing moves it: it stays out of the
+            // simulation (and its broadphase), keeping its pose in the record. Animated ragdoll bones wait
+            // like this, by the thousand, until their colliders are switched on.
+            b.position = FromBt(pose.getOrigin());
+            b.rotation = FromBt(pose.getRotation());
+            if (b.hasOwnObjects) {
+                ownObjectBodies.push_back(slot);  // its trigger volumes still follow it
+                PlaceOwnObjects(b);
+            }
+            for (uint32_t j : b.joints) RebuildJoint(j);
+            return;
+        }
         world->addRigidBody(rb);
         UpdateGravity(b);  // after adding: Bullet resets gravity there
         rb->forceActivationState(ACTIVE_TAG);
@@ -531,7 +544,14 @@ void WorldImpl::Step(float dt) {
     for (uint32_t slot : queuedBodies) {
         BodyRec& b = bodies[slot];
         b.queued = false;
-        if (!b.alive || !b.rigid || !b.inWorld) continue;
+        if (!b.alive || !b.rigid || !b.inWorld) {
+            // Out of the simulation: a move just places the record.
+            if (b.alive && b.hasMovePosition) b.position = b.movePosition;
+            if (b.alive && b.hasMoveRotation) b.rotation = b.moveRotation;
+            b.hasMovePosition = b.hasMoveRotation = false;
+            if (b.alive && b.hasOwnObjects) PlaceOwnObjects(b);
+            continue;
+        }
         btRigidBody* rb = b.rigid.get();
         if (b.hasMovePosition || b.hasMoveRotation) {
             btTransform pose = b.hasMovePosition && b.hasMoveRotation ? btTransform() : BodyPose(b);

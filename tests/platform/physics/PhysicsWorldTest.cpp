@@ -552,3 +552,25 @@ TEST_F(PhysicsWorldTest, BadInputIsRefusedWithTheCallAndTheProblem) {
     EXPECT_EQ(reused.index, b.index) << "the slot is reused";
     EXPECT_NE(message([&] { w.SetVelocity(b, {}); }).find("destroyed"), std::string::npos) << "the old handle stays dead";
 }
+
+// Shapeless kinematic bodies (animated ragdoll bones) stay out of the simulation, yet keep every move,
+// and join it where they stand once a shape arrives.
+TEST_F(PhysicsWorldTest, ShapelessKinematicBodyKeepsItsMovesUntilItGetsAShape) {
+    BodyDesc d;
+    d.type = BodyType::Kinematic;
+    d.position = {0, 2, 0};
+    BodyId bone = w.CreateBody(d);
+    Steps(1);
+    w.MovePose(bone, {3, 2, 5}, Quaternion::identity());
+    Steps(1);
+    EXPECT_NEAR(w.Position(bone).x, 3, 1e-5f);
+    EXPECT_NEAR(w.Position(bone).z, 5, 1e-5f);
+    ShapeDesc s;
+    s.type = ShapeType::Sphere;
+    s.radius = 0.5f;
+    w.AddShape(bone, s);
+    Steps(1);
+    RayHit hit;
+    ASSERT_TRUE(w.Raycast({3, 2, 0}, {0, 0, 1}, 100, kAllLayers, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
