@@ -118,3 +118,12 @@ TEST_F(AppTest, BadInputIsRefusedByNameAndLosesNothingStored) {
     ASSERT_EQ(Horde("--script " + Script(R"([{"dump": "x"}])") + " --dump " + dump).code, 0);
     EXPECT_GE(Dumps(dump)[0]["prefs"]["HL_PLAYER_LAUNCH_COUNT"].get<int>(), 2);
 }
+
+TEST_F(AppTest, AutoplayPlaysTheFirstLevelThroughTheJoystickAndButtonsAndReportsIt) {
+    ProgramRun run = Horde("--autoplay --levels 1");
+    ASSERT_EQ(run.code, 0) << run.log;
+    std::string out = test_support::ReadBytes(dir / "stdout.txt");
+    EXPECT_TRUE(out.rfind("level 1: won in ", 0) == 0) << out;
+    EXPECT_NE(out.find(" s, horde "), std::string::npos) << out;
+    EXPECT_NE(out.find(", cops 0/2\n"), std::string::npos) << out;
+}
