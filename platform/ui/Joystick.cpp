@@ -41,9 +41,7 @@ void Joystick::Release() {
     _visible = false;
     _direction = Vector2::zero();
     if (!gameObject()) return;
-    std::vector<JoystickReceiver*> receivers;
-    gameObject()->GetComponents<JoystickReceiver>(receivers);
-    for (JoystickReceiver* r : receivers) r->OnJoystickRelease();
+    ForEachReceiver([](JoystickReceiver& r) { r.OnJoystickRelease(); });
 }
 
 void Joystick::OnDisable() {
@@ -53,9 +51,16 @@ void Joystick::OnDisable() {
 
 void Joystick::Report() {
     if (!gameObject() || !isActiveAndEnabled()) return;
-    std::vector<JoystickReceiver*> receivers;
-    gameObject()->GetComponents<JoystickReceiver>(receivers);
-    for (JoystickReceiver* r : receivers) r->OnJoystickDirection(_direction);
+    ForEachReceiver([this](JoystickReceiver& r) { r.OnJoystickDirection(_direction); });
+}
+
+// Walks the object's components by index, without a list of its own: the stick reports on every
+// frame it is held, and a frame must not allocate. A receiver may add or remove components meanwhile.
+template <class Fn>
+void Joystick::ForEachReceiver(Fn fn) {
+    GameObject* go = gameObject();
+    for (size_t i = 0; i < go->components().size(); ++i)
+        if (auto* r = dynamic_cast<JoystickReceiver*>(go->components()[i].get())) fn(*r);
 }
 
 }  // namespace platform

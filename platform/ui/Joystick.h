@@ -48,6 +48,8 @@ public:
 
 private:
     void Report();
+    template <class Fn>
+    void ForEachReceiver(Fn fn);
     bool _visible = false;
     Vector2 _center;
     Vector2 _direction;
