@@ -102,6 +102,9 @@ struct TypeInfo {
     std::vector<StaticInfo> statics;
     std::function<Object*()> create;               // empty for abstract classes
     std::function<Object*(const Object&)> clone;  // copy construction, used by instancing
+    // Which per-frame callbacks the class overrides (bits of the scene's FrameCallback); the frame loop
+    // skips the rest. Everything for classes that are not behaviours.
+    uint32_t frameCallbacks = ~0u;
 
     bool IsA(const TypeInfo& other) const;
     // Field lookup through the base classes.
@@ -321,6 +324,10 @@ private:
     TypeInfo& info_;
 };
 
+// The per-frame callbacks a class overrides. Behaviour.h adds the overload that inspects behaviours;
+// it is found through the class's namespaces when a type table is built.
+constexpr uint32_t HlFrameCallbacks(const void*) { return ~0u; }
+
 namespace detail {
 template <class T>
 const TypeInfo& BuildType(const char* name) {
@@ -335,6 +342,7 @@ const TypeInfo& BuildType(const char* name) {
         if constexpr (!std::is_abstract_v<T> && std::is_copy_constructible_v<T>)
             info->clone = [](const Object& o) { return static_cast<Object*>(new T(static_cast<const T&>(o))); };
     }
+    if constexpr (std::is_base_of_v<Object, T>) info->frameCallbacks = HlFrameCallbacks(static_cast<const T*>(nullptr));
     TypeBuilder<T> builder(*info);
     T::Reflect(builder);
     return *info;

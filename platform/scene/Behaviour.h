@@ -66,6 +66,22 @@ private:
     bool startQueued_ = false;
     bool enableNotified_ = false;  // OnEnable ran and OnDisable has not yet
     int listIndex_ = -1;           // slot in the scene's behaviour list
+    int frameIndex_ = -1;          // slot in the scene's list of behaviours with frame callbacks
+    uint32_t frameCallbacks_ = 0;  // the callbacks its class overrides
 };
+
+// The frame callbacks a behaviour class overrides, found at compile time: a class that does not
+// override one inherits Behaviour's, so its member pointer still belongs to Behaviour.
+enum FrameCallback : uint32_t { kFixedUpdateCallback = 1, kUpdateCallback = 2, kLateUpdateCallback = 4 };
+
+template <class T>
+    requires std::is_base_of_v<Behaviour, T>
+constexpr uint32_t HlFrameCallbacks(const T*) {
+    uint32_t mask = 0;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>) mask |= kFixedUpdateCallback;
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>) mask |= kUpdateCallback;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>) mask |= kLateUpdateCallback;
+    return mask;
+}
 
 }  // namespace platform

@@ -52,7 +52,7 @@ void Engine::Frame(float realSeconds) {
         fixedTime_ += step;
         Time::fixedTime = static_cast<float>(fixedTime_);
         scene.RunPendingStarts();
-        scene.ForEachActiveBehaviour(&Behaviour::FixedUpdate);
+        scene.ForEachActiveBehaviour(&Behaviour::FixedUpdate, kFixedUpdateCallback);
         for (auto& s : systems_) s->FixedStep(Time::fixedDeltaTime);
         Time::inFixedTimeStep = false;
     }
@@ -63,11 +63,11 @@ void Engine::Frame(float realSeconds) {
     Time::deltaTime = gameDelta;
 
     scene.RunPendingStarts();
-    scene.ForEachActiveBehaviour(&Behaviour::Update);
+    scene.ForEachActiveBehaviour(&Behaviour::Update, kUpdateCallback);
     scheduler_.Run(gameTime_, unscaledTime_, Time::frameCount);
     for (auto& s : systems_) s->AfterUpdate(gameDelta);
     for (auto& s : systems_) s->AnimationPass(gameDelta);
-    scene.ForEachActiveBehaviour(&Behaviour::LateUpdate);
+    scene.ForEachActiveBehaviour(&Behaviour::LateUpdate, kLateUpdateCallback);
     scene.FlushDestroyed(Time::time);
     for (auto& s : systems_) s->EndFrame();
     ++Time::frameCount;

@@ -13,6 +13,7 @@ Scene::Scene(std::string name, bool live) : name_(std::move(name)), live_(live) 
 Scene::~Scene() {
     // Children before parents is not needed here: hierarchy links are not followed while freeing.
     behaviours_.clear();
+    frameBehaviours_.clear();
     for (auto& o : objects_)
         for (auto& c : o->components_)
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->listIndex_ = -1;
@@ -58,6 +59,11 @@ void Scene::RegisterBehaviour(Behaviour* b) {
     if (b->listIndex_ >= 0) return;
     b->listIndex_ = static_cast<int>(behaviours_.size());
     behaviours_.push_back(b);
+    b->frameCallbacks_ = b->GetType().frameCallbacks;
+    if (b->frameCallbacks_) {
+        b->frameIndex_ = static_cast<int>(frameBehaviours_.size());
+        frameBehaviours_.push_back(b);
+    }
 }
 
 void Scene::UnregisterBehaviour(Behaviour* b) {
@@ -65,6 +71,8 @@ void Scene::UnregisterBehaviour(Behaviour* b) {
     behaviours_[static_cast<size_t>(b->listIndex_)] = nullptr;
     ++nullBehaviours_;
     b->listIndex_ = -1;
+    if (b->frameIndex_ >= 0) frameBehaviours_[static_cast<size_t>(b->frameIndex_)] = nullptr;
+    b->frameIndex_ = -1;
     auto it = std::find(pendingStart_.begin(), pendingStart_.end(), b);
     if (it != pendingStart_.end()) *it = nullptr;
 }
@@ -78,6 +86,13 @@ void Scene::CompactBehaviours() {
         behaviours_[keep++] = b;
     }
     behaviours_.resize(keep);
+    keep = 0;
+    for (Behaviour* b : frameBehaviours_) {
+        if (!b) continue;
+        b->frameIndex_ = static_cast<int>(keep);
+        frameBehaviours_[keep++] = b;
+    }
+    frameBehaviours_.resize(keep);
     nullBehaviours_ = 0;
 }
 
@@ -156,12 +171,12 @@ void Scene::RunPendingStarts() {
     pendingStart_.clear();
 }
 
-void Scene::ForEachActiveBehaviour(void (Behaviour::*callback)()) {
+void Scene::ForEachActiveBehaviour(void (Behaviour::*callback)(), uint32_t which) {
     ++iterating_;
-    size_t n = behaviours_.size();  // behaviours added during the walk wait for the next one
+    size_t n = frameBehaviours_.size();  // behaviours added during the walk wait for the next one
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enableNotified_ && b->enabled_) (b->*callback)();
+        Behaviour* b = frameBehaviours_[i];
+        if (b && (b->frameCallbacks_ & which) && b->started_ && b->enableNotified_ && b->enabled_) (b->*callback)();
     }
     --iterating_;
 }

@@ -56,7 +56,9 @@ public:
 
     // ---- lifecycle driving, used by the engine loop
     void RunPendingStarts();
-    void ForEachActiveBehaviour(void (Behaviour::*callback)());
+    // Calls `callback` (flagged `which`, a FrameCallback bit) on every started, enabled behaviour whose class
+    // overrides it.
+    void ForEachActiveBehaviour(void (Behaviour::*callback)(), uint32_t which);
     void BroadcastApplicationQuit();
     const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
 
@@ -83,6 +85,7 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;  // registration order; null slots are compacted per frame
     size_t nullBehaviours_ = 0;
+    std::vector<Behaviour*> frameBehaviours_;  // those with frame callbacks, in registration order
     std::vector<Behaviour*> pendingStart_;
     struct PendingDestroy {
         RefBase target;

@@ -179,3 +179,30 @@ TEST_F(SceneTest, InstancingCopiesHierarchyAndRemapsInnerReferences) {
     EXPECT_EQ(copy->transform()->position(), (Vector3{1, 2, 3}));
     EXPECT_NE(copy->GetInstanceID(), tpl->GetInstanceID());
 }
+
+namespace {
+class OnlyLate : public Behaviour {
+    HL_REFLECT(OnlyLate, Behaviour)
+public:
+    int late = 0;
+    void LateUpdate() override { ++late; }
+};
+HL_DEFINE_TYPE(OnlyLate)
+void OnlyLate::Reflect(TypeBuilder<OnlyLate>&) {}
+class LateChild : public OnlyLate {
+    HL_REFLECT(LateChild, OnlyLate)
+};
+HL_DEFINE_TYPE(LateChild)
+void LateChild::Reflect(TypeBuilder<LateChild>&) {}
+}  // namespace
+
+TEST_F(SceneTest, FrameLoopKnowsWhichCallbacksAClassOverrides) {
+    EXPECT_EQ(Behaviour::StaticType().frameCallbacks, 0u);
+    EXPECT_EQ(OnlyLate::StaticType().frameCallbacks, kLateUpdateCallback);
+    EXPECT_EQ(LateChild::StaticType().frameCallbacks, kLateUpdateCallback);  // inherited override
+    EXPECT_EQ(Probe::StaticType().frameCallbacks, kFixedUpdateCallback | kUpdateCallback | kLateUpdateCallback);
+    auto* child = GameObject::Create("C")->AddComponent<LateChild>();
+    engine.Frame(0.02f);
+    engine.Frame(0.02f);
+    EXPECT_EQ(child->late, 2);
+}
