@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/Buttons.h"
+#include "app/Touchables.h"
 #include "game/core/Game.h"
 #include "game/level/Cam.h"
 #include "game/level/Map.h"
@@ -32,12 +32,6 @@ namespace {
 // A level the bot cannot finish in this much game time is abandoned through the back button.
 constexpr float kLevelTimeout = 240;
 
-Joystick* FindJoystick() {
-    for (Behaviour* b : Engine::ActiveScene().behaviours())
-        if (auto* j = dynamic_cast<Joystick*>(b); j && j->isActiveAndEnabled()) return j;
-    return nullptr;
-}
-
 void CollectPrey(Transform* t, const Transform* horde, std::vector<Unit*>& out) {
     if (t == horde || !t->gameObject()->activeInHierarchy()) return;
     if (auto* u = t->GetComponent<Unit>(); u && u->isAlive && !u->isInfected && !u->isZombie) {
@@ -54,7 +48,7 @@ bool Autoplay::Tap(const std::string& name) {
 }
 
 void Autoplay::Steer(const Vector3& dir) {
-    Joystick* stick = FindJoystick();
+    Joystick* stick = FindActiveJoystick();
     Camera* camera = HLBehaviour::CAM && HLBehaviour::CAM->hlCamera ? HLBehaviour::CAM->hlCamera.get() : Camera::main();
     if (!stick || !camera) return;
     // The stick's (x, y) turns into a world direction through the camera: solve for the stick that
@@ -74,7 +68,7 @@ void Autoplay::Steer(const Vector3& dir) {
 
 void Autoplay::ReleaseStick() {
     if (!stickHeld_) return;
-    if (Joystick* stick = FindJoystick()) stick->Release();
+    if (Joystick* stick = FindActiveJoystick()) stick->Release();
     stickHeld_ = false;
 }
 

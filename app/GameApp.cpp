@@ -1,5 +1,5 @@
 #include "app/GameApp.h"
-#include "app/Buttons.h"
+#include "app/Touchables.h"
 #include "app/Window.h"
 
 #include <unistd.h>
@@ -105,17 +105,9 @@ bool GameApp::Boot() {
     return true;
 }
 
-namespace {
-Joystick* ActiveJoystick() {
-    for (Behaviour* b : Engine::ActiveScene().behaviours())
-        if (auto* j = dynamic_cast<Joystick*>(b); j && j->isActiveAndEnabled()) return j;
-    return nullptr;
-}
-}  // namespace
-
 void GameApp::Frame() {
     if (stickHeld_)
-        if (Joystick* stick = ActiveJoystick()) stick->SetDirection(stickX_, stickY_);
+        if (Joystick* stick = FindActiveJoystick()) stick->SetDirection(stickX_, stickY_);
     if (autoplay_) autoplay_->BeforeFrame();
     auto start = std::chrono::steady_clock::now();
     engine_->Frame(Time::fixedDeltaTime);
@@ -177,14 +169,14 @@ void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
                 break;
             }
             case ScriptStep::Kind::Stick:
-                if (!ActiveJoystick()) throw ScriptError("script step " + step.place + ": no active joystick to hold");
+                if (!FindActiveJoystick()) throw ScriptError("script step " + step.place + ": no active joystick to hold");
                 stickHeld_ = true;
                 stickX_ = step.x;
                 stickY_ = step.y;
                 break;
             case ScriptStep::Kind::Release:
                 stickHeld_ = false;
-                if (Joystick* stick = ActiveJoystick()) stick->Release();
+                if (Joystick* stick = FindActiveJoystick()) stick->Release();
                 break;
         }
     }

@@ -20,11 +20,6 @@
 #include "platform/scene/GameObject.h"
 #include "platform/time/Time.h"
 
-// The cops' gun arrives with the shooting; until then a cop measures from its root and never fires.
-#if __has_include("game/characters/ShootingBehaviour.h")
-#include "game/characters/ShootingBehaviour.h"
-#define HL_AI_GUN 1
-#endif
 
 namespace Hollin {
 
@@ -50,9 +45,6 @@ void AIController::Reflect(TypeBuilder<AIController>& t) {
         .Field("_animator", &AIController::_animator)
         .Field("_agent", &AIController::_agent)
         .Field("_controller", &AIController::_controller)
-#ifdef HL_AI_GUN
-        .Field("_shootingBehaviour", &AIController::_shootingBehaviour)
-#endif
         .Field("_state", &AIController::_state)
         .Property("state", &AIController::state);
 }
@@ -61,16 +53,6 @@ namespace {
 
 // Game time of the running physics step (of the frame outside of it).
 float Now() { return Time::inFixedTimeStep ? Time::fixedTime : Time::time; }
-
-// A random bite sound attached to the biter. The sound manager does not play folders yet; the call is
-// compiled in as soon as it does.
-template <class S>
-void PlayCrunch(S* sound, Transform* parent, int instanceId) {
-    if constexpr (requires { sound->PlayRandomEffectInFolder("", 1.0f, 1.0f, parent, 5.0f, false, std::string(), 0.03f); }) {
-        if (sound) sound->PlayRandomEffectInFolder("ZombieCrunches", 1.0f, 1.0f, parent, 5.0f, false,
-                                                   std::to_string(instanceId), 0.03f);
-    }
-}
 
 // One scratch path for every figure: paths are computed and handed over within one call.
 NavMeshPath& ScratchPath() {
@@ -87,9 +69,6 @@ void AIController::Awake() {
     _agent = GetComponent<NavMeshAgent>();
     _animator = GetComponentInChildren<Animator>();
     _controller = GetComponentInChildren<Controller>();
-#ifdef HL_AI_GUN
-    _shootingBehaviour = GetComponentInChildren<ShootingBehaviour>();
-#endif
     _t = transform();
     if (_agent) {
         _agent->SetSpeed(WALK_SPEED);
@@ -316,12 +295,9 @@ void AIController::Watching(Controller* leader) {
         }
         return;
     }
-    Transform* muzzle = _t;
-#ifdef HL_AI_GUN
-    if (_shootingBehaviour && _shootingBehaviour->shotSpot) muzzle = _shootingBehaviour->shotSpot;
-#endif
+    // Cops have no gun yet, so the distance is measured from the cop itself and nothing is fired.
     const Vector3 targetPosition = _target->transform()->position();
-    if (Vector3::Distance(muzzle->position(), targetPosition) > 1.5f * SHOOTING_DISTANCE) {
+    if (Vector3::Distance(_t->position(), targetPosition) > 1.5f * SHOOTING_DISTANCE) {
         _target = leader;
         return;
     }
@@ -329,10 +305,6 @@ void AIController::Watching(Controller* leader) {
     if (look.SqrMagnitude() > 1e-8f)
         _t->SetRotation(
             Quaternion::Slerp(_t->rotation(), Quaternion::LookRotation(look), ROTATION_SPEED * Time::fixedDeltaTime));
-#ifdef HL_AI_GUN
-    if (_shootingBehaviour && _shootingBehaviour->GetCanShoot() && _animator)
-        _animator->Play("Attack", 0, Random::Range(0.0f, 0.5f));
-#endif
     if (!_target->isAlive) SetCop();
 }
 
@@ -374,7 +346,6 @@ void AIController::Hunting() {
         _target = nullptr;
         prey->Die(nullptr);
         SetState(States::Follow);
-        if (HLMANAGER) PlayCrunch(HLMANAGER->soundManager.get(), _t.get(), GetInstanceID());
         return;
     }
     SetDestination(_target->transform()->position());

@@ -13,7 +13,6 @@ namespace Hollin {
 
 class Unit;
 class Controller;
-class ShootingBehaviour;
 
 // The navigation AI of every figure but the leader. It drives the figure's navigation agent and, once
 // per physics step, decides what the figure does:
@@ -104,7 +103,6 @@ private:
     platform::Ref<platform::Animator> _animator;
     platform::Ref<platform::NavMeshAgent> _agent;
     platform::Ref<Controller> _controller;
-    platform::Ref<ShootingBehaviour> _shootingBehaviour;
     States _state = States::Idle;
 };
 

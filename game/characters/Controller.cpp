@@ -32,13 +32,8 @@
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 
-#if __has_include("game/level/CharacterStat.h")
-#include "game/level/CharacterStat.h"
-#define HL_BODY_HAS_STAT 1
-#endif
-#if __has_include("game/bonuses/BonusBehaviour.h")
 #include "game/bonuses/BonusBehaviour.h"
-#endif
+#include "game/level/CharacterStat.h"
 
 namespace Hollin {
 
@@ -79,9 +74,7 @@ void Controller::Reflect(TypeBuilder<Controller>& t) {
         .Field("_animator", &Controller::_animator)
         .Field("_rigidbody", &Controller::_rigidbody)
         .Field("_helper", &Controller::_helper)
-#ifdef HL_BODY_HAS_STAT
         .Field("_characterStat", &Controller::_characterStat)
-#endif
         .Field("_propBlock", &Controller::_propBlock)
         .Field("_ragdollSettings", &Controller::_ragdollSettings)
         .Field("_bodyRenderers", &Controller::_bodyRenderers)
@@ -97,69 +90,6 @@ namespace {
 // Game time of the running physics step (of the frame outside of it).
 float Now() { return Time::inFixedTimeStep ? Time::fixedTime : Time::time; }
 
-// The services below are reached through the calls they offer; a service that does not offer one
-// yet is skipped.
-template <class P>
-bool BonusFlag(P* player, bool giant) {
-    if constexpr (requires { player->bonus->IsDog(); player->bonus->IsGiant(); }) {
-        if (!player || !player->bonus) return false;
-        return giant ? player->bonus->IsGiant() : player->bonus->IsDog();
-    } else {
-        return false;
-    }
-}
-
-template <class P>
-void PlayerLoseZombie(P* player, Controller* c) {
-    if constexpr (requires { player->LoseZombie(c); })
-        if (player) player->LoseZombie(c);
-}
-
-template <class P>
-void PlayerVibrate(P* player, bool heavy) {
-    if constexpr (requires { player->Vibrate(heavy); })
-        if (player) player->Vibrate(heavy);
-}
-
-template <class C>
-void CamSetOffset(C* cam) {
-    if constexpr (requires { cam->SetOffset(); })
-        if (cam) cam->SetOffset();
-}
-
-template <class S>
-void PlayDeathSound(S* sound, Transform* parent, int instanceId) {
-    if constexpr (requires { sound->PlayRandomEffectInFolder("", 1.0f, 1.0f, parent, 5.0f, false, std::string(), 0.03f); }) {
-        if (sound) sound->PlayRandomEffectInFolder("ZombieDeaths", 1.0f, 1.5f, parent, 5.0f, false,
-                                                   std::to_string(instanceId), 0.03f);
-    }
-}
-
-template <class S>
-void StatSetLeader(S* stat) {
-    if constexpr (requires { stat->SetLeader(); })
-        if (stat) stat->SetLeader();
-}
-
-template <class S>
-bool StatIsLeader(S* stat, bool& known) {
-    if constexpr (requires { stat->IsLeader(); }) {
-        known = stat != nullptr;
-        return stat && stat->IsLeader();
-    } else {
-        known = false;
-        return false;
-    }
-}
-
-template <class S>
-bool StatIsBusy(S* stat) {
-    if constexpr (requires { stat->IsBusy(); })
-        return stat && stat->IsBusy();
-    else
-        return false;
-}
-
 // Heading in degrees about the vertical of a direction (0 = +z, growing toward +x).
 Quaternion Heading(float degrees) { return Quaternion::Euler(0, degrees, 0); }
 
@@ -173,9 +103,7 @@ void Controller::Awake() {
     _ragdollSettings = GetComponent<UpdateRagdollAnchors>();
     _rigidbody = GetComponent<Rigidbody>();
     _helper = GetComponent<RagdollHelper>();
-#ifdef HL_BODY_HAS_STAT
     _characterStat = GetComponent<CharacterStat>();
-#endif
     _agent = GetComponent<NavMeshAgent>();
     _ai = GetComponent<AIController>();
     _t = transform();
@@ -345,31 +273,23 @@ GameObject* Controller::DoEffect(const std::string& effectName, const Vector3& p
 
 // ---- queries -----------------------------------------------------------------------------------------
 
-bool Controller::IsBusy() const { return StatIsBusy(characterStat()); }
+bool Controller::IsBusy() const { return _characterStat && _characterStat->IsBusy(); }
 bool Controller::GetIsCop() const { return _ai && _ai->GetIsCop(); }
 Transform* Controller::GetHips() const { return _helper ? _helper->hips.get() : nullptr; }
 AIController* Controller::ai() const { return _ai.get(); }
 Animator* Controller::animator() const { return _animator.get(); }
 RagdollHelper* Controller::helper() const { return _helper.get(); }
-CharacterStat* Controller::characterStat() const {
-#ifdef HL_BODY_HAS_STAT
-    return _characterStat.get();
-#else
-    return nullptr;
-#endif
-}
+CharacterStat* Controller::characterStat() const { return _characterStat.get(); }
 int Controller::hitCount() const { return static_cast<int>(hits.size()); }
 
 bool Controller::IsLeader() const {
-    bool known = false;
-    bool leader = StatIsLeader(characterStat(), known);
-    if (known) return leader;
+    if (_characterStat) return _characterStat->IsLeader();
     // Without a status facade the player's record of its leader decides.
     return PLAYER && PLAYER->GetLeaderTransform() && PLAYER->GetLeaderTransform() == _t.get();
 }
 
-bool Controller::RollerOn() const { return BonusFlag(PLAYER.get(), false); }
-bool Controller::GiantOn() const { return BonusFlag(PLAYER.get(), true); }
+bool Controller::RollerOn() const { return PLAYER && PLAYER->bonus && PLAYER->bonus->IsDog(); }
+bool Controller::GiantOn() const { return PLAYER && PLAYER->bonus && PLAYER->bonus->IsGiant(); }
 
 void Controller::SetMeshColorOverride(const Color& c) {
     if (!mesh) return;
@@ -435,7 +355,7 @@ void Controller::Die(Transform* /*target*/) {
     }
     if (_isGiant && IsLeader()) return;  // the giant leader cannot die
     gameObject()->tag = "Dead";
-    PlayerLoseZombie(PLAYER.get(), this);
+    if (PLAYER) PLAYER->LoseZombie(this);
     if (GAME && GAME->map()) GAME->map()->LoseZombie(_t.get());
     Ragdoll(false);
     isAlive = false;
@@ -452,8 +372,7 @@ void Controller::Die(Transform* /*target*/) {
     }
     if (eyes) eyes->gameObject()->SetActive(false);
     DoEffect("DeathEffectZombie", _t->position() + Vector3::up() * 0.6f);
-    PlayerVibrate(PLAYER.get(), true);
-    if (HLMANAGER) PlayDeathSound(HLMANAGER->soundManager.get(), _t.get(), GetInstanceID());
+    if (PLAYER) PLAYER->Vibrate(true);
 }
 
 void Controller::Destruct() {
@@ -504,7 +423,7 @@ void Controller::Zombify(bool effect) {
     gameObject()->tag = "Zombie";
     if (PLAYER && PLAYER->checker) PLAYER->checker->Remove(transform());
     if (_ai) _ai->SetFollow();
-    CamSetOffset(CAM.get());
+    if (CAM) CAM->SetOffset();
     if (_helper) _helper->Reset();
     if (effect && plusOneEffect) {
         SpriteRenderer* plus = plusOneEffect.get();
@@ -526,7 +445,7 @@ void Controller::SetLeader() {
     });
     if (RollerOn() && _animator) _animator->SetFloat("RunAnim", 7);
     if (CAM) CAM->Follow(GetHips() ? GetHips() : _t.get(), 2);
-    StatSetLeader(characterStat());
+    if (_characterStat) _characterStat->SetLeader();
     if (crown) {
         crown->gameObject()->SetActive(true);
         Tween::Scale(*crown, Vector3(0.22f, 0.5f, 0.22f), 2);

@@ -5,8 +5,6 @@
 #include "game/core/Game.h"
 #include "gameutils/DataManager.h"
 #include "gameutils/HLManager.h"
-#include "gameutils/NoInternetManager.h"
-#include "gameutils/SettingManager.h"
 #include "platform/scene/GameObject.h"
 
 namespace Hollin {
@@ -21,35 +19,10 @@ void MenuHome::Reflect(platform::TypeBuilder<MenuHome>& t) {
         .Field("_bonusAgainCounter", &MenuHome::_bonusAgainCounter);
 }
 
-namespace {
-// The settings and no-connection screens are reached only through the operations they offer.
-template <class S>
-void ShowSettings(S* s) {
-    if constexpr (requires { s->Show(); }) {
-        if (s) s->Show();
-    }
-}
-template <class N>
-void CheckInternet(N* n) {
-    if constexpr (requires { n->CheckInternet(); }) {
-        if (n) n->CheckInternet();
-    }
-}
-}  // namespace
-
 void MenuHome::Awake() {
     AMenu::Awake();
     if (bPlay) bPlay->AddListener([this] { LeaveTo(static_cast<int>(Game::States::Playing)); });
-    if (bSetting)
-        bSetting->AddListener([this] {
-            GameUtils::HLManager* m = hlManager();
-            ShowSettings(m ? m->settingManager.get() : nullptr);
-        });
-}
-
-void MenuHome::LateUpdate() {
-    GameUtils::HLManager* m = hlManager();
-    CheckInternet(m ? m->noInternetManager.get() : nullptr);
+    // The settings button opens the settings panel, which comes with the settings manager.
 }
 
 void MenuHome::Init() {

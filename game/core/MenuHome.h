@@ -19,8 +19,6 @@ public:
     // Prepares the home screen for the level just built: offer bonuses, or grant the last ones again
     // and start at once (the first level only shows the play button).
     void Init();
-    // While shown, asks the no-connection screen to check the network.
-    void LateUpdate() override;
 
     int bonusAgainCounter() const { return _bonusAgainCounter; }
 

@@ -3,8 +3,6 @@
 
 namespace Hollin {
 
-class ClimbBehaviour;
-class FlyingBehaviour;
 class Controller;
 
 // A character's status at a glance: whether it leads the horde, is a zombie, is busy climbing or flies.
@@ -23,8 +21,6 @@ public:
 
 private:
     bool _isLeader = false;
-    platform::Ref<ClimbBehaviour> _climbBehaviour;
-    platform::Ref<FlyingBehaviour> _flyBehaviour;
     platform::Ref<Controller> _controller;
 };
 

@@ -17,11 +17,8 @@ void JoystickSetter::Reflect(TypeBuilder<JoystickSetter>&) {}
 
 namespace {
 // The rig's camera when the rig names one, else the scene's main camera.
-template <class C>
-Transform* RigCamera(C* cam) {
-    if constexpr (requires { cam->hlCamera; }) {
-        if (cam && cam->hlCamera) return cam->hlCamera->transform();
-    }
+Transform* RigCamera(Cam* cam) {
+    if (cam && cam->hlCamera) return cam->hlCamera->transform();
     Camera* main = Camera::main();
     return main ? main->transform() : nullptr;
 }

@@ -35,32 +35,6 @@ void Player::Reflect(TypeBuilder<Player>& t) {
         .Method("PlayKingIdle", &Player::PlayKingIdle);
 }
 
-namespace {
-// The haptics and sound front ends are reached only through the operations they offer.
-template <class V>
-void Impact(V* v, bool heavy) {
-    if constexpr (requires { v->HeavyImpact(0.03f, std::string()); v->MediumImpact(0.03f, std::string()); }) {
-        if (!v) return;
-        if (heavy)
-            v->HeavyImpact(0.03f, std::string());
-        else
-            v->MediumImpact(0.03f, std::string());
-    }
-}
-
-template <class S>
-void KingIdleSound(S* s) {
-    if constexpr (requires {
-                      s->PlayRandomEffectInFolder(S::EffectFolder::KingIdles, 1.0f, 1.5f, (Transform*)nullptr, 10.0f,
-                                                  false, std::string(), 0.03f);
-                  }) {
-        if (s)
-            s->PlayRandomEffectInFolder(S::EffectFolder::KingIdles, 1.0f, 1.5f, nullptr, 10.0f, false, std::string(),
-                                        0.03f);
-    }
-}
-}  // namespace
-
 void Player::Awake() {
     HLBehaviour::Awake();
     bonus = GetComponent<BonusBehaviour>();
@@ -79,8 +53,8 @@ void Player::Reset() {
     });
 }
 
+// The grunt itself comes with the sound manager's effects; the chain of idle moments runs already.
 void Player::PlayKingIdle() {
-    KingIdleSound(HLMANAGER ? HLMANAGER->soundManager.get() : nullptr);
     const int chain = _idleChain;
     const int next = Random::Range(5, 7);  // 5 or 6 whole seconds
     InvokeCallback(static_cast<float>(next), [this, chain] {
@@ -193,6 +167,7 @@ void Player::BonusDog(bool mode) {
     if (_leader) _leader->SetDog(mode);
 }
 
-void Player::Vibrate(bool heavy) { Impact(HLMANAGER ? HLMANAGER->vibrationManager.get() : nullptr, heavy); }
+// The haptics manager has no impacts yet (desktop devices have no haptics), so nothing is felt.
+void Player::Vibrate(bool) {}
 
 }  // namespace Hollin

@@ -51,17 +51,6 @@ void RagdollHelper::Reflect(TypeBuilder<RagdollHelper>& t) {
 }
 
 namespace {
-template <class C>
-void CamPause(C* cam, bool pause) {
-    if constexpr (requires { cam->Pause(); cam->Launch(); }) {
-        if (!cam) return;
-        if (pause)
-            cam->Pause();
-        else
-            cam->Launch();
-    }
-}
-
 void CollectParts(Transform* t, std::vector<RagdollHelper::BodyPart>& out) {
     if (t->GetComponent<Rigidbody>()) out.push_back({Ref<Transform>(t), t->position(), t->rotation()});
     for (Transform* child : t->children()) CollectParts(child, out);
@@ -129,7 +118,7 @@ void RagdollHelper::Revive() {
 
 void RagdollHelper::GetUp() {
     if (_controller && !_controller->isAlive) return;  // died while lying: stays down
-    CamPause(CAM.get(), true);
+    if (CAM) CAM->Pause();
     if (_ragdollBehaviour) _ragdollBehaviour->StopRagdoll();
     ragdollingEndTime = Time::time;
     if (hips) {
@@ -154,7 +143,7 @@ void RagdollHelper::GetUp() {
     if (leftToes && rightToes) _ragdolledFeetPosition = (leftToes->position() + rightToes->position()) * 0.5f;
     if (head) _ragdolledHeadPosition = head->position();
     if (hips) _ragdolledHipPosition = hips->position();
-    CamPause(CAM.get(), false);
+    if (CAM) CAM->Launch();
 }
 
 void RagdollHelper::LateUpdate() {

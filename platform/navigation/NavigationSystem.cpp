@@ -140,19 +140,17 @@ void NavigationSystem::FixedStep(float dt) {
     for (NavMeshAgent* a : agents_) {
         if (!a->id_) continue;
         Transform* t = a->transform();
-        // A change of placement by someone else (game code, or the body while off the mesh) moves the
-        // agent there; a turn alone (game code facing a target) leaves its motion as it is.
-        if (a->updatePosition_ && t->changeCount() != a->seenChange_ &&
-            (a->FootPosition() - crowd_->position(a->id_)).SqrMagnitude() <= 1e-8f) {
-            a->seenChange_ = t->changeCount();
-        }
         if (a->updatePosition_ && t->changeCount() != a->seenChange_) {
+            // Placed anew by someone else (game code, or the body while off the mesh): follow it there.
+            // A turn alone (game code facing a target) leaves the agent's motion as it is.
             const Vector3 foot = a->FootPosition();
-            if (!crowd_->Warp(a->id_, foot)) {
-                crowd_->RemoveAgent(a->id_);
-                a->id_ = ForAgent(a, [&] { return crowd_->AddAgent(foot, a->Params()); });
+            if ((foot - crowd_->position(a->id_)).SqrMagnitude() > 1e-8f) {
+                if (!crowd_->Warp(a->id_, foot)) {
+                    crowd_->RemoveAgent(a->id_);
+                    a->id_ = ForAgent(a, [&] { return crowd_->AddAgent(foot, a->Params()); });
+                }
+                if (a->goingSomewhere_ && crowd_->isOnNavMesh(a->id_)) crowd_->SetDestination(a->id_, a->destination_);
             }
-            if (a->goingSomewhere_ && crowd_->isOnNavMesh(a->id_)) crowd_->SetDestination(a->id_, a->destination_);
             a->seenChange_ = t->changeCount();
         }
         const NavAgentParams p = a->Params();

@@ -16,6 +16,7 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/gl/GLProgram.h"
 #include "platform/render/gl/GLShaders.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -101,47 +102,10 @@ struct Faded {
     MeshInstance inst;
 };
 
-GLuint Compile(GLenum type, const std::string& src, std::string& error) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 GLuint Link(const GLShaderSource& src, const char* name, std::string& error) {
     std::string e;
-    GLuint vs = Compile(GL_VERTEX_SHADER, GLShaderText(src.vertex, false), e);
-    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, GLShaderText(src.fragment, false), e) : 0;
-    if (!vs || !fs) {
-        error = std::string("the ") + name + " program's " + e;
-        if (vs) glDeleteShader(vs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("the ") + name + " program does not link: " + log;
-        glDeleteProgram(p);
-        return 0;
-    }
+    GLuint p = BuildGLProgram(src, false, e);
+    if (!p) error = std::string("the ") + name + " program's " + e;
     return p;
 }
 

@@ -10,47 +10,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/render/gl/GLShaders.h"
+#include "platform/render/gl/GLProgram.h"
 #include "tests/platform/render/gl/GLTestSupport.h"
 
 namespace {
 
-// Compiles and links one program; empty when it worked, else the driver's log.
+// Compiles and links one program with the renderer's own builder; empty when it worked, else the log.
 std::string Build(const platform::GLShaderSource& src, bool es) {
-    auto compile = [&](GLenum type, const char* body, std::string& log) -> GLuint {
-        std::string text = platform::GLShaderText(body, es);
-        const char* p = text.c_str();
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &p, nullptr);
-        glCompileShader(s);
-        GLint ok = 0;
-        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char buf[2048];
-            glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-            log = std::string(type == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + buf;
-        }
-        return s;
-    };
     std::string log;
-    GLuint vs = compile(GL_VERTEX_SHADER, src.vertex, log);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, src.fragment, log);
-    if (log.empty()) {
-        GLuint prog = glCreateProgram();
-        glAttachShader(prog, vs);
-        glAttachShader(prog, fs);
-        glLinkProgram(prog);
-        GLint ok = 0;
-        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char buf[2048];
-            glGetProgramInfoLog(prog, sizeof buf, nullptr, buf);
-            log = std::string("link: ") + buf;
-        }
-        glDeleteProgram(prog);
-    }
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    if (unsigned prog = platform::BuildGLProgram(src, es, log)) glDeleteProgram(prog);
     return log;
 }
 
