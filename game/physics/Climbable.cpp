@@ -1,0 +1,8 @@
+#include "game/physics/Climbable.h"
+
+namespace Hollin {
+
+HL_DEFINE_TYPE(Climbable)
+void Climbable::Reflect(platform::TypeBuilder<Climbable>&) {}
+
+}  // namespace Hollin
