@@ -7,7 +7,8 @@ namespace horde {
 
 const char* Usage() {
     return "usage: horde [--headless | --window] [--autoplay [--levels N]] [--data-dir DIR] [--assets DIR]\n"
-           "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--help]\n"
+           "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE]\n"
+           "             [--ab-sample NAME] [--audio] [--audio-wav FILE] [--help]\n"
            "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
            "  --window         open a window even when running a script (default when a display exists)\n"
            "  --autoplay       the bot plays: it taps the buttons and steers with the joystick\n"
@@ -20,6 +21,11 @@ const char* Usage() {
            "  --script FILE    run the steps of a JSON script, then quit\n"
            "  --dump FILE      where script dumps go, one JSON object per line (default stdout)\n"
            "  --log FILE       also write the log to FILE\n"
+           "  --ab-sample NAME put this device in the A/B-test sample NAME for the run (\"sound\" hears\n"
+           "                   the sound effects, other samples do not)\n"
+           "  --audio          open the audio device also when running headless\n"
+           "  --audio-wav FILE mix the sound into the WAV file FILE, in step with game time, instead of\n"
+           "                   playing it on a device (also headless)\n"
            "  --help           show this text\n";
 }
 
@@ -73,6 +79,25 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
                              : arg == "--dump"     ? o.dumpFile
                                                    : o.logFile;
             dst = v;
+        } else if (arg == "--ab-sample") {
+            const char* v = value("a sample name");
+            if (!v) return std::nullopt;
+            std::string name = v;
+            if (name.find_first_not_of(" \t") == std::string::npos) {
+                error = "--ab-sample needs a sample name, such as sound";
+                return std::nullopt;
+            }
+            o.abSample = name;
+        } else if (arg == "--audio") {
+            o.audio = true;
+        } else if (arg == "--audio-wav") {
+            const char* v = value("a path");
+            if (!v) return std::nullopt;
+            if (!*v) {
+                error = "--audio-wav needs a non-empty path";
+                return std::nullopt;
+            }
+            o.audioWav = v;
         } else if (arg == "--seed") {
             const char* v = value("a number");
             unsigned seed = 0;

@@ -16,6 +16,9 @@ struct Options {
     std::string scriptFile;
     std::string dumpFile;    // empty: standard output
     std::string logFile;
+    std::string abSample;    // forces this A/B-test sample for the run ("sound" hears effects)
+    bool audio = false;      // open the audio device also when headless
+    std::string audioWav;    // mix the sound into this WAV file, in game time, instead of a device
     bool help = false;
 };
 

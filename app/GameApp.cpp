@@ -13,6 +13,7 @@
 #include "game/core/GameSystems.h"
 #include "game/level/Map.h"
 #include "game/core/HLBehaviour.h"
+#include "gameutils/ABTestingManager.h"
 #include "gameutils/AnalyticsManager.h"
 #include "gameutils/BaseManager.h"
 #include "gameutils/HLManager.h"
@@ -20,6 +21,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneDump.h"
 #include "platform/assets/SceneLoader.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavigationSystem.h"
@@ -99,7 +101,13 @@ bool GameApp::Boot() {
     Hollin::HLBehaviour::ClearRegistry();
     Hollin::GameUtils::BaseManager::ClearRegistry();
     Hollin::GameUtils::HLManager::instance = nullptr;
+    Hollin::GameUtils::ABTestingManager::forcedSample = options_.abSample;
     engine_ = std::make_unique<Engine>();
+    // Sound: into a file when asked, on the device with a window or when asked, silent otherwise.
+    if (!options_.audioWav.empty())
+        InstallAudio(*engine_, AudioOutput::Loopback(options_.audioWav));
+    else if (window || options_.audio)
+        InstallAudio(*engine_, AudioOutput::Device());
     Hollin::InstallGameSystems(*engine_);
     SceneLoader::Load("Scenes/Game");
     return true;

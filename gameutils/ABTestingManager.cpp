@@ -59,6 +59,7 @@ std::string ABTestingManager::GetPlayerSample() {
     const HLConfig* cfg = Config();
     if (developmentBuild && cfg && !cfg->ABForcedSample.empty())
         _sample = Trim(std::to_string(cfg->ABVersion) + "-" + cfg->ABForcedSample);
+    if (!forcedSample.empty()) _sample = Trim(std::to_string(cfg ? cfg->ABVersion : 1) + "-" + Trim(forcedSample));
     return *_sample;
 }
 

@@ -22,6 +22,9 @@ public:
 
     // Development builds honour the configuration's forced sample.
     static inline bool developmentBuild = false;
+    // A sample forced for this run from outside (the command line), in any build, as the
+    // configuration's forced sample is in a development build; it wins over both. Empty: none.
+    static inline std::string forcedSample;
 
 private:
     void GenerateSample();

@@ -34,11 +34,12 @@ public:
         return list;
     }
 
-    // Every asset of type T in the folder, by name; a later one of the same name wins.
+    // Every asset of type T in the folder and the folders below it, by name; a later one of the same
+    // name wins (the folder's own assets come before its subfolders').
     template <class T>
     std::map<std::string, T*> LoadDictionary(const std::string& path) {
         std::map<std::string, T*> dict;
-        for (auto& [name, t] : platform::Resources::LoadAll<T>(path)) dict[name] = t;
+        for (auto& [name, t] : platform::Resources::LoadAllRecursive<T>(path)) dict[name] = t;
         LogCount(path, dict.size(), T::StaticType().name);
         return dict;
     }

@@ -346,6 +346,10 @@ void AIController::Hunting() {
         _target = nullptr;
         prey->Die(nullptr);
         SetState(States::Follow);
+        if (HLMANAGER && HLMANAGER->soundManager)
+            HLMANAGER->soundManager->PlayRandomEffectInFolder(GameUtils::SoundManager::EffectFolder::ZombieCrunches, 1, 1,
+                                                              _t->gameObject(), 5, false,
+                                                              std::to_string(GetInstanceID()), 0.03f);
         return;
     }
     SetDestination(_target->transform()->position());

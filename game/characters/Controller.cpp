@@ -373,6 +373,10 @@ void Controller::Die(Transform* /*target*/) {
     if (eyes) eyes->gameObject()->SetActive(false);
     DoEffect("DeathEffectZombie", _t->position() + Vector3::up() * 0.6f);
     if (PLAYER) PLAYER->Vibrate(true);
+    if (HLMANAGER && HLMANAGER->soundManager)
+        HLMANAGER->soundManager->PlayRandomEffectInFolder(GameUtils::SoundManager::EffectFolder::ZombieDeaths, 1, 1.5f,
+                                                          _t->gameObject(), 5, false, std::to_string(GetInstanceID()),
+                                                          0.03f);
 }
 
 void Controller::Destruct() {

@@ -1,6 +1,7 @@
 #include "game/core/GameSystems.h"
 
 #include "platform/animation/AnimationSystem.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/render/RenderWorld.h"
@@ -14,6 +15,7 @@ void InstallGameSystems(platform::Engine& engine) {
     platform::InstallTweens(engine);
     platform::InstallAnimation(engine);
     platform::InstallRender(engine);
+    platform::InstallAudio(engine);  // silent unless the application opened an output first
 }
 
 }  // namespace Hollin

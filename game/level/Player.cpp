@@ -53,8 +53,11 @@ void Player::Reset() {
     });
 }
 
-// The grunt itself comes with the sound manager's effects; the chain of idle moments runs already.
+// A king idle grunt, heard everywhere alike, then the next one 5 or 6 seconds later.
 void Player::PlayKingIdle() {
+    if (HLMANAGER && HLMANAGER->soundManager)
+        HLMANAGER->soundManager->PlayRandomEffectInFolder(GameUtils::SoundManager::EffectFolder::KingIdles, 1, 1.5f,
+                                                          nullptr, 10, false, "", 0.03f);
     const int chain = _idleChain;
     const int next = Random::Range(5, 7);  // 5 or 6 whole seconds
     InvokeCallback(static_cast<float>(next), [this, chain] {

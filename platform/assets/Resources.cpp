@@ -31,6 +31,12 @@ struct Store {
     std::set<std::string> loading;                         // paths being read, to refuse cycles
 };
 
+// Extension -> reader of assets in their own file format. Kept apart from the store, which Clear empties.
+std::map<std::string, Resources::FileReader>& FileTypes() {
+    static std::map<std::string, Resources::FileReader> types;
+    return types;
+}
+
 Store& S() {
     static Store store;
     return store;
@@ -88,11 +94,23 @@ Asset* Resources::LoadAsset(const std::string& path) {
     auto it = store.assets.find(path);
     if (it != store.assets.end()) return it->second.get();
     std::string file = FullPath(path);
-    if (!fs::is_regular_file(file)) return nullptr;
-    LoadingGuard guard(path);
-    Json doc = AssetReader::ParseFile(file);
-    if (!doc.is_object() || !doc.contains("type") || doc["type"] == "Scene") return nullptr;  // a template
-    std::unique_ptr<Asset> asset(AssetReader::ReadAsset(file, doc));
+    std::unique_ptr<Asset> asset;
+    if (!fs::is_regular_file(file)) {
+        for (const auto& [extension, read] : FileTypes()) {
+            std::string other = FullPath(path, extension.c_str());
+            if (!fs::is_regular_file(other)) continue;
+            LoadingGuard guard(path);
+            asset = read(other);
+            if (!asset) return nullptr;
+            break;
+        }
+        if (!asset) return nullptr;
+    } else {
+        LoadingGuard guard(path);
+        Json doc = AssetReader::ParseFile(file);
+        if (!doc.is_object() || !doc.contains("type") || doc["type"] == "Scene") return nullptr;  // a template
+        asset.reset(AssetReader::ReadAsset(file, doc));
+    }
     asset->assetPath = path;
     Asset* raw = asset.get();
     store.assets[path] = std::move(asset);
@@ -142,6 +160,23 @@ std::vector<std::string> Resources::ListFolder(const std::string& folder) {
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
+
+std::vector<std::string> Resources::ListFolderRecursive(const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const auto& name : ListFolder(folder)) paths.push_back(folder.empty() ? name : folder + "/" + name);
+    std::vector<std::string> subfolders;
+    std::error_code ec;
+    fs::path dir = fs::path(S().root) / folder;
+    if (fs::is_directory(dir, ec))
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.is_directory()) subfolders.push_back(e.path().filename().string());
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const auto& sub : subfolders)
+        for (auto& p : ListFolderRecursive(folder.empty() ? sub : folder + "/" + sub)) paths.push_back(std::move(p));
+    return paths;
+}
+
+void Resources::RegisterFileType(const std::string& extension, FileReader read) { FileTypes()[extension] = std::move(read); }
 
 std::string Resources::PathOf(const Object* loaded) {
     if (!loaded) return {};

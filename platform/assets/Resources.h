@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -49,7 +51,23 @@ public:
             if (T* t = Load<T>(folder.empty() ? name : folder + "/" + name)) out.emplace_back(name, t);
         return out;
     }
+    // The same for `folder` and every folder below it: its own assets first, then each subfolder's
+    // in name order; names are file names without folder or extension.
+    template <class T>
+    static std::vector<std::pair<std::string, T*>> LoadAllRecursive(const std::string& folder) {
+        std::vector<std::pair<std::string, T*>> out;
+        for (const auto& path : ListFolderRecursive(folder))
+            if (T* t = Load<T>(path)) out.emplace_back(path.substr(path.find_last_of('/') + 1), t);
+        return out;
+    }
     static std::vector<std::string> ListFolder(const std::string& folder);
+    // Resource paths (folder/sub/name) of every asset file at or below `folder`, in the order above.
+    static std::vector<std::string> ListFolderRecursive(const std::string& folder);
+
+    // Assets kept in files of their own format (a ".wav" sound...): `read` builds the asset from the
+    // full file path, throwing AssetError to refuse it. A path is looked for as JSON first.
+    using FileReader = std::function<std::unique_ptr<Asset>(const std::string& file)>;
+    static void RegisterFileType(const std::string& extension, FileReader read);
 
     static GameObject* LoadTemplate(const std::string& path);
     static Asset* LoadAsset(const std::string& path);

@@ -254,6 +254,29 @@ struct FieldCodec<std::vector<T>> {
     }
 };
 
+// A table by name, written as a JSON object (names in order).
+template <class T>
+struct FieldCodec<std::map<std::string, T>> {
+    static Json Write(const std::map<std::string, T>& m, WriteContext& w) {
+        Json o = Json::object();
+        for (const auto& [k, e] : m) o[k] = FieldCodec<T>::Write(e, w);
+        return o;
+    }
+    static void Read(std::map<std::string, T>& m, const Json& j, ReadContext& c) {
+        if (!j.is_object()) c.Fail(std::string("expected an object, found ") + detail::JsonTypeName(j));
+        m.clear();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            ReadContext::Scope s(c, "." + it.key());
+            FieldCodec<T>::Read(m[it.key()], it.value(), c);  // map nodes stay put for later references
+        }
+    }
+    static void Visit(std::map<std::string, T>& m, RefVisitor& visitor)
+        requires requires(T& e, RefVisitor& rv) { FieldCodec<T>::Visit(e, rv); }
+    {
+        for (auto& [k, e] : m) FieldCodec<T>::Visit(e, visitor);
+    }
+};
+
 // Reads and writes a reflected plain struct as a JSON object of its fields.
 namespace detail {
 Json WriteFields(const TypeInfo& type, const void* obj, WriteContext& w);

@@ -1,0 +1,22 @@
+#include "platform/audio/AudioListener.h"
+
+#include "platform/audio/AudioSystem.h"
+
+namespace platform {
+
+HL_DEFINE_TYPE(AudioListener)
+void AudioListener::Reflect(TypeBuilder<AudioListener>&) {}
+
+AudioListener::~AudioListener() {
+    if (AudioSystem* sys = AudioSystem::Find()) sys->Unregister(this);
+}
+
+void AudioListener::OnEnable() {
+    if (AudioSystem* sys = AudioSystem::Find()) sys->Register(this);
+}
+
+void AudioListener::OnDisable() {
+    if (AudioSystem* sys = AudioSystem::Find()) sys->Unregister(this);
+}
+
+}  // namespace platform
