@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "game/core/Game.h"
 #include "game/core/GameSystems.h"
@@ -107,7 +108,7 @@ bool GameApp::Boot() {
     if (!options_.audioWav.empty())
         InstallAudio(*engine_, AudioOutput::Loopback(options_.audioWav));
     else if (window || options_.audio)
-        InstallAudio(*engine_, AudioOutput::Device());
+        paceToRealTime_ = !window && !InstallAudio(*engine_, AudioOutput::Device()).silent();
     Hollin::InstallGameSystems(*engine_);
     SceneLoader::Load("Scenes/Game");
     return true;
@@ -118,6 +119,10 @@ void GameApp::Frame() {
         if (Joystick* stick = FindActiveJoystick()) stick->SetDirection(stickX_, stickY_);
     if (autoplay_) autoplay_->BeforeFrame();
     auto start = std::chrono::steady_clock::now();
+    if (paceToRealTime_) {
+        if (nextFrame_ > start) std::this_thread::sleep_until(nextFrame_);
+        nextFrame_ = std::max(start, nextFrame_) + std::chrono::microseconds(static_cast<long>(Time::fixedDeltaTime * 1e6));
+    }
     engine_->Frame(Time::fixedDeltaTime);
     // A scripted run with a window shows each fixed frame (and takes input, so it can be closed).
     if (window) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -39,6 +40,10 @@ private:
     bool stickHeld_ = false;
     float stickX_ = 0, stickY_ = 0;
     std::unique_ptr<Autoplay> autoplay_;
+    // A headless run that sounds on a device keeps its fixed frames to real time, so what is heard
+    // happens when it happens.
+    bool paceToRealTime_ = false;
+    std::chrono::steady_clock::time_point nextFrame_;
 };
 
 }  // namespace horde
