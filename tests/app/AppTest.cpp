@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/audio/WavFile.h"
 #include "platform/core/Reflection.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,9 +20,9 @@ struct ProgramRun {
 
 class AppTest : public ::testing::Test {
 protected:
-    ProgramRun Horde(const std::string& args) {
+    ProgramRun Horde(const std::string& args, const std::string& environment = "") {
         std::string errFile = dir / "stderr.txt";
-        std::string cmd = std::string(HORDE_BINARY) + " --headless --seed 7 --data-dir " + (dir / "data") + " " + args +
+        std::string cmd = environment + std::string(HORDE_BINARY) + " --headless --seed 7 --data-dir " + (dir / "data") + " " + args +
                           " 2>" + errFile + " >" + (dir / "stdout.txt");
         int status = std::system(cmd.c_str());
         return {WEXITSTATUS(status), test_support::ReadBytes(errFile)};
@@ -126,4 +127,59 @@ TEST_F(AppTest, AutoplayPlaysTheFirstLevelThroughTheJoystickAndButtonsAndReports
     EXPECT_TRUE(out.rfind("level 1: won in ", 0) == 0) << out;
     EXPECT_NE(out.find(" s, horde "), std::string::npos) << out;
     EXPECT_NE(out.find(", cops 0/2\n"), std::string::npos) << out;
+}
+
+namespace {
+// The louder channel's peak between two times of a recording.
+int Peak(const platform::PcmData& pcm, float from, float to) {
+    size_t a = static_cast<size_t>(from * pcm.sampleRate) * pcm.channels;
+    size_t b = std::min(pcm.samples.size(), static_cast<size_t>(to * pcm.sampleRate) * pcm.channels);
+    int peak = 0;
+    for (size_t i = a; i < b; ++i) peak = std::max(peak, std::abs(static_cast<int>(pcm.samples[i])));
+    return peak;
+}
+}  // namespace
+
+// --audio-wav mixes into a file in game time: the king's first grunt, five seconds into the home
+// screen, sits at five seconds of the file however fast the run went; the sound effects are heard in
+// the "sound" sample only.
+TEST_F(AppTest, AMixIntoAFileKeepsToGameTimeAndOnlyTheSoundSampleHearsEffects) {
+    for (const char* sample : {"sound", "nosound"}) {
+        SCOPED_TRACE(sample);
+        std::string wav = dir / (std::string(sample) + ".wav");
+        ProgramRun run = Horde(std::string("--frames 300 --ab-sample ") + sample + " --audio-wav " + wav);
+        ASSERT_EQ(run.code, 0) << run.log;
+        EXPECT_NE(run.log.find("audio: OpenAL loopback: " + wav), std::string::npos) << run.log;
+        platform::PcmData pcm = platform::ReadWav(wav);
+        EXPECT_NEAR(static_cast<double>(pcm.frames()) / pcm.sampleRate, 6.0, 0.01);
+        EXPECT_LE(Peak(pcm, 0, 4.9f), 4);
+        if (std::string(sample) == "sound")
+            EXPECT_GT(Peak(pcm, 4.9f, 5.5f), 3000) << "the grunt";
+        else
+            EXPECT_LE(Peak(pcm, 0, 6), 4);
+    }
+}
+
+// OpenAL Soft's wave-file driver stands in for a sound card: a headless run asked for the audio
+// device plays on it, in real time, and the king's grunt reaches the file. Without any driver the run
+// goes on silent and says so once.
+TEST_F(AppTest, AHeadlessRunSoundsOnTheAudioDeviceWhenAskedAndGoesOnSilentWithoutOne) {
+    std::string wav = dir / "device.wav";
+    std::string conf = dir / "alsoft.conf";
+    test_support::WriteBytes(conf, "drivers=wave\n[wave]\nfile=" + wav + "\n");
+    ProgramRun run = Horde("--frames 290 --audio --ab-sample sound", "ALSOFT_CONF=" + conf + " ");
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_NE(run.log.find("audio: OpenAL: "), std::string::npos) << run.log;
+    platform::PcmData pcm = platform::ReadWav(wav);
+    ASSERT_GT(pcm.frames(), 0u);
+    EXPECT_LE(Peak(pcm, 0, 2), 4) << "nothing plays on the home screen at first";
+    EXPECT_GT(Peak(pcm, 2, 10), 3000) << "the grunt was played on the device";
+
+    test_support::WriteBytes(conf, "drivers=nosuchdriver\n");
+    ProgramRun silent = Horde("--frames 5 --audio --ab-sample sound", "ALSOFT_CONF=" + conf + " ");
+    ASSERT_EQ(silent.code, 0) << silent.log;
+    const std::string said = "audio: no audio device could be opened; the game runs silent";
+    size_t first = silent.log.find(said);
+    EXPECT_NE(first, std::string::npos) << silent.log;
+    EXPECT_EQ(silent.log.find(said, first + 1), std::string::npos) << "said once";
 }

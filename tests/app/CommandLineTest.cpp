@@ -28,6 +28,14 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o->scriptFile, "s.json");
     EXPECT_EQ(o->dumpFile, "d.jsonl");
     EXPECT_EQ(o->logFile, "l.txt");
+    EXPECT_TRUE(o->abSample.empty());
+    EXPECT_FALSE(o->audio);
+
+    auto sound = Parse({"--ab-sample", "sound", "--audio", "--audio-wav", "mix.wav"});
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->abSample, "sound");
+    EXPECT_TRUE(sound->audio);
+    EXPECT_EQ(sound->audioWav, "mix.wav");
 }
 
 TEST(CommandLineTest, RefusesBadOptionsAndValuesWithAReason) {
@@ -43,6 +51,9 @@ TEST(CommandLineTest, RefusesBadOptionsAndValuesWithAReason) {
         {{"--frames", "-3"}, "--frames needs a whole number"},
         {{"--data-dir", ""}, "--data-dir needs a non-empty path"},
         {{"--dump"}, "--dump needs a path"},
+        {{"--ab-sample"}, "--ab-sample needs a sample name"},
+        {{"--ab-sample", "  "}, "--ab-sample needs a sample name, such as sound"},
+        {{"--audio-wav", ""}, "--audio-wav needs a non-empty path"},
     };
     for (const auto& c : cases) {
         std::string error;
