@@ -13,6 +13,7 @@
 #include "platform/audio/WavFile.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Instantiate.h"
 #include "platform/time/Time.h"
 #include "tests/support/TestSupport.h"
 
@@ -208,4 +209,31 @@ TEST_F(AudioTest, AMissingDeviceOrFileLeavesTheGameSilentAndSaysWhy) {
     AudioSource* s = Source({}, clip.get());
     s->Play();
     EXPECT_TRUE(s->isPlaying()) << "what plays is still known";
+}
+
+// A template names its clip by resource path; a copy plays it on enable when asked to.
+TEST_F(AudioTest, ATemplatesSourceReferencesItsClipByPath) {
+    Install(AudioOutput::None());
+    WriteClip(dir / "assets/Sounds/Beep.wav", Tone(0.5f));
+    test_support::WriteBytes(dir / "assets/Siren.json", R"({"name": "Siren", "components": [
+        {"type": "AudioSource", "fields": {"clip": {"asset": "Sounds/Beep"}, "loop": true, "playOnAwake": true,
+                                           "spatialBlend": 1, "maxDistance": 12}}]})");
+    GameObject* siren = Resources::LoadTemplate("Siren");
+    ASSERT_NE(siren, nullptr);
+    GameObject* copy = Instantiate(*siren, nullptr, Vector3(1, 0, 0), Quaternion::identity());
+    auto* s = copy->GetComponent<AudioSource>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->clip.get(), Resources::Load<AudioClip>("Sounds/Beep"));
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->positional());
+    EXPECT_FALSE(siren->GetComponent<AudioSource>()->isPlaying()) << "the template itself stays silent";
+
+    test_support::WriteBytes(dir / "assets/Bad.json", R"({"name": "Bad", "components": [
+        {"type": "AudioSource", "fields": {"clip": {"asset": "Sounds/Missing"}}}]})");
+    try {
+        Resources::LoadTemplate("Bad");
+        ADD_FAILURE() << "a missing clip was accepted";
+    } catch (const AssetError& e) {
+        EXPECT_NE(e.place.find("clip"), std::string::npos) << e.what();
+    }
 }
