@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -119,6 +123,40 @@ void GameApp::Frame() {
     }
 }
 
+bool GameApp::WindowFrame() {
+    long frames = options_.frames.value_or(-1);
+    if ((frames >= 0 && windowFrames_ >= frames) || stopRequested || quit_ || !window->PollEvents()) return false;
+    auto now = std::chrono::steady_clock::now();
+#ifdef __EMSCRIPTEN__
+    if (autoplay_) {
+        // The bot in the browser plays fixed 0.02 s frames as fast as the page allows (a dozen
+        // milliseconds of them per animation frame), so a level takes seconds, not minutes.
+        do {
+            autoplay_->BeforeFrame();
+            if (autoplay_->done()) return false;
+            engine_->Frame(Time::fixedDeltaTime);
+        } while (std::chrono::steady_clock::now() - now < std::chrono::milliseconds(12));
+        window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
+        window->Present(*engine_);
+        ++windowFrames_;
+        return true;
+    }
+#endif
+    // At the display's rate: each frame advances by the real time it took (the engine steps physics
+    // in fixed 0.02 s slices and caps a long frame).
+    if (autoplay_) {
+        autoplay_->BeforeFrame();
+        if (autoplay_->done()) return false;
+    }
+    float real = windowFrames_ == 0 ? Time::fixedDeltaTime : std::chrono::duration<float>(now - lastWindowFrame_).count();
+    lastWindowFrame_ = now;
+    engine_->Frame(real);
+    window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
+    window->Present(*engine_);
+    ++windowFrames_;
+    return true;
+}
+
 void GameApp::Dump(const std::string& label) {
     Json line = Json::object();
     line["label"] = label;
@@ -218,22 +256,26 @@ int GameApp::Run() {
         if (!options_.scriptFile.empty()) {
             RunScript(steps);
         } else if (window) {
-            // At the display's rate: each frame advances by the real time it took (the engine steps
-            // physics in fixed 0.02 s slices and caps a long frame).
-            long frames = options_.frames.value_or(-1);
-            auto last = std::chrono::steady_clock::now();
-            for (long i = 0; (frames < 0 || i < frames) && !stopRequested && !quit_ && window->PollEvents(); ++i) {
-                if (autoplay_) {
-                    autoplay_->BeforeFrame();
-                    if (autoplay_->done()) break;
-                }
-                auto now = std::chrono::steady_clock::now();
-                float real = i == 0 ? Time::fixedDeltaTime : std::chrono::duration<float>(now - last).count();
-                last = now;
-                engine_->Frame(real);
-                window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
-                window->Present(*engine_);
+#ifdef __EMSCRIPTEN__
+            // The browser owns the loop: it calls back once per animation frame, and this call does
+            // not return (the page keeps the program alive).
+            emscripten_set_main_loop_arg(
+                [](void* self) {
+                    auto* app = static_cast<GameApp*>(self);
+                    try {
+                        if (app->WindowFrame()) return;
+                    } catch (const std::exception& e) {
+                        Log::Error(e.what());
+                    }
+                    emscripten_cancel_main_loop();
+                    app->engine_->Shutdown();
+                    Log::Info("the game has ended");
+                },
+                this, 0, true);
+#else
+            while (WindowFrame()) {
             }
+#endif
         } else {
             long frames = options_.frames.value_or(-1);
             for (long i = 0; (frames < 0 || i < frames) && !stopRequested && !quit_; ++i) {

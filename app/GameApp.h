@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -27,6 +28,8 @@ private:
     void Frame();
     void RunScript(const std::vector<ScriptStep>& steps);
     void Dump(const std::string& label);
+    // One frame of a windowed run at the display's rate; false once the run is over.
+    bool WindowFrame();
     std::string FindAssets() const;
 
     Options options_;
@@ -39,6 +42,9 @@ private:
     bool stickHeld_ = false;
     float stickX_ = 0, stickY_ = 0;
     std::unique_ptr<Autoplay> autoplay_;
+    // Windowed runs: frames shown so far and when the last one started.
+    long windowFrames_ = 0;
+    std::chrono::steady_clock::time_point lastWindowFrame_{};
 };
 
 }  // namespace horde
