@@ -6,6 +6,12 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "game/level/Player.h"
+#include "gameutils/DataManager.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/Transform.h"
 #endif
 
 #include <chrono>
@@ -295,3 +301,48 @@ int GameApp::Run() {
 }
 
 }  // namespace horde
+
+#ifdef __EMSCRIPTEN__
+// What the page (and its browser test) may ask of the running game. Positions are in the canvas's
+// CSS pixels, the units a touch on the page uses.
+namespace {
+float webAnswer[4];
+float CssScale() {
+    double cw = 0, ch = 0;
+    emscripten_get_element_css_size("#canvas", &cw, &ch);
+    int width = platform::Screen::width();
+    return width > 0 && cw > 0 ? static_cast<float>(cw / width) : 1.0f;
+}
+}  // namespace
+
+extern "C" {
+// The last drawn rectangle of the button with that object name (x, y, w, h), or null.
+EMSCRIPTEN_KEEPALIVE const float* horde_button_rect(const char* name) {
+    if (!horde::window || !name) return nullptr;
+    float x, y, w, h;
+    if (!horde::window->ButtonRect(name, x, y, w, h)) return nullptr;
+    float s = CssScale();
+    webAnswer[0] = x * s, webAnswer[1] = y * s, webAnswer[2] = w * s, webAnswer[3] = h * s;
+    return webAnswer;
+}
+// The leader's world position (x, y, z), or null between levels.
+EMSCRIPTEN_KEEPALIVE const float* horde_leader_position() {
+    auto* player = Hollin::HLBehaviour::PLAYER.get();
+    platform::Transform* t = player ? player->GetLeaderTransform() : nullptr;
+    if (!t) return nullptr;
+    platform::Vector3 p = t->position();
+    webAnswer[0] = p.x, webAnswer[1] = p.y, webAnswer[2] = p.z;
+    return webAnswer;
+}
+// The stored level number (what the next home screen plays).
+EMSCRIPTEN_KEEPALIVE int horde_stored_level() {
+    auto* data = Hollin::HLBehaviour::DATAMANAGER.get();
+    return data ? data->GetLevel() : 0;
+}
+// The game's state: 0 none, 1 home, 2 playing, 3 lose, 4 win.
+EMSCRIPTEN_KEEPALIVE int horde_state() {
+    auto* game = Hollin::HLBehaviour::GAME.get();
+    return game ? static_cast<int>(game->state()) : 0;
+}
+}
+#endif
