@@ -93,6 +93,10 @@ struct Window::Impl {
         auto t1 = Clock::now();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The interface lays itself out in drawable pixels; on a high-density screen (a phone's
+        // browser, a Retina display) SDL's window units are larger, so ImGui must not scale again.
+        ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+        ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1);
         ImGui::NewFrame();
         ui.Draw(engine.scene(), width, height);
         if (overlay) {
