@@ -79,6 +79,15 @@ try {
       await page.screenshot({ path: join(outDir, 'web-level.png') });
       await page.touchscreen.touchEnd();
       const moved = before && after ? Math.hypot(after[0] - before[0], after[2] - before[2]) : 0;
+      // Frame pacing while playing, for the record (not a pass/fail figure): animation-frame intervals.
+      const stamps = await page.evaluate(() => new Promise((done) => {
+        const t = [];
+        const tick = (ts) => { t.push(ts); if (t.length < 121) requestAnimationFrame(tick); else done(t); };
+        requestAnimationFrame(tick);
+      }));
+      const intervals = stamps.slice(1).map((v, i) => v - stamps[i]).sort((a, b) => a - b);
+      console.log(`info frame time in headless Chromium: median ${intervals[60].toFixed(1)} ms, ` +
+                  `90th percentile ${intervals[108].toFixed(1)} ms`);
       check(moved > 1, `a drag on the joystick moves the leader (${moved.toFixed(2)} units)`);
     }
     const errors = lines.filter((l) => /\[E\]|\[pageerror\]/.test(l));
