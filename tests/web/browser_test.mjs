@@ -108,13 +108,33 @@ try {
     await page.close();
   }
 
-  // 3. A reload keeps the progress.
+  // 3. A script from the query string runs, its dump in the console.
+  {
+    const script = encodeURIComponent(JSON.stringify([{ frames: 20 }, { dump: 'web-script' }]));
+    const { page, waitFor } = await openPage(`?seed=5&script=${script}`);
+    const dump = await waitFor(/"label":"web-script"/, 60);
+    check(dump && JSON.parse(dump).state === 'Home', 'a script given in the query string runs and dumps the scene');
+    await page.close();
+  }
+
+  // 4. A reload keeps the progress.
   {
     const { waitFor, call } = await openPage('?seed=3');
     await waitFor(/HLManager : Initialize !/, 60);
     await sleep(300);
     const level = await call('horde_stored_level');
     check(level === 2, `after a reload the stored level is still 2 (read ${level})`);
+  }
+
+  // 5. Without WebGL 2 the page says so instead of failing silently.
+  {
+    const plain = await puppeteer.launch({ executablePath: chromium, headless: true, args: [...args.filter((a) => !a.startsWith('--user-data-dir')), '--disable-webgl2'] });
+    const page = await plain.newPage();
+    await page.goto(base);
+    await sleep(500);
+    const text = await page.$eval('#message', (e) => e.textContent);
+    check(/needs WebGL 2/.test(text), `without WebGL 2 the page explains it: "${text}"`);
+    await plain.close();
   }
 } finally {
   await browser.close();
