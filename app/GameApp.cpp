@@ -4,6 +4,16 @@
 
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "game/level/Player.h"
+#include "gameutils/DataManager.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/Transform.h"
+#endif
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -132,6 +142,40 @@ void GameApp::Frame() {
     }
 }
 
+bool GameApp::WindowFrame() {
+    long frames = options_.frames.value_or(-1);
+    if ((frames >= 0 && windowFrames_ >= frames) || stopRequested || quit_ || !window->PollEvents()) return false;
+    auto now = std::chrono::steady_clock::now();
+#ifdef __EMSCRIPTEN__
+    if (autoplay_) {
+        // The bot in the browser plays fixed 0.02 s frames as fast as the page allows (a dozen
+        // milliseconds of them per animation frame), so a level takes seconds, not minutes.
+        do {
+            autoplay_->BeforeFrame();
+            if (autoplay_->done()) return false;
+            engine_->Frame(Time::fixedDeltaTime);
+        } while (std::chrono::steady_clock::now() - now < std::chrono::milliseconds(12));
+        window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
+        window->Present(*engine_);
+        ++windowFrames_;
+        return true;
+    }
+#endif
+    // At the display's rate: each frame advances by the real time it took (the engine steps physics
+    // in fixed 0.02 s slices and caps a long frame).
+    if (autoplay_) {
+        autoplay_->BeforeFrame();
+        if (autoplay_->done()) return false;
+    }
+    float real = windowFrames_ == 0 ? Time::fixedDeltaTime : std::chrono::duration<float>(now - lastWindowFrame_).count();
+    lastWindowFrame_ = now;
+    engine_->Frame(real);
+    window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
+    window->Present(*engine_);
+    ++windowFrames_;
+    return true;
+}
+
 void GameApp::Dump(const std::string& label) {
     Json line = Json::object();
     line["label"] = label;
@@ -231,22 +275,26 @@ int GameApp::Run() {
         if (!options_.scriptFile.empty()) {
             RunScript(steps);
         } else if (window) {
-            // At the display's rate: each frame advances by the real time it took (the engine steps
-            // physics in fixed 0.02 s slices and caps a long frame).
-            long frames = options_.frames.value_or(-1);
-            auto last = std::chrono::steady_clock::now();
-            for (long i = 0; (frames < 0 || i < frames) && !stopRequested && !quit_ && window->PollEvents(); ++i) {
-                if (autoplay_) {
-                    autoplay_->BeforeFrame();
-                    if (autoplay_->done()) break;
-                }
-                auto now = std::chrono::steady_clock::now();
-                float real = i == 0 ? Time::fixedDeltaTime : std::chrono::duration<float>(now - last).count();
-                last = now;
-                engine_->Frame(real);
-                window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
-                window->Present(*engine_);
+#ifdef __EMSCRIPTEN__
+            // The browser owns the loop: it calls back once per animation frame, and this call does
+            // not return (the page keeps the program alive).
+            emscripten_set_main_loop_arg(
+                [](void* self) {
+                    auto* app = static_cast<GameApp*>(self);
+                    try {
+                        if (app->WindowFrame()) return;
+                    } catch (const std::exception& e) {
+                        Log::Error(e.what());
+                    }
+                    emscripten_cancel_main_loop();
+                    app->engine_->Shutdown();
+                    Log::Info("the game has ended");
+                },
+                this, 0, true);
+#else
+            while (WindowFrame()) {
             }
+#endif
         } else {
             long frames = options_.frames.value_or(-1);
             for (long i = 0; (frames < 0 || i < frames) && !stopRequested && !quit_; ++i) {
@@ -266,3 +314,48 @@ int GameApp::Run() {
 }
 
 }  // namespace horde
+
+#ifdef __EMSCRIPTEN__
+// What the page (and its browser test) may ask of the running game. Positions are in the canvas's
+// CSS pixels, the units a touch on the page uses.
+namespace {
+float webAnswer[4];
+float CssScale() {
+    double cw = 0, ch = 0;
+    emscripten_get_element_css_size("#canvas", &cw, &ch);
+    int width = platform::Screen::width();
+    return width > 0 && cw > 0 ? static_cast<float>(cw / width) : 1.0f;
+}
+}  // namespace
+
+extern "C" {
+// The last drawn rectangle of the button with that object name (x, y, w, h), or null.
+EMSCRIPTEN_KEEPALIVE const float* horde_button_rect(const char* name) {
+    if (!horde::window || !name) return nullptr;
+    float x, y, w, h;
+    if (!horde::window->ButtonRect(name, x, y, w, h)) return nullptr;
+    float s = CssScale();
+    webAnswer[0] = x * s, webAnswer[1] = y * s, webAnswer[2] = w * s, webAnswer[3] = h * s;
+    return webAnswer;
+}
+// The leader's world position (x, y, z), or null between levels.
+EMSCRIPTEN_KEEPALIVE const float* horde_leader_position() {
+    auto* player = Hollin::HLBehaviour::PLAYER.get();
+    platform::Transform* t = player ? player->GetLeaderTransform() : nullptr;
+    if (!t) return nullptr;
+    platform::Vector3 p = t->position();
+    webAnswer[0] = p.x, webAnswer[1] = p.y, webAnswer[2] = p.z;
+    return webAnswer;
+}
+// The stored level number (what the next home screen plays).
+EMSCRIPTEN_KEEPALIVE int horde_stored_level() {
+    auto* data = Hollin::HLBehaviour::DATAMANAGER.get();
+    return data ? data->GetLevel() : 0;
+}
+// The game's state: 0 none, 1 home, 2 playing, 3 lose, 4 win.
+EMSCRIPTEN_KEEPALIVE int horde_state() {
+    auto* game = Hollin::HLBehaviour::GAME.get();
+    return game ? static_cast<int>(game->state()) : 0;
+}
+}
+#endif

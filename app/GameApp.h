@@ -28,6 +28,8 @@ private:
     void Frame();
     void RunScript(const std::vector<ScriptStep>& steps);
     void Dump(const std::string& label);
+    // One frame of a windowed run at the display's rate; false once the run is over.
+    bool WindowFrame();
     std::string FindAssets() const;
 
     Options options_;
@@ -44,6 +46,9 @@ private:
     // happens when it happens.
     bool paceToRealTime_ = false;
     std::chrono::steady_clock::time_point nextFrame_;
+    // Windowed runs: frames shown so far and when the last one started.
+    long windowFrames_ = 0;
+    std::chrono::steady_clock::time_point lastWindowFrame_{};
 };
 
 }  // namespace horde

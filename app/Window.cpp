@@ -5,8 +5,6 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,12 +15,28 @@
 #include "platform/core/Log.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Screen.h"
+#include "platform/render/gl/GLApi.h"
 #include "platform/render/gl/GLRenderer.h"
 #include "platform/render/gl/PngWriter.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/UiRenderer.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
 namespace horde {
+
+#ifdef __EMSCRIPTEN__
+// The canvas's size on the page in CSS pixels (SDL scales by the device pixel ratio itself).
+static void WebCanvasSize(int& w, int& h) {
+    double cw = 0, ch = 0;
+    if (emscripten_get_element_css_size("#canvas", &cw, &ch) == EMSCRIPTEN_RESULT_SUCCESS && cw > 0 && ch > 0) {
+        w = static_cast<int>(cw);
+        h = static_cast<int>(ch);
+    }
+}
+#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,6 +93,10 @@ struct Window::Impl {
         auto t1 = Clock::now();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The interface lays itself out in drawable pixels; on a high-density screen (a phone's
+        // browser, a Retina display) SDL's window units are larger, so ImGui must not scale again.
+        ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+        ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1);
         ImGui::NewFrame();
         ui.Draw(engine.scene(), width, height);
         if (overlay) {
@@ -117,21 +135,33 @@ std::unique_ptr<Window> Window::Open(std::string& error) {
         return nullptr;
     }
     g.sdlStarted = true;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
     // Portrait like the phone the game was made for, as large as the display allows.
     int winW = platform::Screen::kDefaultWidth, winH = platform::Screen::kDefaultHeight;
+#ifdef __EMSCRIPTEN__
+    // In the browser the window is the page's canvas, sized by the page (the whole phone screen).
+    WebCanvasSize(winW, winH);
+#else
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
         float fit = std::min(usable.w * 0.95f / winW, usable.h * 0.92f / winH);
         winW = std::max(200, static_cast<int>(winW * fit));
         winH = std::max(400, static_cast<int>(winH * fit));
     }
+#endif
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) g.refresh = 1.0 / mode.refresh_rate;
 
@@ -143,7 +173,7 @@ std::unique_ptr<Window> Window::Open(std::string& error) {
     }
     g.context = SDL_GL_CreateContext(g.window);
     if (!g.context) {
-        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string("no OpenGL 3.3 core / WebGL 2 context: ") + SDL_GetError();
         return nullptr;
     }
     SDL_GL_MakeCurrent(g.window, g.context);
@@ -156,7 +186,11 @@ std::unique_ptr<Window> Window::Open(std::string& error) {
     io.LogFilename = nullptr;
     g.ui.LoadFonts();
     ImGui_ImplSDL2_InitForOpenGL(g.window, g.context);
+#ifdef __EMSCRIPTEN__
+    ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
     ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
     g.imguiStarted = true;
 
     std::string gl;
@@ -174,6 +208,16 @@ std::unique_ptr<Window> Window::Open(std::string& error) {
 bool Window::PollEvents() {
     Impl& g = *impl_;
     SDL_Event e;
+#ifdef __EMSCRIPTEN__
+    // The page resizes the canvas (rotation, browser bars): follow it.
+    int cw = 0, ch = 0, ww = 0, wh = 0;
+    WebCanvasSize(cw, ch);
+    SDL_GetWindowSize(g.window, &ww, &wh);
+    if (cw > 0 && ch > 0 && (cw != ww || ch != wh)) {
+        SDL_SetWindowSize(g.window, cw, ch);
+        g.UpdateSize();
+    }
+#endif
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {

@@ -15,6 +15,13 @@ int main(int argc, char** argv) {
         std::cout << horde::Usage();
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // In the browser Run hands the loop to the page and main's stack is abandoned: the game must
+    // outlive it, so it lives on the heap for the page's lifetime.
+    auto* app = new horde::GameApp(std::move(*options));
+    return app->Run();
+#else
     horde::GameApp app(std::move(*options));
     return app.Run();
+#endif
 }

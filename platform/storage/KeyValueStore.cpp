@@ -1,5 +1,9 @@
 #include "platform/storage/KeyValueStore.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -388,6 +392,11 @@ void KeyValueStore::Impl::RunWrite(sqlite3_stmt* st, const char* what, const std
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
+#ifdef __EMSCRIPTEN__
+    // In the browser the file lives in memory until the page copies it to IndexedDB: ask for that
+    // copy after every write, so closing the tab loses nothing.
+    EM_ASM({ if (Module.hordeSync) Module.hordeSync(); });
+#endif
 }
 
 namespace {

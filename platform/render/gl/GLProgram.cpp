@@ -1,8 +1,6 @@
 #include "platform/render/gl/GLProgram.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "platform/render/gl/GLApi.h"
 
 namespace platform {
 

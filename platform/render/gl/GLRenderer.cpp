@@ -1,8 +1,6 @@
 #include "platform/render/gl/GLRenderer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "platform/render/gl/GLApi.h"
 
 #include <algorithm>
 #include <chrono>
@@ -104,7 +102,12 @@ struct Faded {
 
 GLuint Link(const GLShaderSource& src, const char* name, std::string& error) {
     std::string e;
-    GLuint p = BuildGLProgram(src, false, e);
+#ifdef __EMSCRIPTEN__
+    constexpr bool kEs = true;  // WebGL 2 takes GLSL ES 3.00
+#else
+    constexpr bool kEs = false;
+#endif
+    GLuint p = BuildGLProgram(src, kEs, e);
     if (!p) error = std::string("the ") + name + " program's " + e;
     return p;
 }
@@ -219,7 +222,8 @@ struct StreamBuffer {
             capacity = std::max(bytes, capacity * 2);
             glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
         }
-        glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+        // Nothing to copy is not a copy (WebGL refuses a null source).
+        if (bytes > 0 && data) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
     }
 };
 
