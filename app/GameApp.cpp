@@ -117,8 +117,10 @@ bool GameApp::Boot() {
     // Sound: into a file when asked, on the device with a window or when asked, silent otherwise.
     if (!options_.audioWav.empty())
         InstallAudio(*engine_, AudioOutput::Loopback(options_.audioWav));
-    else if (window || options_.audio)
-        paceToRealTime_ = !window && !InstallAudio(*engine_, AudioOutput::Device()).silent();
+    else if (window || options_.audio) {
+        bool sounding = !InstallAudio(*engine_, AudioOutput::Device()).silent();
+        paceToRealTime_ = !window && sounding;
+    }
     Hollin::InstallGameSystems(*engine_);
     SceneLoader::Load("Scenes/Game");
     return true;

@@ -34,6 +34,8 @@ web_library(PkgConfig::SDL2 LIBS SDL2 INCLUDES -I${P}/include/SDL2)
 web_library(PkgConfig::IMGUI LIBS imgui INCLUDES -I${P}/include/imgui -I${P}/include/imgui/backends -DIMGUI_IMPL_OPENGL_ES3)
 web_library(PkgConfig::PNG LIBS png16 z INCLUDES -I${P}/include)
 web_library(OpenGL::GL LINK -sUSE_WEBGL2=1 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2)
+# Emscripten's own OpenAL, over Web Audio.
+web_library(PkgConfig::OPENAL LINK -lopenal)
 web_library(Threads::Threads)
 web_library(nlohmann_json::nlohmann_json)
 

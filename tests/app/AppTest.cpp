@@ -163,6 +163,25 @@ TEST_F(AppTest, AMixIntoAFileKeepsToGameTimeAndOnlyTheSoundSampleHearsEffects) {
 // OpenAL Soft's wave-file driver stands in for a sound card: a headless run asked for the audio
 // device plays on it, in real time, and the king's grunt reaches the file. Without any driver the run
 // goes on silent and says so once.
+// A window run sounds on the device without being asked: the wave-file driver records the grunt.
+TEST_F(AppTest, AWindowRunSoundsOnTheAudioDevice) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    std::string wav = dir / "window.wav";
+    std::string conf = dir / "alsoft.conf";
+    test_support::WriteBytes(conf, "drivers=wave\n[wave]\nfile=" + wav + "\n");
+    std::string errFile = dir / "stderr.txt";
+    // 9 s of game time reach the leader's first grunt (5 to 6 s).
+    std::string cmd = "ALSOFT_CONF=" + conf + " xvfb-run -a -s '-screen 0 540x960x24' " + std::string(HORDE_BINARY) +
+                      " --window --seed 7 --ab-sample sound --data-dir " + (dir / "data") +
+                      " --script " + Script(R"([{"seconds": 9}])") + " 2>" + errFile + " >/dev/null";
+    ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << test_support::ReadBytes(errFile);
+    std::string log = test_support::ReadBytes(errFile);
+    ASSERT_NE(log.find("audio: OpenAL: "), std::string::npos) << log;
+    platform::PcmData pcm = platform::ReadWav(wav);
+    ASSERT_GT(pcm.frames(), 0u);
+    EXPECT_GT(Peak(pcm, 0, static_cast<float>(pcm.frames()) / pcm.sampleRate), 3000) << "the grunt was heard";
+}
+
 TEST_F(AppTest, AHeadlessRunSoundsOnTheAudioDeviceWhenAskedAndGoesOnSilentWithoutOne) {
     std::string wav = dir / "device.wav";
     std::string conf = dir / "alsoft.conf";

@@ -60,6 +60,7 @@ try {
     const { page, lines, waitFor, call, floats } = await openPage('?seed=7');
     check(await waitFor(/HLManager : Initialize !/, 60), 'the console shows the game\'s start-up lines');
     check(lines.some((l) => /\[I\] window \d+x\d+ on /.test(l)), 'the canvas got a WebGL 2 context');
+    check(lines.some((l) => /\[I\] audio: OpenAL/.test(l)), 'the sound opened on Web Audio');
     let play = null;
     for (let t = 0; t < 100 && !play; t++) { play = await floats('horde_button_rect', 4, 'bPlay'); if (!play) await sleep(100); }
     await sleep(500);

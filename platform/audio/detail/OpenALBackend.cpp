@@ -2,7 +2,12 @@
 // on demand into memory (here: into a WAV file, one frame of game time at a time).
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL (over Web Audio) has no loopback device: mixing into a file is a desktop feature.
+using LPALCRENDERSAMPLESSOFT = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
+#else
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +58,10 @@ public:
     }
 
     bool OpenLoopback(const std::string& file, int sampleRate, std::string& error) {
+#ifdef __EMSCRIPTEN__
+        error = "the browser's OpenAL has no loopback device";
+        return false;
+#else
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
             error = "the OpenAL library has no loopback device (ALC_SOFT_loopback)";
             return false;
@@ -76,6 +85,7 @@ public:
         loopback_ = true;
         name_ = "OpenAL loopback: " + file;
         return true;
+#endif
     }
 
     std::string name() const override { return name_; }
