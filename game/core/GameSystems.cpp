@@ -1,6 +1,8 @@
 #include "game/core/GameSystems.h"
 
 #include "platform/animation/AnimationSystem.h"
+#include "platform/core/Random.h"
+#include "platform/device/MediationService.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/render/RenderWorld.h"
@@ -14,6 +16,7 @@ void InstallGameSystems(platform::Engine& engine) {
     platform::InstallTweens(engine);
     platform::InstallAnimation(engine);
     platform::InstallRender(engine);
+    platform::InstallMediation(engine, platform::Random::CurrentSeed());
 }
 
 }  // namespace Hollin
