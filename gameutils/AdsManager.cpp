@@ -37,6 +37,7 @@ void AdsManager::Reflect(TypeBuilder<AdsManager>& t) {
         .Field("_hasDataPrivacy", &AdsManager::_hasDataPrivacy)
         .Field("_canDisplayInterstitial", &AdsManager::_canDisplayInterstitial)
         .Field("_onDisplayTimeScale", &AdsManager::_onDisplayTimeScale)
+        .Field("_musicPaused", &AdsManager::_musicPaused)
         .Static("DATA_PRIVACY_URL", &AdsManager::DATA_PRIVACY_URL)
         .Method("LoadInterstitial", &AdsManager::LoadInterstitial)
         .Method("LoadRewardedAd", &AdsManager::LoadRewardedAd)
@@ -192,7 +193,7 @@ void AdsManager::OnInterstitialDisplayed() {
     if (interstitialVisible) return;
     // Shown after the game already went on without it: the music pauses again for it.
     if (_pending != Pending::Interstitial)
-        if (SoundManager* s = Sound()) s->PauseMusic();
+        PauseMusic();
     _pending = Pending::Interstitial;
     interstitialVisible = true;
     _onDisplayTimeScale = Time::timeScale;
@@ -211,7 +212,7 @@ void AdsManager::OnInterstitialHidden() {
     interstitialVisible = false;
     if (wasVisible) Time::timeScale = _onDisplayTimeScale;
     LoadInterstitial();
-    if (SoundManager* s = Sound()) s->UnPauseMusic();
+    UnPauseMusic();
     Show(iInterstitial.get(), false);
     _pending = Pending::None;
     ++_showGeneration;
@@ -227,7 +228,7 @@ void AdsManager::OnInterstitialDisplayFailed() {
     // Nothing came on screen: the caller's flow goes on as if no interstitial had been due.
     _pending = Pending::None;
     ++_showGeneration;
-    if (SoundManager* s = Sound()) s->UnPauseMusic();
+    UnPauseMusic();
     Show(iInterstitial.get(), false);
     auto action = std::exchange(aInterstitial, nullptr);
     if (action) action();
@@ -251,7 +252,7 @@ bool AdsManager::ShowInterstitial(std::function<void()> action, float delai, boo
         return false;
     }
     Show(iInterstitial.get(), delai >= 0);
-    if (SoundManager* s = Sound()) s->PauseMusic();
+    PauseMusic();
     aInterstitial = std::move(action);
     _pending = Pending::Interstitial;
     ++_showGeneration;
@@ -307,7 +308,7 @@ void AdsManager::LoadRewardedAd() {
 void AdsManager::OnRewardedDisplayed() {
     if (rewardedVisible) return;
     if (_pending != Pending::Rewarded)
-        if (SoundManager* s = Sound()) s->PauseMusic();
+        PauseMusic();
     _pending = Pending::Rewarded;
     rewardedVisible = true;
     _onDisplayTimeScale = Time::timeScale;
@@ -326,7 +327,7 @@ void AdsManager::OnRewardedHidden() {
     rewardedVisible = false;
     if (wasVisible) Time::timeScale = _onDisplayTimeScale;
     LoadRewardedAd();
-    if (SoundManager* s = Sound()) s->UnPauseMusic();
+    UnPauseMusic();
     _pending = Pending::None;
     ++_showGeneration;
     auto action = std::exchange(aRewarded, nullptr);
@@ -339,7 +340,7 @@ void AdsManager::OnRewardedDisplayFailed() {
     // Nothing was watched: no reward, and the caller hears so.
     _pending = Pending::None;
     ++_showGeneration;
-    if (SoundManager* s = Sound()) s->UnPauseMusic();
+    UnPauseMusic();
     auto action = std::exchange(aRewarded, nullptr);
     if (action) action(false);
 }
@@ -357,7 +358,7 @@ bool AdsManager::ShowRewarded(std::function<void(bool)> action) {
         if (a) a(false);
         return false;
     }
-    if (SoundManager* s = Sound()) s->PauseMusic();
+    PauseMusic();
     _finishRewarded = false;
     _pending = Pending::Rewarded;
     ++_showGeneration;
@@ -403,6 +404,16 @@ void AdsManager::WatchClose(Pending what) {
 }
 
 // ---- the rest ----
+
+void AdsManager::PauseMusic() {
+    _musicPaused = true;
+    if (SoundManager* s = Sound()) s->PauseMusic();
+}
+
+void AdsManager::UnPauseMusic() {
+    _musicPaused = false;
+    if (SoundManager* s = Sound()) s->UnPauseMusic();
+}
 
 void AdsManager::Update() {
     LoaderRotate();

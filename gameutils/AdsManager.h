@@ -58,6 +58,7 @@ public:
     void TimeScaleOff();
     void TimeScaleOn();
     std::string GetAppTrackingStatus() const { return {}; }
+    bool musicPaused() const { return _musicPaused; }
 
     float GetInterstitialDelay() const;
     std::string GetInterstitialKey() const;
@@ -91,6 +92,8 @@ private:
     // The service has to display (or close) what was asked within a time; otherwise the game goes on.
     void WatchShow(Pending what);
     void WatchClose(Pending what);
+    void PauseMusic();
+    void UnPauseMusic();
 
     bool _finishRewarded = false;
     float _delayInterstitial = 0;
@@ -106,6 +109,7 @@ private:
     platform::MediationService* _service = nullptr;
     Pending _pending = Pending::None;  // a full-screen advertisement asked for and not yet over
     int _showGeneration = 0;           // tells a watchdog whether its advertisement is still the one
+    bool _musicPaused = false;         // the music was paused for an advertisement and not yet resumed
 };
 
 }  // namespace Hollin::GameUtils

@@ -212,7 +212,9 @@ float MediationService::fullscreenSecondsLeft() const {
     return std::max(0.0f, duration_ - static_cast<float>(now_ - shownAt_));
 }
 
-bool MediationService::CanCloseFullscreen() const { return !showing_.empty() && now_ - shownAt_ >= network_.closeDelay; }
+bool MediationService::CanCloseFullscreen() const {
+    return !showing_.empty() && now_ - shownAt_ + 1e-6 >= network_.closeDelay;
+}
 
 bool MediationService::CloseFullscreen() {
     if (!CanCloseFullscreen()) return false;
@@ -316,12 +318,16 @@ void MediationService::ClickBanner() {
 // ---- clock ----
 
 void MediationService::Update(float realSeconds) {
+    if (stalled_) return;
     now_ += std::max(0.0f, realSeconds);
     // Due timers in the order they fall due (ties: the order they were set); a timer may set others.
+    // The tolerance lets frames of 0.02 s (not exact in binary) reach a due time on the frame that
+    // should reach it.
+    const double reached = now_ + 1e-6;
     for (;;) {
         auto due = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it)
-            if (it->due <= now_ && (due == timers_.end() || it->due < due->due || (it->due == due->due && it->order < due->order)))
+            if (it->due <= reached && (due == timers_.end() || it->due < due->due || (it->due == due->due && it->order < due->order)))
                 due = it;
         if (due == timers_.end()) break;
         std::function<void()> fn = std::move(due->fn);

@@ -109,6 +109,11 @@ public:
     void HideMediationDebugger() { debuggerShown_ = false; }
     bool mediationDebuggerShown() const { return debuggerShown_; }
 
+    // A stalled network answers nothing: its clock stops and nothing is delivered until it resumes
+    // (what was under way then arrives late).
+    void SetStalled(bool stalled) { stalled_ = stalled; }
+    bool stalled() const { return stalled_; }
+
     // Advances the network by `realSeconds` and delivers what happened.
     void Update(float realSeconds);
     double now() const { return now_; }
@@ -176,6 +181,7 @@ private:
     bool userConsent_ = false;
     bool ageRestricted_ = false;
     bool debuggerShown_ = false;
+    bool stalled_ = false;
 
     std::map<std::string, Unit> units_;
     std::string bannerUnit_;
