@@ -84,6 +84,33 @@ TEST_F(AdsFlowTest, InterstitialsArePacedInGameTimeAndFreezeTheGameWhileUp) {
     EXPECT_EQ(calls, 5);
 }
 
+TEST_F(AdsFlowTest, ADelayedInterstitialShowsTheOverlayUntilItStarts) {
+    StartAt(1);
+    PastTheInterval();
+    GameObject* overlay = Find("HLManager/AdsManager/iInterstitial");
+    EXPECT_FALSE(overlay->activeSelf());
+    ads().ShowInterstitial(action);
+    ASSERT_TRUE(ads().ShowInterstitial(action, 3));
+    EXPECT_TRUE(overlay->activeSelf());
+    Frames(148);  // 2.96 s of game time
+    EXPECT_FALSE(service().fullscreenShown());
+    EXPECT_TRUE(ads().musicPaused());
+    Frames(3);
+    EXPECT_TRUE(service().fullscreenShown());
+    Frames(1);
+    EXPECT_TRUE(ads().interstitialVisible);
+    CloseAd();
+    EXPECT_FALSE(overlay->activeSelf());
+    EXPECT_EQ(calls, 2);
+    ExpectGameGoesOn();
+
+    // With no delay the overlay is not shown, and with 0 it is but the advertisement starts at once.
+    Frames(static_cast<int>(Config().InterstitialInterval / 0.02f) + 200);
+    ASSERT_TRUE(ads().ShowInterstitial(action, 0));
+    EXPECT_TRUE(overlay->activeSelf());
+    EXPECT_TRUE(service().fullscreenShown());
+}
+
 TEST_F(AdsFlowTest, AnInterstitialThatEndsByItselfAlsoGivesTheGameBack) {
     StartAt(1);
     PastTheInterval();
