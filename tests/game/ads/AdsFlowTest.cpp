@@ -172,6 +172,25 @@ TEST_F(AdsFlowTest, TheGameGoesOnWhenTheServiceFailsOrNeverAnswers) {
     EXPECT_TRUE(Logged("did not close the interstitial"));
 }
 
+TEST_F(AdsFlowTest, FailedLoadsAreRetriedWithoutEndAndRequestsGoOnAtOnce) {
+    StartAt(1, ShippedNetwork(1, 0));
+    auto loads = [&](const std::string& unit) {
+        for (const std::string& line : service().DebuggerLines())
+            if (line.find(" " + unit + ":") != std::string::npos) return std::stoi(line.substr(line.find("loads ") + 6));
+        return 0;
+    };
+    Frames(1500);  // 30 s: a load answers within 3 s and is retried 2 s later
+    EXPECT_GE(loads(ads().GetInterstitialKey()), 6);
+    EXPECT_GE(loads(ads().GetRewardedKey()), 6);
+    EXPECT_FALSE(ads().ShowInterstitial(action));
+    EXPECT_FALSE(ads().ShowInterstitial(action));
+    bool rewarded = true;
+    EXPECT_FALSE(ads().ShowRewarded([&](bool ok) { rewarded = ok; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(rewarded);
+    ExpectGameGoesOn();
+}
+
 TEST_F(AdsFlowTest, ARewardedVideoOnABonusCardGrantsItsBonusOnlyWhenWatchedToTheEnd) {
     StartAt(2);
     Bonuses& panel = *game().menuHome->bonuses;
