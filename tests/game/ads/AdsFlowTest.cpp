@@ -7,6 +7,7 @@
 #include "game/core/MenuHome.h"
 #include "gameutils/GdprManager.h"
 #include "gameutils/RateManager.h"
+#include "gameutils/SettingManager.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "tests/game/ads/AdsFixture.h"
@@ -273,10 +274,17 @@ TEST_F(AdsFlowTest, TheBannerShowsAtSetUpAndThePrivacyButtonFollowsTheConsentRul
     EXPECT_FALSE(Find("MediationScreen/AdBanner")->activeSelf());
     GameUtils::GdprManager& gdpr = *GameUtils::HLManager::instance->gdprManager;
     ASSERT_TRUE(gdpr.IsShow());
-    gdpr.Accept(false, true);
+    EXPECT_TRUE(Find("HLManager/GdprManager/Consent")->activeSelf());
+    // The player turns personalised advertising off and accepts.
+    ASSERT_TRUE(ButtonAt("HLManager/GdprManager/Consent/bGdprAds")->Click());
+    EXPECT_EQ(Find("HLManager/GdprManager/Consent/bGdprAds")->GetComponent<Image>()->color, GameUtils::SettingManager::COLOR_OFF);
+    ASSERT_TRUE(ButtonAt("HLManager/GdprManager/Consent/bAccept")->Click());
+    EXPECT_FALSE(gdpr.IsShow());
+    EXPECT_FALSE(Find("HLManager/GdprManager/Consent")->activeSelf());
     Frames(1);
     EXPECT_FALSE(service().HasUserConsent());
     EXPECT_EQ(Pref("GDPR_ADS1"), 0);
+    EXPECT_EQ(Pref("GDPR_ANALYTICS1"), 1);
     EXPECT_TRUE(Find("MediationScreen/AdBanner")->activeSelf());
 }
 
