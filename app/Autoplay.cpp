@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "app/Touchables.h"
+#include "game/bonuses/BonusManager.h"
+#include "game/bonuses/Bonuses.h"
 #include "game/core/Game.h"
+#include "game/core/MenuHome.h"
 #include "game/level/Cam.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/level/Unit.h"
 #include "gameutils/DataManager.h"
 #include "platform/core/Random.h"
+#include "platform/device/MediationService.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshPath.h"
 #include "platform/render/Camera.h"
@@ -31,6 +35,8 @@ namespace horde {
 namespace {
 // A level the bot cannot finish in this much game time is abandoned through the back button.
 constexpr float kLevelTimeout = 240;
+// How long (real time) the bot waits on an offer for a rewarded video before declining.
+constexpr float kOfferPatience = 10;
 
 void CollectPrey(Transform* t, const Transform* horde, std::vector<Unit*>& out) {
     if (t == horde || !t->gameObject()->activeInHierarchy()) return;
@@ -72,8 +78,39 @@ void Autoplay::ReleaseStick() {
     stickHeld_ = false;
 }
 
-void Autoplay::OnHome() {
+bool Autoplay::OnAdvertisement() {
+    MediationService* ads = MediationService::Current();
+    if (!ads || !ads->fullscreenShown()) return false;
     ReleaseStick();
+    if (ads->fullscreenFormat() == MediationService::Format::Interstitial) Tap("bCloseAd");
+    return true;
+}
+
+void Autoplay::OnHome(bool entered) {
+    ReleaseStick();
+    if (entered) {
+        homeSince_ = Time::unscaledTime;
+        offerSeen_ = false;
+    }
+    Game* game = HLBehaviour::GAME.get();
+    Bonuses* panel = game && game->menuHome ? game->menuHome->bonuses.get() : nullptr;
+    if (panel && panel->gameObject()->activeInHierarchy() && Time::unscaledTime - homeSince_ < kOfferPatience) {
+        if (!offerSeen_) {
+            offerSeen_ = true;
+            wantBonus_ = ++offers_ % 2 == 0;
+        }
+        BonusManager::Bonus a = BonusManager::Bonus::None, b = BonusManager::Bonus::None;
+        const bool won = game->bonusManager && game->bonusManager->HasBonus(a, b);
+        if (wantBonus_ && !won) {
+            // Tap the first offered card once a rewarded video is ready for it; wait for one otherwise.
+            for (const auto& card : panel->cards())
+                if (card && card->CanBeClicked()) {
+                    card->Click();
+                    return;
+                }
+            return;
+        }
+    }
     if (!Tap("bNo")) Tap("bPlay");
 }
 
@@ -82,8 +119,8 @@ void Autoplay::OnLevelEnd(bool won) {
     const Map* map = HLBehaviour::GAME ? HLBehaviour::GAME->map() : nullptr;
     int horde = HLBehaviour::PLAYER && HLBehaviour::PLAYER->zombiesParent ? HLBehaviour::PLAYER->zombiesParent->childCount() : 0;
     int copsLeft = map ? static_cast<int>(map->cops().size()) : 0;
-    std::printf("level %d: %s in %.1f s, horde %d, cops %d/%d\n", level_, won ? "won" : "lost", Time::time - levelStart_,
-                horde, copsLeft, copTotal_);
+    std::printf("level %d: %s in %.1f s, horde %d, cops %d/%d%s\n", level_, won ? "won" : "lost", Time::time - levelStart_,
+                horde, copsLeft, copTotal_, bonusText_.c_str());
     std::fflush(stdout);
     ++finished_;
     if (won) ++won_;
@@ -155,12 +192,13 @@ void Autoplay::OnPlaying() {
 void Autoplay::BeforeFrame() {
     Game* game = HLBehaviour::GAME.get();
     if (!game) return;
+    if (OnAdvertisement()) return;
     const int state = static_cast<int>(game->state());
     const bool entered = state != lastState_;
     lastState_ = state;
     switch (game->state()) {
         case States::Home:
-            OnHome();
+            OnHome(entered);
             break;
         case States::Playing:
             if (entered) {
@@ -170,6 +208,12 @@ void Autoplay::BeforeFrame() {
                 lastCheckPos_ = Vector3{1e9f, 0, 0};
                 lastCheckTime_ = Time::time;
                 detourUntil_ = 0;
+                bonusText_.clear();
+                BonusManager::Bonus a = BonusManager::Bonus::None, b = BonusManager::Bonus::None;
+                if (game->bonusManager && game->bonusManager->HasBonus(a, b))
+                    for (BonusManager::Bonus k : {a, b})
+                        if (k != BonusManager::Bonus::None)
+                            bonusText_ += std::string(", bonus ") + EnumNames<BonusManager::Bonus>::names[static_cast<int>(k)];
             }
             OnPlaying();
             break;

@@ -19,7 +19,10 @@ public:
     int wonLevels() const { return won_; }
 
 private:
-    void OnHome();
+    void OnHome(bool entered);
+    // A full-screen advertisement is up: interstitials are closed as soon as their close button shows,
+    // rewarded videos are watched to the end. True while one is up.
+    bool OnAdvertisement();
     void OnPlaying();
     void OnLevelEnd(bool won);
     bool Tap(const std::string& button);
@@ -39,6 +42,12 @@ private:
     float detourUntil_ = 0;
     platform::Vector3 detour_;
     bool stickHeld_ = false;
+    // Bonus offers: every second offer the bot waits for a rewarded video and takes a card.
+    int offers_ = 0;
+    bool offerSeen_ = false;
+    bool wantBonus_ = false;
+    float homeSince_ = 0;    // real time the home screen opened
+    std::string bonusText_;  // ", bonus NAME" for each bonus of the level being played
 };
 
 }  // namespace horde

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/device/SystemDevice.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Screen.h"
 #include "platform/render/gl/GLApi.h"
@@ -64,6 +66,7 @@ struct Window::Impl {
             ImGui_ImplSDL2_Shutdown();
             ImGui::DestroyContext();
         }
+        platform::SystemDevice::Instance().SetInteractive(false);
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -123,6 +126,55 @@ struct Window::Impl {
         lastPresent = now;
     }
 };
+
+namespace {
+
+bool HasGLExtension(const char* name) {
+    GLint n = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+    for (GLint i = 0; i < n; ++i)
+        if (const auto* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))); e && std::strcmp(e, name) == 0)
+            return true;
+    return false;
+}
+
+// Megabytes of memory of the graphics device behind the current context; 0 when it does not say.
+int GraphicsMemoryMegabytes() {
+    // Mesa under X11 answers through GLX_MESA_query_renderer (its video memory, in megabytes).
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (version && std::strstr(version, "Mesa") && driver && std::strcmp(driver, "x11") == 0) {
+        using Query = int (*)(int attribute, unsigned int* value);
+        if (auto query = reinterpret_cast<Query>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"))) {
+            unsigned int mb[1] = {0};
+            constexpr int kVideoMemoryMesa = 0x8187;  // GLX_RENDERER_VIDEO_MEMORY_MESA
+            if (query(kVideoMemoryMesa, mb) && mb[0] > 0) return static_cast<int>(mb[0]);
+        }
+    }
+    if (HasGLExtension("GL_NVX_gpu_memory_info")) {
+        GLint kb = 0;
+        glGetIntegerv(0x9047, &kb);  // GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX
+        if (kb > 0) return kb / 1024;
+    }
+    if (HasGLExtension("GL_ATI_meminfo")) {
+        GLint kb[4] = {0, 0, 0, 0};
+        glGetIntegerv(0x87FC, kb);  // TEXTURE_FREE_MEMORY_ATI
+        if (kb[0] > 0) return kb[0] / 1024;
+    }
+    return 0;
+}
+
+// What the game's quality choice reads of the graphics device.
+void ReportGraphicsDevice() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    auto& device = platform::SystemDevice::Instance();
+    device.ReportGraphics(GraphicsMemoryMegabytes(), platform::SystemDevice::ShaderLevelOfGL(major, minor));
+    device.SetInteractive(true);
+}
+
+}  // namespace
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 Window::~Window() = default;
@@ -199,6 +251,7 @@ std::unique_ptr<Window> Window::Open(std::string& error) {
         return nullptr;
     }
     g.UpdateSize();
+    ReportGraphicsDevice();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     platform::Log::Info(std::string("window ") + std::to_string(g.width) + "x" + std::to_string(g.height) + " on " +
                         (renderer ? renderer : "an unknown renderer"));

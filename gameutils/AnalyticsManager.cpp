@@ -16,7 +16,9 @@ void AnalyticsManager::Reflect(TypeBuilder<AnalyticsManager>& t) {
     t.Field("_level", &AnalyticsManager::_level)
         .Field("_open", &AnalyticsManager::_open)
         .Field("_gamesStarted", &AnalyticsManager::_gamesStarted)
-        .Field("_gamesFinished", &AnalyticsManager::_gamesFinished);
+        .Field("_gamesFinished", &AnalyticsManager::_gamesFinished)
+        .Field("_fpsFrames", &AnalyticsManager::_fpsFrames)
+        .Field("_fpsSeconds", &AnalyticsManager::_fpsSeconds);
 }
 
 namespace {
@@ -52,11 +54,24 @@ void AnalyticsManager::OnGameFinished(bool win, float score) {
               {"result", win ? "WIN" : "LOSE"},
               {"score", score},
               {"playTime", _open ? Time::time - _startTime : 0.0f},
+              {"fps", AverageFps()},
               {"at", NowSeconds()}};
     _open = false;
     ++_gamesFinished;
     Write(j.dump());
 }
+
+void AnalyticsManager::Update() {
+    ++_fpsFrames;
+    _fpsSeconds += Time::unscaledDeltaTime;
+}
+
+void AnalyticsManager::ResetAllFps() {
+    _fpsFrames = 0;
+    _fpsSeconds = 0;
+}
+
+float AnalyticsManager::AverageFps() const { return _fpsSeconds > 0 ? _fpsFrames / _fpsSeconds : 0.0f; }
 
 void AnalyticsManager::AddEvent(const std::string& key) {
     Json j = {{"event", key}, {"at", NowSeconds()}};

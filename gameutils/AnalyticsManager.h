@@ -17,6 +17,19 @@ public:
     void OnGameFinished(bool win, float score);
     void AddEvent(const std::string& key);
 
+    // The advertising events.
+    void BannerShow() { AddEvent("banner_show"); }
+    void BannerClick() { AddEvent("banner_click"); }
+    void InterstitialShow() { AddEvent("interstitial_show"); }
+    void InterstitialClick() { AddEvent("interstitial_click"); }
+    void RewardedShow() { AddEvent("rewarded_show"); }
+    void RewardedClick() { AddEvent("rewarded_click"); }
+
+    // Frame-rate statistics since the last reset (real time), reported with the end of each game.
+    void Update() override;
+    void ResetAllFps();
+    float AverageFps() const;
+
 private:
     void Write(const std::string& line);
     int _level = 0;
@@ -24,6 +37,8 @@ private:
     bool _open = false;
     int _gamesStarted = 0;
     int _gamesFinished = 0;
+    int _fpsFrames = 0;
+    float _fpsSeconds = 0;
 };
 
 }  // namespace Hollin::GameUtils

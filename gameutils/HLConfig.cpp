@@ -17,6 +17,7 @@ void HLConfig::Reflect(platform::TypeBuilder<HLConfig>& t) {
         .Field("AndroidInterstitial", &HLConfig::AndroidInterstitial)
         .Field("AndroidRewarded", &HLConfig::AndroidRewarded)
         .Field("AndroidBanner", &HLConfig::AndroidBanner)
+        .Field("SdkKey", &HLConfig::SdkKey)
         .Static("VERSION", &HLConfig::VERSION);
 }
 

@@ -23,6 +23,9 @@ public:
     std::string AndroidInterstitial;
     std::string AndroidRewarded;
     std::string AndroidBanner;
+    // The application's key for the advertising mediation service (86 characters of letters, digits,
+    // '-' and '_'), which belongs to the application's account with the service.
+    std::string SdkKey;
 
     // Logs "[GameUtils][CONFIG]" followed directly by msg, as a warning.
     static void LogWarning(const std::string& msg);

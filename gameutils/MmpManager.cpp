@@ -1,8 +1,16 @@
 #include "gameutils/MmpManager.h"
 
+#include "platform/core/Log.h"
+
 namespace Hollin::GameUtils {
 
 HL_DEFINE_TYPE(MmpManager)
-void MmpManager::Reflect(platform::TypeBuilder<MmpManager>&) {}
+void MmpManager::Reflect(platform::TypeBuilder<MmpManager>& t) { t.Field("_initialized", &MmpManager::_initialized); }
+
+void MmpManager::Init() {
+    if (_initialized) return;
+    _initialized = true;
+    platform::Log::Info("[MMP] init (no attribution service in this build)");
+}
 
 }  // namespace Hollin::GameUtils

@@ -1,11 +1,18 @@
 #pragma once
 #include "gameutils/BaseManager.h"
+#include "platform/scene/GameObject.h"
 
 namespace Hollin::GameUtils {
 
-// Shows the blocking screen when the device is offline. Desktop builds are always online, so it stays hidden.
+// The full-screen blocker shown while the device reports that it cannot reach a network.
 class NoInternetManager : public BaseManager {
     HL_REFLECT(NoInternetManager, BaseManager)
+public:
+    platform::Ref<platform::GameObject> canvas;
+
+    void Awake() override;
+    // Shows the blocker exactly when the network is not reachable.
+    void CheckInternet();
 };
 
 }  // namespace Hollin::GameUtils

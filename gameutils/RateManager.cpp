@@ -3,6 +3,6 @@
 namespace Hollin::GameUtils {
 
 HL_DEFINE_TYPE(RateManager)
-void RateManager::Reflect(platform::TypeBuilder<RateManager>&) {}
+void RateManager::Reflect(platform::TypeBuilder<RateManager>& t) { t.Field("isShow", &RateManager::isShow); }
 
 }  // namespace Hollin::GameUtils

@@ -3,9 +3,14 @@
 
 namespace Hollin::GameUtils {
 
-// Owner of the app-rating prompt, which this build does not show.
+// Owner of the app-rating request. This build never puts one on screen; while one is shown,
+// interstitials are held back.
 class RateManager : public BaseManager {
     HL_REFLECT(RateManager, BaseManager)
+public:
+    bool IsShow() const { return isShow; }
+    // Set while the rating request is on screen.
+    bool isShow = false;
 };
 
 }  // namespace Hollin::GameUtils

@@ -2,6 +2,8 @@
 
 #include "platform/animation/AnimationSystem.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Random.h"
+#include "platform/device/MediationService.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/render/RenderWorld.h"
@@ -16,6 +18,7 @@ void InstallGameSystems(platform::Engine& engine) {
     platform::InstallAnimation(engine);
     platform::InstallRender(engine);
     platform::InstallAudio(engine);  // silent unless the application opened an output first
+    platform::InstallMediation(engine, platform::Random::CurrentSeed());
 }
 
 }  // namespace Hollin

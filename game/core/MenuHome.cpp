@@ -5,6 +5,8 @@
 #include "game/core/Game.h"
 #include "gameutils/DataManager.h"
 #include "gameutils/HLManager.h"
+#include "gameutils/NoInternetManager.h"
+#include "gameutils/SettingManager.h"
 #include "platform/scene/GameObject.h"
 
 namespace Hollin {
@@ -22,7 +24,17 @@ void MenuHome::Reflect(platform::TypeBuilder<MenuHome>& t) {
 void MenuHome::Awake() {
     AMenu::Awake();
     if (bPlay) bPlay->AddListener([this] { LeaveTo(static_cast<int>(Game::States::Playing)); });
-    // The settings button opens the settings panel, which comes with the settings manager.
+    if (bSetting)
+        bSetting->AddListener([this] {
+            GameUtils::HLManager* m = hlManager();
+            if (m && m->settingManager) m->settingManager->Show();
+        });
+}
+
+void MenuHome::LateUpdate() {
+    // The blocker follows the network while the home screen shows.
+    GameUtils::HLManager* m = hlManager();
+    if (m && m->noInternetManager) m->noInternetManager->CheckInternet();
 }
 
 void MenuHome::Init() {

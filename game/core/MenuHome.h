@@ -16,6 +16,7 @@ public:
     platform::Ref<Bonuses> bonuses;
 
     void Awake() override;
+    void LateUpdate() override;
     // Prepares the home screen for the level just built: offer bonuses, or grant the last ones again
     // and start at once (the first level only shows the play button).
     void Init();

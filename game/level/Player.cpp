@@ -170,7 +170,13 @@ void Player::BonusDog(bool mode) {
     if (_leader) _leader->SetDog(mode);
 }
 
-// The haptics manager has no impacts yet (desktop devices have no haptics), so nothing is felt.
-void Player::Vibrate(bool) {}
+void Player::Vibrate(bool heavy) {
+    GameUtils::HLManager* m = hlManager();
+    if (!m || !m->vibrationManager) return;
+    if (heavy)
+        m->vibrationManager->HeavyImpact(0.03f, "");
+    else
+        m->vibrationManager->MediumImpact(0.03f, "");
+}
 
 }  // namespace Hollin

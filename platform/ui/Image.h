@@ -12,6 +12,8 @@ class Image : public Behaviour {
 public:
     Color color = Color::white();
     std::string sprite;
+    // A press on the image stops there: nothing drawn under it (a button, the joystick) receives it.
+    bool raycastTarget = false;
 };
 
 }  // namespace platform

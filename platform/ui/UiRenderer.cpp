@@ -321,7 +321,9 @@ void UiRenderer::PointerDown(float x, float y) {
     Impl& g = *impl_;
     g.knobX = x, g.knobY = y;
     for (auto it = g.widgets.rbegin(); it != g.widgets.rend(); ++it) {  // topmost first
-        if (it->kind != Kind::Button || !Inside(*it, x, y)) continue;
+        if (!Inside(*it, x, y)) continue;
+        if (it->kind == Kind::Image && static_cast<Image*>(it->component)->raycastTarget) return;  // a blocker
+        if (it->kind != Kind::Button) continue;
         auto* button = static_cast<Button*>(it->component);
         if (!button->CanBeClicked()) continue;
         g.pressed = button;

@@ -12,7 +12,8 @@ class Scene;
 // are laid out automatically: buttons stacked at the bottom centre, texts and images at the top. A
 // Text on a button's object (or under it) is the button's label. A press on a clickable button clicks
 // it when released over it; a press anywhere else goes to the scene's active Joystick, which appears
-// under the finger and is drawn while held.
+// under the finger and is drawn while held. An Image marked as a raycast target (a full-screen blocker)
+// stops a press on it from reaching what is drawn under it.
 //
 // Needs a current ImGui context; Draw goes between ImGui::NewFrame and ImGui::Render. Layout and
 // drawing reuse preallocated storage, so a steady frame allocates nothing.

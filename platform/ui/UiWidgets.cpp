@@ -24,6 +24,8 @@ void Text::Reflect(TypeBuilder<Text>& t) {
 }
 
 HL_DEFINE_TYPE(Image)
-void Image::Reflect(TypeBuilder<Image>& t) { t.Field("color", &Image::color).Field("sprite", &Image::sprite); }
+void Image::Reflect(TypeBuilder<Image>& t) {
+    t.Field("color", &Image::color).Field("sprite", &Image::sprite).Field("raycastTarget", &Image::raycastTarget);
+}
 
 }  // namespace platform

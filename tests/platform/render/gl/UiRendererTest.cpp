@@ -176,3 +176,32 @@ TEST_F(UiRendererTest, PressesOffButtonsDriveTheJoystickInScreenPixels) {
     EXPECT_FALSE(stick->visible());
     EXPECT_EQ(steer->releases, 2);
 }
+
+TEST_F(UiRendererTest, ARaycastTargetImageStopsPressesToWhatLiesUnderIt) {
+    AddButton("bPlay");
+    GameObject* joy = GameObject::Create("Joystick");
+    auto* stick = joy->AddComponent<Joystick>();
+    stick->radius = 100;
+    // A full-screen blocker with a button of its own on top.
+    GameObject* blocker = GameObject::Create("Blocker");
+    blocker->AddComponent<RectTransform>()->sizeDelta = {4000, 4000};
+    auto* image = blocker->AddComponent<Image>();
+    image->raycastTarget = true;
+    Button* close = AddButton("bClose", blocker->transform());
+    auto* rt = close->gameObject()->AddComponent<RectTransform>();
+    rt->anchor = {0.5f, 0.9f};
+    Frame();
+    Rect p = RectOf("bPlay"), c = RectOf("bClose");
+
+    Tap(p.cx(), p.cy());
+    ui.PointerDown(300, 400);
+    EXPECT_FALSE(stick->visible());
+    ui.PointerUp(300, 400);
+    Tap(c.cx(), c.cy());
+    EXPECT_EQ(clicks, "bClose;") << "only the blocker's own button takes taps";
+
+    image->raycastTarget = false;  // a plain image lets presses through
+    Frame();
+    Tap(p.cx(), p.cy());
+    EXPECT_EQ(clicks, "bClose;bPlay;");
+}
