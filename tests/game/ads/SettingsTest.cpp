@@ -2,7 +2,9 @@
 // scene over a fake device.
 #include "game/core/ManagerQualitySetting.h"
 #include "game/level/Player.h"
+#include "gameutils/ABTestingManager.h"
 #include "gameutils/HLDataManager.h"
+#include "gameutils/HLManager.h"
 #include "gameutils/I18nManager.h"
 #include "gameutils/SettingManager.h"
 #include "gameutils/VibrationManager.h"
@@ -35,7 +37,11 @@ TEST_F(SettingsTest, ThePanelOpensFromHomeItsSwitchesAreStoredAndARelaunchKeepsT
     StartAt(1);
     EXPECT_FALSE(Find(kPanel)->activeSelf());
     OpenSettings();
-    EXPECT_EQ(Find(std::string(kPanel) + "/bVersion/tVersion")->GetComponent<Text>()->text, "v2.3.4  sdk1.17.0");
+    // The shipped configuration has A/B samples: the line ends with this install's sample.
+    std::string sample = Hollin::GameUtils::BaseManager::HLMANAGER->abTestingManager->GetPlayerSample();
+    ASSERT_FALSE(sample.empty());
+    EXPECT_EQ(Find(std::string(kPanel) + "/bVersion/tVersion")->GetComponent<Text>()->text,
+              "v2.3.4  sdk1.17.0 (" + sample + ")");
     for (const char* s : {"bSoundEffect", "bSoundMusic", "bVibration"}) EXPECT_EQ(Tint(s), SettingManager::COLOR_ON) << s;
     EXPECT_FALSE(Shown("panelBts/bLang"));  // one language only
 
