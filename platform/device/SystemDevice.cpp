@@ -1,12 +1,17 @@
 #include "platform/device/SystemDevice.h"
 
 #include <SDL.h>
+#include <unistd.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -19,7 +24,9 @@
 #define HORDE_APP_VERSION "0.0.0"
 #endif
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace platform {
 
@@ -88,8 +95,12 @@ struct SystemDevice::Haptics {
     }
 
     bool Play(HapticKind kind) {
-        if (!tried) Open();
         HapticPulse p = PulseOf(kind);
+#ifdef __EMSCRIPTEN__
+        // A phone's browser vibrates through the page (where the browser allows it).
+        return EM_ASM_INT({ return navigator.vibrate ? (navigator.vibrate($0) ? 1 : 0) : 0; }, p.duration) != 0;
+#endif
+        if (!tried) Open();
         if (haptic) return SDL_HapticRumblePlay(haptic, p.strength, p.duration) == 0;
         if (controller) {
             auto s = static_cast<Uint16>(p.strength * 0xFFFF);
@@ -114,6 +125,10 @@ SystemDevice& SystemDevice::Instance() {
 }
 
 int SystemDevice::systemMemorySize() const {
+#ifdef __EMSCRIPTEN__
+    // The browser tells the device's memory in gigabytes (rounded), where it tells it at all.
+    return EM_ASM_INT({ return navigator.deviceMemory ? Math.round(navigator.deviceMemory * 1024) : 0; });
+#endif
     long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
     return static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
@@ -134,6 +149,10 @@ int SystemDevice::ShaderLevelOfGL(int major, int minor) {
 }
 
 bool SystemDevice::isNetworkReachable() const {
+#ifdef __EMSCRIPTEN__
+    // The browser's own report of whether the device is on a network.
+    return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;
+#else
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
     bool reachable = false;
@@ -150,6 +169,7 @@ bool SystemDevice::isNetworkReachable() const {
     }
     freeifaddrs(list);
     return reachable;
+#endif
 }
 
 std::string SystemDevice::applicationVersion() const { return HORDE_APP_VERSION; }
@@ -187,6 +207,11 @@ void SystemDevice::OpenURL(const std::string& url) {
         Log::Info("[Device] open " + url + " (no browser in a run without a window)");
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // A new tab, with no way back into the game's page.
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+    Log::Info("[Device] open " + url);
+#else
     // The address goes to the opener as one argument, never through a shell.
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -199,6 +224,7 @@ void SystemDevice::OpenURL(const std::string& url) {
     // The opener may run as long as the browser: it is never waited for here, only reaped once done.
     openers_.push_back(pid);
     std::erase_if(openers_, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
+#endif
 }
 
 void SystemDevice::PlayHaptic(HapticKind kind) {
