@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/core/Reflection.h"
@@ -125,5 +126,6 @@ TEST_F(AppTest, AutoplayPlaysTheFirstLevelThroughTheJoystickAndButtonsAndReports
     std::string out = test_support::ReadBytes(dir / "stdout.txt");
     EXPECT_TRUE(out.rfind("level 1: won in ", 0) == 0) << out;
     EXPECT_NE(out.find(" s, horde "), std::string::npos) << out;
-    EXPECT_NE(out.find(", cops 0/2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(", cops 0/2, shots "), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(", shots [0-9]+, zombies lost [0-9]+\n"))) << out;
 }

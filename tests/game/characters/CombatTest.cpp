@@ -17,6 +17,7 @@
 #include "game/level/CharacterStat.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
+#include "game/physics/RagdollHelper.h"
 #include "gameutils/DataManager.h"
 #include "gameutils/ResourcesManager.h"
 #include "platform/animation/AnimationClip.h"
@@ -483,4 +484,29 @@ TEST_F(CombatTest, ARagdollEventKnocksTheFigureDownUninfected) {
     EXPECT_TRUE(civilian->isAlive);
     EXPECT_EQ(civilian->gameObject()->tag, "Enemy");
     EXPECT_NE(civilian->transform()->parent(), horde());
+}
+
+// The leader shot while the only other member still lies as a bitten body: that body leads, gets up and
+// follows the stick.
+TEST_F(CombatTest, ALyingBodyMadeLeaderGetsUpAndLeads) {
+    Frames(110);
+    const Vector3 at{0, 0, 6};
+    Place(leader(), at);
+    Controller* old = leader();
+    Controller* bitten = NewCivilian(at + Vector3{-2, 0, 0});
+    Frames(2);
+    bitten->Die(nullptr);
+    Frames(5);
+    ASSERT_TRUE(bitten->isInfected);
+    ASSERT_FALSE(bitten->enabled()) << "still lying";
+    Place(leader(), at);
+    Fire(at + Vector3{5, 1.2f, 0}, at + Vector3{0, 1.2f, 0});
+    ASSERT_TRUE(RunUntil([&] { return !old->isAlive; }, 1));
+    ASSERT_EQ(leader(), bitten);
+    EXPECT_TRUE(bitten->crown->gameObject()->activeSelf());
+    ASSERT_TRUE(RunUntil([&] { return bitten->enabled(); }, 6)) << "it got up";
+    const Vector3 from = bitten->transform()->position();
+    player()->Move(90);
+    Frames(50);
+    EXPECT_GT(bitten->transform()->position().x - from.x, 2) << "the new leader runs where the stick points";
 }
