@@ -568,18 +568,18 @@ bool Animator::FireStateEvents(Runtime& r, bool previous) {
     // Event instances in [lo, hi) of the state's timeline, in the order time passed them.
     double lo = std::min(pb.prevTime, pb.time), hi = std::max(pb.prevTime, pb.time);
     double len = clip->length;
-    std::vector<std::pair<double, const AnimationEvent*>> due;
+    std::vector<std::pair<double, AnimationEvent>> due;  // copies: a handler may change the clip
     if (clip->isLooping) {
         long k0 = static_cast<long>(std::floor(lo / len)), k1 = static_cast<long>(std::floor(hi / len));
         if (k1 - k0 > kMaxLoopsPerFrame) k0 = k1 - kMaxLoopsPerFrame;
         for (long k = k0; k <= k1; ++k)
             for (const auto& e : clip->events) {
                 double t = static_cast<double>(k) * len + e.time;
-                if (t >= lo && t < hi) due.emplace_back(t, &e);
+                if (t >= lo && t < hi) due.emplace_back(t, e);
             }
     } else {
         for (const auto& e : clip->events)
-            if (e.time >= lo && e.time < hi) due.emplace_back(e.time, &e);
+            if (e.time >= lo && e.time < hi) due.emplace_back(e.time, e);
     }
     if (due.empty()) return true;
     bool forward = pb.time > pb.prevTime;
@@ -589,8 +589,7 @@ bool Animator::FireStateEvents(Runtime& r, bool previous) {
 
     RefBase alive(this), clipAlive(clip);
     uint32_t serial = r.serial;
-    for (const auto& [time, event] : due) {
-        const AnimationEvent e = *event;  // a copy: the handler may change the clip's event list
+    for (const auto& [time, e] : due) {
         Dispatch(r, e.functionName, e.intParameter, *clip);
         if (!alive.IsAlive() || !clipAlive.IsAlive() || r.serial != serial || !isActiveAndEnabled()) return false;
     }

@@ -26,6 +26,7 @@
 #include "platform/assets/SceneDump.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMeshAgent.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/GameObject.h"
@@ -295,6 +296,24 @@ INSTANTIATE_TEST_SUITE_P(Targets, BulletHitTest,
                                            HitCase{"FreshZombieIsUnharmed", true, 1.0f, false, false},
                                            HitCase{"CivilianIsInfected", false, 0.5f, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Debris strikes like a bullet; anything else that falls on a figure does not infect it.
+TEST_F(CombatTest, DebrisInfectsLikeABulletOtherObjectsDoNot) {
+    for (const char* tag : {"Debris", "Untagged"}) {
+        Controller* civilian = NewCivilian({-6, 0, 6});
+        Frames(5);
+        GameObject* piece = GameObject::Create(std::string("Piece") + tag, game()->trash.get());
+        piece->tag = tag;
+        piece->transform()->SetPosition(civilian->transform()->position() + Vector3{0, 4, 0});
+        piece->AddComponent<Rigidbody>()->SetMass(20);
+        piece->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
+        Frames(60);
+        EXPECT_EQ(civilian->isInfected, std::string(tag) == "Debris") << tag;
+        engine->scene().Destroy(piece);
+        engine->scene().Destroy(civilian->gameObject());
+        Frames(2);
+    }
+}
 
 // A bullet that strikes a wall fast spawns "HitEffect" and is gone at once; one that drops slowly on
 // the ground lies there, shrinks two seconds after the shot and is inactive half a second later.
