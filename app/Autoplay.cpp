@@ -8,6 +8,9 @@
 #include "app/Touchables.h"
 #include "game/bonuses/BonusManager.h"
 #include "game/bonuses/Bonuses.h"
+#include "game/characters/AIController.h"
+#include "game/characters/Bullet.h"
+#include "game/characters/Controller.h"
 #include "game/core/Game.h"
 #include "game/core/MenuHome.h"
 #include "game/level/Cam.h"
@@ -37,16 +40,55 @@ namespace {
 constexpr float kLevelTimeout = 240;
 // How long (real time) the bot waits on an offer for a rewarded video before declining.
 constexpr float kOfferPatience = 10;
+// A cop engages within 10.5 units of its muzzle; the bot keeps a margin around that while it avoids cops.
+constexpr float kDanger = 12.5f;
+// From this many members on the horde shields the leader (followers run ahead and soak up the shots,
+// and a dead leader has successors): the bot stops avoiding cops.
+constexpr int kStrongHorde = 10;
+// On the way in to an armed cop the leader weaves this many degrees off the straight line, changing
+// side every kWeavePeriod seconds, so that bullets aimed where it was miss.
+constexpr float kWeaveDegrees = 40;
+constexpr float kWeavePeriod = 0.6f;
 
-void CollectPrey(Transform* t, const Transform* horde, std::vector<Unit*>& out) {
-    if (t == horde || !t->gameObject()->activeInHierarchy()) return;
-    if (auto* u = t->GetComponent<Unit>(); u && u->isAlive && !u->isInfected && !u->isZombie) {
-        out.push_back(u);
-        return;
-    }
-    for (Transform* c : t->children()) CollectPrey(c, horde, out);
+bool Armed(const Unit& u) {
+    if (!u.isCop) return false;
+    auto* ai = u.GetComponent<AIController>();
+    return ai && ai->shootingBehaviour() && ai->state() == AIController::States::Patroling;
 }
+
+Vector3 Flat(Vector3 v) {
+    v.y = 0;
+    return v;
+}
+
+Vector3 Turn(const Vector3& v, float degrees) { return Quaternion::Euler(0, degrees, 0) * v; }
 }  // namespace
+
+void Autoplay::Survey() {
+    Game* game = HLBehaviour::GAME.get();
+    Player* player = HLBehaviour::PLAYER.get();
+    prey_.clear();
+    threats_.clear();
+    const Transform* horde = player ? player->zombiesParent.get() : nullptr;
+    std::vector<Transform*> stack;
+    if (game->trash) stack.push_back(game->trash.get());
+    if (game->map()) stack.push_back(game->map()->transform());  // cops placed by hand
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (!t->gameObject()->activeInHierarchy()) continue;
+        if (auto* u = t->GetComponent<Unit>()) {
+            if (t->gameObject()->tag == "Dead") dead_.insert(t->gameObject()->GetInstanceID());
+            if (u->isAlive && !u->isInfected && !u->isZombie && t->parent() != horde) {
+                const bool armed = Armed(*u);
+                prey_.push_back({t->position(), armed});
+                if (armed) threats_.push_back(t->position());
+            }
+            continue;
+        }
+        for (Transform* c : t->children()) stack.push_back(c);
+    }
+}
 
 bool Autoplay::Tap(const std::string& name) {
     Button* b = FindTappableButton(name);
@@ -116,11 +158,16 @@ void Autoplay::OnHome(bool entered) {
 
 void Autoplay::OnLevelEnd(bool won) {
     ReleaseStick();
-    const Map* map = HLBehaviour::GAME ? HLBehaviour::GAME->map() : nullptr;
+    const Game* game = HLBehaviour::GAME.get();
+    const Map* map = game ? game->map() : nullptr;
     int horde = HLBehaviour::PLAYER && HLBehaviour::PLAYER->zombiesParent ? HLBehaviour::PLAYER->zombiesParent->childCount() : 0;
     int copsLeft = map ? static_cast<int>(map->cops().size()) : 0;
-    std::printf("level %d: %s in %.1f s, horde %d, cops %d/%d%s\n", level_, won ? "won" : "lost", Time::time - levelStart_,
-                horde, copsLeft, copTotal_, bonusText_.c_str());
+    // Bullets are never destroyed during a level: every one fired is still under the level's trash.
+    std::vector<Bullet*> bullets;
+    if (game && game->trash) game->trash->gameObject()->GetComponentsInChildren<Bullet>(bullets, true);
+    std::printf("level %d: %s in %.1f s, horde %d, cops %d/%d, shots %zu, zombies lost %zu%s\n", level_,
+                won ? "won" : "lost", Time::time - levelStart_, horde, copsLeft, copTotal_, bullets.size(), dead_.size(),
+                bonusText_.c_str());
     std::fflush(stdout);
     ++finished_;
     if (won) ++won_;
@@ -155,38 +202,67 @@ void Autoplay::OnPlaying() {
         lastCheckPos_ = at;
         lastCheckTime_ = Time::time;
     }
+    Survey();
+    const int members = player->zombiesParent ? player->zombiesParent->childCount() : 1;
+    const bool strong = members >= kStrongHorde;
+    auto inDanger = [&](const Vector3& p) {
+        for (const Vector3& t : threats_)
+            if (Vector3::Distance(Flat(p), Flat(t)) < kDanger) return true;
+        return false;
+    };
     Vector3 goal;
+    bool attacking = false;  // going for an armed cop
     if (Time::time < detourUntil_) {
         goal = detour_;
     } else {
-        std::vector<Unit*> prey;
-        CollectPrey(game->trash.get(), player->zombiesParent.get(), prey);
-        if (game->map()) CollectPrey(game->map()->transform(), nullptr, prey);  // cops placed by hand
-        Unit* best = nullptr;
+        // The nearest civilian or sleeping cop out of the cops' reach (any prey once the horde is strong);
+        // failing that, the nearest armed cop; failing that, whatever is left.
+        const Prey* best = nullptr;
         float bestDistance = std::numeric_limits<float>::max();
-        for (Unit* u : prey) {
-            float dist = Vector3::Distance(u->transform()->position(), at);
-            if (dist < bestDistance) {
-                best = u;
-                bestDistance = dist;
+        for (int pass = 0; pass < 3 && !best; ++pass)
+            for (const Prey& p : prey_) {
+                if (pass == 0 && !strong && (p.armed || inDanger(p.position))) continue;
+                if (pass == 1 && !p.armed) continue;
+                float dist = Vector3::Distance(p.position, at);
+                if (dist < bestDistance) {
+                    best = &p;
+                    bestDistance = dist;
+                }
             }
-        }
         if (!best) {
             ReleaseStick();
             return;
         }
-        goal = best->transform()->position();
+        goal = best->position;
+        attacking = best->armed || inDanger(best->position);
     }
     NavMeshPath path;
     Vector3 next = goal;
     if (NavMesh::CalculatePath(at, goal, NavMesh::AllAreas, path) && path.corners().size() >= 2) next = path.corners()[1];
-    Vector3 dir = next - at;
-    dir.y = 0;
+    Vector3 dir = Flat(next - at);
     if (dir.SqrMagnitude() < 0.01f) {
         ReleaseStick();
         return;
     }
-    Steer(dir.Normalized());
+    dir = dir.Normalized();
+    if (attacking && Vector3::Distance(Flat(goal), Flat(at)) > 3) {
+        // Weave on the way in: bullets fly where the leader was when the cop fired.
+        const bool left = static_cast<int>(Time::time / kWeavePeriod) % 2 == 0;
+        dir = Turn(dir, left ? kWeaveDegrees : -kWeaveDegrees);
+    } else if (!strong && !attacking) {
+        // Skirt the cops' reach: inside it, get out; at its edge, slide along it.
+        for (const Vector3& t : threats_) {
+            Vector3 away = Flat(at - t);
+            const float d = away.Magnitude();
+            if (d >= kDanger + 1.5f || d < 1e-3f) continue;
+            away = away * (1 / d);
+            if (Vector3::Dot(dir, away) >= 0) continue;  // already heading out
+            Vector3 along = {-away.z, 0, away.x};
+            if (Vector3::Dot(along, dir) < 0) along = along * -1;
+            dir = d < kDanger ? (along + away).Normalized() : along;
+        }
+    }
+    Steer(dir);
 }
 
 void Autoplay::BeforeFrame() {
@@ -214,6 +290,7 @@ void Autoplay::BeforeFrame() {
                     for (BonusManager::Bonus k : {a, b})
                         if (k != BonusManager::Bonus::None)
                             bonusText_ += std::string(", bonus ") + EnumNames<BonusManager::Bonus>::names[static_cast<int>(k)];
+                dead_.clear();
             }
             OnPlaying();
             break;

@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/core/Vector3.h"
 
@@ -7,7 +9,9 @@ namespace horde {
 
 // Plays the game as a person would, only through the on-screen joystick and the buttons: it taps play,
 // next, retry and the offer's decline button, and steers the leader toward prey along the navigation
-// mesh. It prints one line per finished level and is done after the number of levels asked for.
+// mesh. Armed cops shoot the leader: while the horde is small it keeps out of their reach and grows on
+// civilians first; it goes for a cop with a horde around it, or when nothing else is left, weaving on
+// the way in. It prints one line per finished level and is done after the number of levels asked for.
 class Autoplay {
 public:
     explicit Autoplay(int levels) : levels_(levels) {}
@@ -28,6 +32,8 @@ private:
     bool Tap(const std::string& button);
     void Steer(const platform::Vector3& worldDirection);
     void ReleaseStick();
+    // One walk over the level's figures: prey, awake cops, and the dead zombies seen so far.
+    void Survey();
 
     int levels_;
     int finished_ = 0;
@@ -48,6 +54,14 @@ private:
     bool wantBonus_ = false;
     float homeSince_ = 0;    // real time the home screen opened
     std::string bonusText_;  // ", bonus NAME" for each bonus of the level being played
+    // What the last survey found.
+    std::vector<platform::Vector3> threats_;  // awake, armed cops
+    struct Prey {
+        platform::Vector3 position;
+        bool armed;  // an awake cop
+    };
+    std::vector<Prey> prey_;
+    std::unordered_set<int> dead_;  // ids of the zombies that died this level
 };
 
 }  // namespace horde

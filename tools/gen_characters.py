@@ -9,7 +9,7 @@ def dump(path, obj):
 
 # ---- materials
 mats = {'Civilian':[1,1,1,1], 'Cop':[0.15,0.25,0.75,1], 'Crown':[1,0.8,0.1,1], 'Eyes':[1,0.1,0.05,1],
-        'JumpDust':[0.8,0.75,0.65,1]}
+        'JumpDust':[0.8,0.75,0.65,1], 'Gun':[0.12,0.12,0.14,1], 'Brass':[1,0.78,0.3,1]}
 for n,c in mats.items():
     dump(f'{A}/Materials/{n}.json', {"type":"Material","fields":{"color":c}})
 
@@ -65,7 +65,10 @@ def build_template(name, tag, layer, material, color, isCop):
     head["children"].append({"name":"Eyes","active":False,"position":[0,0.17,0.13],"children":[
         {"name":"Eye.L","position":[-0.06,0,0],"components":[{"type":"MeshRenderer","fields":{"shape":"Sphere","size":[0.07,0.07,0.07],"sharedMaterials":[{"asset":"Materials/Eyes"}]}}]},
         {"name":"Eye.R","position":[0.06,0,0],"components":[{"type":"MeshRenderer","fields":{"shape":"Sphere","size":[0.07,0.07,0.07],"sharedMaterials":[{"asset":"Materials/Eyes"}]}}]}]})
+    if isCop: objs[S]["children"].append(gun())
     model["components"].append(animator(isCop))
+    # receives the clips' events (Shoot, Ragdoll)
+    model["components"].append({"type":"AnimationEffects"})
     mp = f"{root_name}/Model/"
     comps = [
       {"type":"Rigidbody","fields":{"mass":150,"drag":0,"angularDrag":0.05,"useGravity":False,"isKinematic":True,
@@ -80,12 +83,35 @@ def build_template(name, tag, layer, material, color, isCop):
       {"type":"RagdollHelper","fields":{"leftToes":mp+H+"/UpperLeg.L/LowerLeg.L/Toes.L","rightToes":mp+H+"/UpperLeg.R/LowerLeg.R/Toes.R",
           "head":mp+HD,"hips":mp+H,"body":mp+H}},
       {"type":"UpdateRagdollAnchors"},
+      # bullets and debris kill or infect through the controller
+      {"type":"ObstacleCollision"},
     ]
+    if isCop:
+        g = mp+S+"/Gun"
+        comps.append({"type":"ShootingBehaviour","fields":{"shootingTiming":SHOOTING_TIMING,
+            "shotSpot":g+"/ShotSpot","baseSpot":g+"/BaseSpot","shells":g+"/Shells"}})
     return {"name":name,"tag":tag,"layer":layer,"components":comps,"children":[
         model,
         {"name":"CheckFall","position":[0,0.1,0]},
         {"name":"PlusOne","active":False,"position":[0,2.0,0],"components":[{"type":"SpriteRenderer","fields":{"color":[0,1,0,1]}}]},
     ]}
+
+# The cop's gun, held at the chest on the spine so that the barrel points where the body faces (the
+# AI turns the whole body toward its target): at the shot the bullet leaves ShotSpot along
+# BaseSpot -> ShotSpot. The muzzle is ahead of the cop's own capsule (radius 0.3).
+SHOOTING_TIMING = 1.0
+def gun():
+    return {"name":"Gun","position":[0.06,0.32,0.33],"components":[
+        {"type":"MeshRenderer","fields":{"shape":"Box","size":[0.07,0.11,0.34],"center":[0,0,0.1],
+            "sharedMaterials":[{"asset":"Materials/Gun"}]}}],
+      "children":[
+        {"name":"BaseSpot","position":[0,0.02,-0.05]},
+        {"name":"ShotSpot","position":[0,0.02,0.29]},
+        # ejected to the cop's right
+        {"name":"Shells","position":[0.04,0.04,0.05],"rotation":[-30,90,0],"components":[{"type":"ParticleSystem","fields":{
+            "playOnAwake":False,"duration":0.1,"loop":False,"emissionRate":0,"burstCount":1,"startLifetime":0.7,
+            "startSpeed":2.5,"startSize":0.05,"startColor":[1,0.78,0.3,1],"maxParticles":8,"gravityModifier":1.0,
+            "shape":"Cone","shapeAngle":15,"shapeRadius":0.01}}]}]}
 
 def animator(isCop):
     P = lambda n,t,d=None: {"name":n,"type":t, **({"defaultFloat":d} if d is not None else {})}
@@ -102,8 +128,16 @@ def animator(isCop):
         if exit: d["hasExitTime"]=True; d["exitTime"]=et
         if self_: d["canTransitionToSelf"]=True
         return d
-    tr=[T("Any","Jumps",[C("If","Jump")],dur=0.1,self_=True),
-        T("Any","Attack",[C("If","Attack")],dur=0.1,self_=True),
+    if isCop:
+        # The AI plays "Attack" (the shot) by name with AttackAnim 2; the bite of a cop turned zombie
+        # (AttackAnim 0..1) takes the bite clip, so a turned cop never fires.
+        states.append(st("Bite","Attack"))
+        attack=[T("Any","Attack",[C("If","Attack"),C("Greater","AttackAnim",1.5)],dur=0.1,self_=True),
+                T("Any","Bite",[C("If","Attack"),C("Less","AttackAnim",1.5)],dur=0.1,self_=True),
+                T("Bite","Idle",[],exit=True,et=1)]
+    else:
+        attack=[T("Any","Attack",[C("If","Attack")],dur=0.1,self_=True)]
+    tr=[T("Any","Jumps",[C("If","Jump")],dur=0.1,self_=True)]+attack+[
         T("Any","Fly",[C("If","Flying")],dur=0.2),
         T("Any","Climb",[C("If","Climbing")],dur=0.2),
         T("Fly","Idle",[C("IfNot","Flying")]),
@@ -130,7 +164,8 @@ ULL=H+'/UpperLeg.L'; LLL=ULL+'/LowerLeg.L'; ULR=H+'/UpperLeg.R'; LLR=ULR+'/Lower
 def clip(name, length, loop, curves, root=None, events=None):
     f={"length":length,"isLooping":loop,"rotationCurves":[{"path":p,"keys":[{"time":t,"value":v} for t,v in ks]} for p,ks in curves.items()]}
     if root: f["rootOffsetCurve"]=[{"time":t,"value":v} for t,v in root]
-    if events: f["events"]=[{"time":t,"functionName":n} for t,n in events]
+    # events: (time, function) or (time, function, int parameter)
+    if events: f["events"]=[{"time":e[0],"functionName":e[1], **({"intParameter":e[2]} if len(e)>2 else {})} for e in events]
     dump(f'{A}/Animations/{name}.json', {"type":"AnimationClip","fields":f})
 
 def cyc(length, amp, phase=0.0, base=0.0, axis=0, n=8):
@@ -159,8 +194,9 @@ clip("Roll",r,True,{S:[(0,[45,0,0]),(r,[45,0,0])],HD:[(0,[-35,0,0]),(r,[-35,0,0]
 clip("Jump",0.6,False,{ULL:[(0,[0,0,0]),(0.2,[-70,0,0]),(0.6,[-20,0,0])],ULR:[(0,[0,0,0]),(0.2,[-70,0,0]),(0.6,[-20,0,0])],
     LLL:[(0,[0,0,0]),(0.2,[90,0,0]),(0.6,[30,0,0])],LLR:[(0,[0,0,0]),(0.2,[90,0,0]),(0.6,[30,0,0])],
     UAL:[(0,[0,0,0]),(0.2,[-160,0,-20]),(0.6,[-120,0,-20])],UAR:[(0,[0,0,0]),(0.2,[-160,0,20]),(0.6,[-120,0,20])]})
+# a long fall sometimes ends in a tumble: one time in ten per half second of falling
 clip("Fall",0.5,True,{UAL:cyc(0.5,25,base=-150,axis=0),UAR:cyc(0.5,25,PI,base=-150,axis=0),
-    ULL:cyc(0.5,20,0,base=-15),ULR:cyc(0.5,20,PI,base=-15),S:[(0,[-10,0,0]),(0.5,[-10,0,0])]})
+    ULL:cyc(0.5,20,0,base=-15),ULR:cyc(0.5,20,PI,base=-15),S:[(0,[-10,0,0]),(0.5,[-10,0,0])]},events=[(0.45,"Ragdoll",10)])
 clip("Fly",1,True,{UAL:cyc(1,30,0,base=-80,axis=2),UAR:cyc(1,-30,0,base=80,axis=2),S:[(0,[20,0,0]),(1,[20,0,0])],
     ULL:[(0,[15,0,0]),(1,[15,0,0])],ULR:[(0,[15,0,0]),(1,[15,0,0])]})
 clip("Climb",0.8,True,{UAL:cyc(0.8,35,0,base=-150),UAR:cyc(0.8,35,PI,base=-150),ULL:cyc(0.8,35,PI,base=-40),ULR:cyc(0.8,35,0,base=-40),
@@ -168,9 +204,11 @@ clip("Climb",0.8,True,{UAL:cyc(0.8,35,0,base=-150),UAR:cyc(0.8,35,PI,base=-150),
 # a bite: both arms reach forward and snap down, head lunges
 clip("Attack",0.5,False,{UAL:[(0,[0,0,0]),(0.15,[-110,0,0]),(0.3,[-70,0,0]),(0.5,[0,0,0])],UAR:[(0,[0,0,0]),(0.15,[-110,0,0]),(0.3,[-70,0,0]),(0.5,[0,0,0])],
     S:[(0,[0,0,0]),(0.2,[25,0,0]),(0.5,[0,0,0])],HD:[(0,[0,0,0]),(0.2,[20,0,0]),(0.5,[0,0,0])]})
-# the cop raises the gun arm, fires, lowers it
-clip("CopAttack",0.8,False,{UAR:[(0,[0,0,0]),(0.2,[-90,0,0]),(0.3,[-100,0,0]),(0.6,[-90,0,0]),(0.8,[0,0,0])],
-    LAR:[(0,[0,0,0]),(0.8,[0,0,0])],S:[(0,[0,0,0]),(0.2,[0,-15,0]),(0.8,[0,0,0])]},events=[(0.3,"Shoot")])
+# the cop brings its right arm up to the gun at its chest, fires, lowers the arm. The AI restarts the
+# clip at a random moment of its first half while the gun is ready, so the arm is up almost at once and
+# stays up past the shot; the spine stays straight so that the barrel points where the body faces.
+clip("CopAttack",0.8,False,{UAR:[(0,[0,0,0]),(0.08,[-80,-25,0]),(0.55,[-80,-25,0]),(0.8,[0,0,0])],
+    LAR:[(0,[0,0,0]),(0.08,[-20,0,0]),(0.55,[-20,0,0]),(0.8,[0,0,0])],S:[(0,[0,0,0]),(0.8,[0,0,0])]},events=[(0.3,"Shoot")])
 # twitching agony after turning
 clip("Agony",1.2,False,{S:[(0,[30,0,0]),(0.3,[40,10,0]),(0.6,[25,-10,0]),(0.9,[35,10,0]),(1.2,[0,0,0])],
     HD:[(0,[30,0,20]),(0.2,[-20,0,-25]),(0.4,[30,0,25]),(0.6,[-20,0,-20]),(0.9,[20,0,10]),(1.2,[0,0,0])],
@@ -206,3 +244,16 @@ effect("JumpEffect",[0.8,0.75,0.65,0.8],0,10,2.5,0.15,0.4,"Cone",35,0.25,0.3)
 effect("JumpImpactEffect",[0.8,0.75,0.65,0.8],0,16,3,0.2,0.5,"Cone",70,0.35,0.3)
 effect("DeathEffectCop",[0.7,0.0,0.0,1],0,24,3.5,0.12,0.6,"Sphere",0,0.3,1.0)
 effect("DeathEffectZombie",[0.25,0.8,0.15,1],0,30,3.0,0.15,0.7,"Sphere",0,0.3,0.8)
+effect("ShootEffect",[1.0,0.85,0.35,1],0,14,5.0,0.12,0.12,"Sphere",0,0.05,0.0)
+effect("HitEffect",[0.85,0.8,0.7,1],0,12,3.5,0.08,0.35,"Sphere",0,0.05,1.0)
+
+# The bullet: launched by one impulse of Bullet.FORCE (80), so it leaves the gun at 80 / mass = 32
+# units per second; its rotation is held while it flies (the bullet turns itself along its path) and
+# freed at its first contact.
+dump(f'{A}/Prefabs/Bullet.json', {"name":"Bullet","tag":"Bullet","layer":"Bullet","components":[
+    {"type":"Rigidbody","fields":{"mass":2.5,"drag":0,"angularDrag":0.05,"useGravity":True,"isKinematic":False,
+        "constraints":112}},
+    {"type":"SphereCollider","fields":{"radius":0.06}},
+    {"type":"MeshRenderer","fields":{"shape":"Box","size":[0.06,0.06,0.2],
+        "sharedMaterials":[{"asset":"Materials/Brass"}]}},
+    {"type":"Bullet"}]})

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/characters/Controller.h"
+#include "game/characters/ShootingBehaviour.h"
 #include "game/core/Game.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
@@ -45,6 +46,7 @@ void AIController::Reflect(TypeBuilder<AIController>& t) {
         .Field("_animator", &AIController::_animator)
         .Field("_agent", &AIController::_agent)
         .Field("_controller", &AIController::_controller)
+        .Field("_shootingBehaviour", &AIController::_shootingBehaviour)
         .Field("_state", &AIController::_state)
         .Property("state", &AIController::state);
 }
@@ -69,6 +71,7 @@ void AIController::Awake() {
     _agent = GetComponent<NavMeshAgent>();
     _animator = GetComponentInChildren<Animator>();
     _controller = GetComponentInChildren<Controller>();
+    _shootingBehaviour = GetComponentInChildren<ShootingBehaviour>();
     _t = transform();
     if (_agent) {
         _agent->SetSpeed(WALK_SPEED);
@@ -199,6 +202,7 @@ bool AIController::GetIsInfected() const {
 
 Unit* AIController::target() const { return _target.get(); }
 NavMeshAgent* AIController::agent() const { return _agent.get(); }
+ShootingBehaviour* AIController::shootingBehaviour() const { return _shootingBehaviour.get(); }
 
 bool AIController::ReachedSpotPosition() const {
     if (!_agent) return false;
@@ -295,9 +299,10 @@ void AIController::Watching(Controller* leader) {
         }
         return;
     }
-    // Cops have no gun yet, so the distance is measured from the cop itself and nothing is fired.
+    // Distances are measured from the gun's muzzle (from the cop itself if it carries none).
     const Vector3 targetPosition = _target->transform()->position();
-    if (Vector3::Distance(_t->position(), targetPosition) > 1.5f * SHOOTING_DISTANCE) {
+    const Transform* muzzle = _shootingBehaviour && _shootingBehaviour->shotSpot ? _shootingBehaviour->shotSpot.get() : _t.get();
+    if (Vector3::Distance(muzzle->position(), targetPosition) > 1.5f * SHOOTING_DISTANCE) {
         _target = leader;
         return;
     }
@@ -305,6 +310,9 @@ void AIController::Watching(Controller* leader) {
     if (look.SqrMagnitude() > 1e-8f)
         _t->SetRotation(
             Quaternion::Slerp(_t->rotation(), Quaternion::LookRotation(look), ROTATION_SPEED * Time::fixedDeltaTime));
+    // The clip fires the gun through its Shoot event; while the gun is ready the clip restarts here.
+    if (_animator && _shootingBehaviour && _shootingBehaviour->GetCanShoot())
+        _animator->Play("Attack", 0, Random::Range(0.0f, 0.5f));
     if (!_target->isAlive) SetCop();
 }
 

@@ -13,6 +13,7 @@ namespace Hollin {
 
 class Unit;
 class Controller;
+class ShootingBehaviour;
 
 // The navigation AI of every figure but the leader. It drives the figure's navigation agent and, once
 // per physics step, decides what the figure does:
@@ -81,6 +82,7 @@ public:
     const platform::Vector3& randomOffset() const { return _randomOffset; }
     Unit* target() const;
     platform::NavMeshAgent* agent() const;
+    ShootingBehaviour* shootingBehaviour() const;
 
 private:
     void ExtraRotation();
@@ -103,6 +105,7 @@ private:
     platform::Ref<platform::Animator> _animator;
     platform::Ref<platform::NavMeshAgent> _agent;
     platform::Ref<Controller> _controller;
+    platform::Ref<ShootingBehaviour> _shootingBehaviour;
     States _state = States::Idle;
 };
 

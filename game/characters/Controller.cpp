@@ -443,6 +443,10 @@ void Controller::SetColor() { SetMeshColorOverride(color); }
 
 void Controller::SetLeader() {
     Zombify(false);
+    // A member still down as a bitten body may be the one chosen: the zombification froze its bones
+    // where they were, so the ground the recovery waits for may never come under its hips. It stands
+    // up now instead, and leads once the get-up ends.
+    if (_helper && _helper->state() == RagdollHelper::RagdollState::ragdolled) _helper->SetRagdolled(false);
     Tween::Scale(*_t, Vector3(1.5f, 1.5f, 1.5f), 2).SetEase(Ease::InOutBounce).OnComplete([this] {
         if (_helper) _helper->Init();
         if (_ragdollSettings) _ragdollSettings->SettupAnchors();

@@ -22,7 +22,9 @@ void Vector3Key::Reflect(TypeBuilder<Vector3Key>& t) { t.Field("time", &Vector3K
 
 HL_DEFINE_TYPE(AnimationEvent)
 void AnimationEvent::Reflect(TypeBuilder<AnimationEvent>& t) {
-    t.Field("time", &AnimationEvent::time).Field("functionName", &AnimationEvent::functionName);
+    t.Field("time", &AnimationEvent::time)
+        .Field("functionName", &AnimationEvent::functionName)
+        .Field("intParameter", &AnimationEvent::intParameter);
 }
 
 HL_DEFINE_TYPE(AnimationClip)

@@ -31,11 +31,13 @@ struct Vector3Key {
     Vector3 value;
 };
 
-// A named call at a time of the clip, made on the behaviours of the animator's object.
+// A named call at a time of the clip, made on the behaviours of the animator's object. A method that
+// takes an int receives `intParameter`.
 struct AnimationEvent {
     HL_REFLECT_STRUCT(AnimationEvent)
     float time = 0;
     std::string functionName;
+    int intParameter = 0;
 };
 
 // Keyframed bone rotations, an optional offset of the animator's object from its rest position, and
@@ -43,7 +45,7 @@ struct AnimationEvent {
 //   {"type": "AnimationClip", "fields": {"length": 1.2, "isLooping": true,
 //     "rotationCurves": [{"path": "Hips/Spine", "keys": [{"time": 0, "value": [0, 0, 0]}, ...]}],
 //     "rootOffsetCurve": [{"time": 0, "value": [0, 0, 0]}, ...],
-//     "events": [{"time": 0.4, "functionName": "FootStep"}]}}
+//     "events": [{"time": 0.4, "functionName": "FootStep"}, {"time": 0.6, "functionName": "Trip", "intParameter": 4}]}}
 // Between keys rotations are interpolated with Slerp and offsets linearly; before the first key and
 // after the last the nearest key holds.
 class AnimationClip : public Asset {

@@ -568,18 +568,18 @@ bool Animator::FireStateEvents(Runtime& r, bool previous) {
     // Event instances in [lo, hi) of the state's timeline, in the order time passed them.
     double lo = std::min(pb.prevTime, pb.time), hi = std::max(pb.prevTime, pb.time);
     double len = clip->length;
-    std::vector<std::pair<double, std::string>> due;
+    std::vector<std::pair<double, AnimationEvent>> due;  // copies: a handler may change the clip
     if (clip->isLooping) {
         long k0 = static_cast<long>(std::floor(lo / len)), k1 = static_cast<long>(std::floor(hi / len));
         if (k1 - k0 > kMaxLoopsPerFrame) k0 = k1 - kMaxLoopsPerFrame;
         for (long k = k0; k <= k1; ++k)
             for (const auto& e : clip->events) {
                 double t = static_cast<double>(k) * len + e.time;
-                if (t >= lo && t < hi) due.emplace_back(t, e.functionName);
+                if (t >= lo && t < hi) due.emplace_back(t, e);
             }
     } else {
         for (const auto& e : clip->events)
-            if (e.time >= lo && e.time < hi) due.emplace_back(e.time, e.functionName);
+            if (e.time >= lo && e.time < hi) due.emplace_back(e.time, e);
     }
     if (due.empty()) return true;
     bool forward = pb.time > pb.prevTime;
@@ -589,14 +589,14 @@ bool Animator::FireStateEvents(Runtime& r, bool previous) {
 
     RefBase alive(this), clipAlive(clip);
     uint32_t serial = r.serial;
-    for (const auto& [time, function] : due) {
-        Dispatch(r, function, *clip);
+    for (const auto& [time, e] : due) {
+        Dispatch(r, e.functionName, e.intParameter, *clip);
         if (!alive.IsAlive() || !clipAlive.IsAlive() || r.serial != serial || !isActiveAndEnabled()) return false;
     }
     return true;
 }
 
-void Animator::Dispatch(Runtime& r, const std::string& function, const AnimationClip& clip) {
+void Animator::Dispatch(Runtime& r, const std::string& function, int argument, const AnimationClip& clip) {
     GameObject* go = gameObject();
     if (!go) return;
     std::vector<Ref<Behaviour>> receivers;
@@ -610,7 +610,7 @@ void Animator::Dispatch(Runtime& r, const std::string& function, const Animation
         return;
     }
     for (auto& b : receivers)
-        if (b) b->CallMethod(function);
+        if (b) b->CallMethod(function, argument);
 }
 
 int Animator::FindTransition(Runtime& r) const {

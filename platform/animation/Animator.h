@@ -93,7 +93,7 @@ private:
     void StartState(Runtime& r, int state, float normalizedTime, float fadeSeconds);
     void ResetPlayback(Runtime& r, bool resetParameters);
     bool FireStateEvents(Runtime& r, bool previous);
-    void Dispatch(Runtime& r, const std::string& function, const AnimationClip& clip);
+    void Dispatch(Runtime& r, const std::string& function, int argument, const AnimationClip& clip);
     int FindTransition(Runtime& r) const;
     void TakeTransition(Runtime& r, int index);
     void WritePose(Runtime& r);

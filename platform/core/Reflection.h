@@ -87,6 +87,9 @@ struct FieldInfo {
 struct MethodInfo {
     std::string name;
     std::function<void(Object&)> call;
+    // Methods that take one int (an animation event's int parameter): called with that argument. A call
+    // without one passes 0.
+    std::function<void(Object&, int)> callInt;
 };
 
 struct StaticInfo {
@@ -339,7 +342,12 @@ public:
     }
 
     TypeBuilder& Method(const char* name, void (C::*method)()) {
-        info_.methods.push_back({name, [method](Object& o) { (static_cast<C&>(o).*method)(); }});
+        info_.methods.push_back({name, [method](Object& o) { (static_cast<C&>(o).*method)(); }, nullptr});
+        return *this;
+    }
+    TypeBuilder& Method(const char* name, void (C::*method)(int)) {
+        info_.methods.push_back({name, [method](Object& o) { (static_cast<C&>(o).*method)(0); },
+                                 [method](Object& o, int argument) { (static_cast<C&>(o).*method)(argument); }});
         return *this;
     }
 

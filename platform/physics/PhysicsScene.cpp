@@ -433,8 +433,16 @@ void PhysicsScene::SyncTransforms() {
             rb->passRotation_ = pose.rotation;
             rb->passScale_ = pose.scale;
             rb->passPose_ = true;
-            if (rb->isKinematic_) world_.MovePose(rb->body_, pose.position, pose.rotation);
-            else world_.SetPose(rb->body_, pose.position, pose.rotation);
+            if (rb->isKinematic_) {
+                world_.MovePose(rb->body_, pose.position, pose.rotation);
+            } else {
+                // A dynamic body is placed only when its transform was really moved or turned: a scale
+                // animation alone must not cancel the moves queued for this step (a growing leader
+                // still runs).
+                const float turn = std::fabs(Quaternion::Dot(pose.rotation, world_.Rotation(rb->body_)));
+                if ((pose.position - world_.Position(rb->body_)).SqrMagnitude() > 1e-10f || turn < 1 - 1e-7f)
+                    world_.SetPose(rb->body_, pose.position, pose.rotation);
+            }
             rb->awake_ = true;
         }
         // Colliders on the body's own object move with it; only a new scale or layer changes them.

@@ -29,6 +29,14 @@ bool Behaviour::CallMethod(const std::string& method) {
     return true;
 }
 
+bool Behaviour::CallMethod(const std::string& method, int argument) {
+    const MethodInfo* m = GetType().FindMethod(method);
+    if (!m) return false;
+    if (m->callInt) m->callInt(*this, argument);
+    else m->call(*this);
+    return true;
+}
+
 void Behaviour::Invoke(const std::string& method, float delay) { InvokeRepeating(method, delay, -1); }
 
 void Behaviour::InvokeRepeating(const std::string& method, float delay, float rate) {

@@ -57,6 +57,8 @@ public:
 
     // Calls a reflected method by name; false when the class has none of that name.
     bool CallMethod(const std::string& method);
+    // The same with an int argument, for methods that take one; a method without parameters ignores it.
+    bool CallMethod(const std::string& method, int argument);
 
 private:
     friend class Scene;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/audio/WavFile.h"
@@ -126,7 +127,37 @@ TEST_F(AppTest, AutoplayPlaysTheFirstLevelThroughTheJoystickAndButtonsAndReports
     std::string out = test_support::ReadBytes(dir / "stdout.txt");
     EXPECT_TRUE(out.rfind("level 1: won in ", 0) == 0) << out;
     EXPECT_NE(out.find(" s, horde "), std::string::npos) << out;
-    EXPECT_NE(out.find(", cops 0/2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(", cops 0/2, shots "), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(", shots [0-9]+, zombies lost [0-9]+\n"))) << out;
+}
+
+// Over several seeds the bot plays five levels against armed cops: the cops fire and zombies die, and
+// the bot still wins most levels.
+TEST_F(AppTest, AutoplayUnderFireStillWinsMostLevels) {
+    const std::regex line(R"(level \d+: (won|lost) in [0-9.]+ s, horde \d+, cops \d+/\d+, shots (\d+), zombies lost (\d+))");
+    int levels = 0, won = 0, shots = 0, lost = 0;
+    for (int seed : {1, 2, 3}) {
+        const std::string data = dir / ("data" + std::to_string(seed));
+        const std::string out = dir / ("autoplay" + std::to_string(seed) + ".txt");
+        std::string cmd = std::string(HORDE_BINARY) + " --headless --autoplay --levels 5 --seed " + std::to_string(seed) +
+                          " --data-dir " + data + " >" + out + " 2>/dev/null";
+        ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << cmd;
+        std::istringstream text(test_support::ReadBytes(out));
+        int lines = 0;
+        for (std::string l; std::getline(text, l);) {
+            std::smatch m;
+            if (!std::regex_match(l, m, line)) continue;
+            ++lines;
+            won += m[1] == "won";
+            shots += std::stoi(m[2]);
+            lost += std::stoi(m[3]);
+        }
+        EXPECT_EQ(lines, 5) << "seed " << seed << ":\n" << test_support::ReadBytes(out);
+        levels += lines;
+    }
+    EXPECT_GT(shots, 0);
+    EXPECT_GT(lost, 0);
+    EXPECT_GE(won * 5, levels * 4) << won << " of " << levels << " won";
 }
 
 namespace {

@@ -10,7 +10,8 @@ namespace animtest {
 
 HL_DEFINE_TYPE(EventReceiver)
 void EventReceiver::Reflect(TypeBuilder<EventReceiver>& t) {
-    t.Method("FootStep", &EventReceiver::FootStep).Method("Hit", &EventReceiver::Hit).Method("Land", &EventReceiver::Land);
+    t.Method("FootStep", &EventReceiver::FootStep).Method("Hit", &EventReceiver::Hit).Method("Land", &EventReceiver::Land)
+        .Method("Trip", &EventReceiver::Trip);
 }
 
 LogCapture::LogCapture() {

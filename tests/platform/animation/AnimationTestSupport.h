@@ -24,6 +24,12 @@ public:
     void FootStep() { Note("FootStep"); }
     void Hit() { Note("Hit"); }
     void Land() { Note("Land"); }
+    // Takes the event's int parameter.
+    void Trip(int chance) {
+        trips.push_back(chance);
+        Note("Trip");
+    }
+    std::vector<int> trips;
 
 private:
     void Note(const std::string& name) {

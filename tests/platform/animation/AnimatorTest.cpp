@@ -253,6 +253,15 @@ TEST_F(AnimatorTest, NonLoopingClipFiresEachEventOnceAndHoldsItsLastPose) {
     EXPECT_GT(animator->GetCurrentStateNormalizedTime(), 3.9f);  // the state keeps time
 }
 
+// A method that takes an int receives the event's int parameter; one that takes none ignores it.
+TEST_F(AnimatorTest, EventsPassTheirIntParameter) {
+    AnimationEvent trip{0.2f, "Trip", 4}, zero{0.3f, "Trip"}, land{0.4f, "Land", 9};
+    animator->states = {{.name = "Fall", .motion = MakeClip(0.5f, false, {}, {trip, zero, land})}};
+    Run(40);
+    EXPECT_EQ(receiver->trips, (std::vector<int>{4, 0}));
+    EXPECT_EQ(receiver->count("Land"), 1);
+}
+
 TEST_F(AnimatorTest, EventsReachEveryBehaviourOfTheAnimatorsObjectOnly) {
     auto* second = model->AddComponent<EventReceiver>();
     second->SetEnabled(false);  // disabled behaviours still receive, as messages do

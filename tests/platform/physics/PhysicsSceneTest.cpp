@@ -54,6 +54,19 @@ private:
 HL_DEFINE_TYPE(Recorder)
 void Recorder::Reflect(TypeBuilder<Recorder>&) {}
 
+// Moves its body `step` along x in every physics step, as a steered character does.
+class Mover : public Behaviour {
+    HL_REFLECT(Mover, Behaviour)
+public:
+    float step = 0.1f;
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        rb->MovePosition(rb->position() + Vector3{step, 0, 0});
+    }
+};
+HL_DEFINE_TYPE(Mover)
+void Mover::Reflect(TypeBuilder<Mover>&) {}
+
 class PhysicsSceneTest : public ::testing::Test {
 protected:
     Engine engine;
@@ -234,6 +247,26 @@ TEST_F(PhysicsSceneTest, CollidersFollowTheTransformsWorldScale) {
     ASSERT_TRUE(Physics::Raycast({-5, 10.5f, 8}, {1, 0, 0}, hit, 10));
     EXPECT_EQ(hit.collider, arm->GetComponent<BoxCollider>());
     EXPECT_EQ(hit.rigidbody, body->GetComponent<Rigidbody>());
+}
+
+// A dynamic body whose object only grows (a scale animation) still makes the moves queued for it; a
+// transform that is really moved places the body there.
+TEST_F(PhysicsSceneTest, GrowingDynamicBodyKeepsItsQueuedMoves) {
+    GameObject* walker = Ball("Walker", {0, 0.5f, 0});
+    walker->GetComponent<Rigidbody>()->SetUseGravity(false);
+    walker->AddComponent<Mover>();
+    Frames(1);
+    const float x0 = walker->transform()->position().x;
+    for (int i = 1; i <= 10; ++i) {
+        walker->transform()->SetLocalScale(Vector3::one() * (1 + 0.05f * i));
+        Frames(1);
+    }
+    EXPECT_NEAR(walker->transform()->position().x - x0, 1.0f, 0.01f);
+    walker->transform()->SetPosition({-5, 0.5f, 0});
+    Frames(1);
+    EXPECT_NEAR(walker->transform()->position().x, -5, 1e-4f) << "placed; the move queued from where it was is dropped";
+    Frames(1);
+    EXPECT_NEAR(walker->transform()->position().x, -4.9f, 0.01f);
 }
 
 TEST_F(PhysicsSceneTest, HandlerDestroyingTheOtherObjectIsSafeAndNothingIsDeliveredTwice) {
