@@ -134,7 +134,7 @@ TEST_F(AppTest, AutoplayPlaysTheFirstLevelThroughTheJoystickAndButtonsAndReports
 // Over several seeds the bot plays five levels against armed cops: the cops fire and zombies die, and
 // the bot still wins most levels.
 TEST_F(AppTest, AutoplayUnderFireStillWinsMostLevels) {
-    const std::regex line(R"(level \d+: (won|lost) in [0-9.]+ s, horde \d+, cops \d+/\d+, shots (\d+), zombies lost (\d+))");
+    const std::regex line(R"(level \d+: (won|lost) in [0-9.]+ s, horde \d+, cops \d+/\d+, shots (\d+), zombies lost (\d+)(, bonus \w+)*)");
     int levels = 0, won = 0, shots = 0, lost = 0;
     for (int seed : {1, 2, 3}) {
         const std::string data = dir / ("data" + std::to_string(seed));
