@@ -25,6 +25,11 @@ namespace Hollin {
 
 using namespace platform;
 
+namespace {
+// Height error, in units, tolerated in the top found by the downward ray.
+constexpr float kTopTolerance = 1e-3f;
+}  // namespace
+
 HL_DEFINE_TYPE(ClimbBehaviour)
 void ClimbBehaviour::Reflect(TypeBuilder<ClimbBehaviour>& t) {
     t.Static("CLIMB_SPEED", &ClimbBehaviour::CLIMB_SPEED)
@@ -80,7 +85,9 @@ void ClimbBehaviour::Climb(const ContactPoint& contact) {
     // The ascent takes d / CLIMB_SPEED; its animation stops END_HEIGHT below the top.
     const float climbTime = d / CLIMB_SPEED;
     const float animationTime = climbTime - climbTime * (END_HEIGHT / d);
-    if (animationTime > 0) {
+    // The ray starts 50 units up, so the top it finds is off by some hundred-thousandths of a unit:
+    // a top END_HEIGHT up must not climb for a fraction of a millimetre.
+    if (animationTime > 0 && d > END_HEIGHT + kTopTolerance) {
         InitClimb();
         RotateTowardWall(contact.normal);
         ClimbWall(climbTime);
