@@ -283,6 +283,21 @@ void AIController::Following(Controller* leader) {
         if (leader->IsMoving()) destination += lt->forward() * 3.0f;
     }
     SetDestination(destination);
+    LeapIfOutOfReach(leader);
+}
+
+void AIController::LeapIfOutOfReach(Controller* leader) {
+    // The agent keeps to the mesh and off the walls: a leader up on a wall or down from one is out of
+    // its reach. Once the follower has come as near as its way goes, it leaps toward the leader, to
+    // climb the wall in front of it or to drop from the ledge it stands on.
+    if (!_controller) return;
+    const Vector3 to = leader->transform()->position() - _t->position();
+    const Vector3 flat(to.x, 0, to.z);
+    const bool above = to.y > 1.0f, below = to.y < -1.0f;
+    if (!(above && flat.Magnitude() < 6.0f) && !below) return;
+    if (_agent->velocity().Magnitude() > 0.2f || flat.SqrMagnitude() < 1e-6f) return;
+    _t->SetRotation(Quaternion::LookRotation(flat));
+    _controller->Jump();
 }
 
 void AIController::Watching(Controller* leader) {

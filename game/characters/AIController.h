@@ -89,6 +89,7 @@ private:
     void Hunting();
     void Watching(Controller* leader);
     void Following(Controller* leader);
+    void LeapIfOutOfReach(Controller* leader);
     platform::Transform* PathPoint(int pathIndex, int spotIndex) const;
 
     bool _isCop = false;

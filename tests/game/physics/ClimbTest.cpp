@@ -128,6 +128,7 @@ TEST_F(ClimbTest, OnlyZombiesClimbAndOnlyWhatIsMarkedClimbable) {
 TEST_F(ClimbTest, AFollowerStopsWhileItClimbsAndWalksOnFromTheTop) {
     Play();
     Controller* follower = FirstFigure(false);
+    follower->ai()->SetEnabled(true);  // sent away with its AI off
     follower->Zombify(false);
     AIController* ai = follower->ai();
     NavMeshAgent* agent = follower->GetComponent<NavMeshAgent>();
