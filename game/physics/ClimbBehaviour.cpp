@@ -75,9 +75,12 @@ void ClimbBehaviour::OnCollisionStay(const Collision& collision) {
 }
 
 void ClimbBehaviour::Climb(const ContactPoint& contact) {
-    const float top = GetWallTopSpot(contact).y;
+    // The facing first: it is cheap, and it already turns away every zombie standing on a climbable
+    // roof (its contact points up), which would otherwise cast a ray each step.
     const float angle = Vector3::Angle(transform()->forward(), -contact.normal);
-    if (IsOnWall(top) || angle > static_cast<float>(MAX_ANGLE_TO_CLIMB)) return;
+    if (angle > static_cast<float>(MAX_ANGLE_TO_CLIMB)) return;
+    const float top = GetWallTopSpot(contact).y;
+    if (IsOnWall(top)) return;
     if (_ai) _ai->Stop();
     _moveOffset = contact.normal * -0.25f;
     const float d = DistanceToClimb(top);
