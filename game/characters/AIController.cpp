@@ -296,7 +296,17 @@ void AIController::LeapIfOutOfReach(Controller* leader) {
     const bool above = to.y > 1.0f, below = to.y < -1.0f;
     if (!(above && flat.Magnitude() < 6.0f) && !below) return;
     if (_agent->velocity().Magnitude() > 0.2f || flat.SqrMagnitude() < 1e-6f) return;
-    _t->SetRotation(Quaternion::LookRotation(flat));
+    // The body leaves the agent first and is turned as a free body: a turn while the agent still held
+    // it would carry on as a spin, and the jump (and the one at the start of the fall) would go astray.
+    Stop();
+    const Quaternion facing = Quaternion::LookRotation(flat);
+    if (Rigidbody* body = _controller->body()) {
+        body->SetIsKinematic(false);
+        body->SetRotation(facing);
+        body->SetAngularVelocity(Vector3::zero());
+    } else {
+        _t->SetRotation(facing);
+    }
     _controller->Jump();
 }
 

@@ -1,5 +1,6 @@
 #include "game/physics/ClimbBehaviour.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/characters/AIController.h"
@@ -40,6 +41,7 @@ void ClimbBehaviour::Reflect(TypeBuilder<ClimbBehaviour>& t) {
         .Field("_positionY", &ClimbBehaviour::_positionY)
         .Field("_ai", &ClimbBehaviour::_ai)
         .Field("_moveOffset", &ClimbBehaviour::_moveOffset)
+        .Field("_wallOffset", &ClimbBehaviour::_wallOffset)
         .Field("_rigidbody", &ClimbBehaviour::_rigidbody)
         .Field("_animator", &ClimbBehaviour::_animator)
         .Field("_characterStat", &ClimbBehaviour::_characterStat)
@@ -83,6 +85,12 @@ void ClimbBehaviour::Climb(const ContactPoint& contact) {
     if (IsOnWall(top)) return;
     if (_ai) _ai->Stop();
     _moveOffset = contact.normal * -0.25f;
+    // The body touches the wall with its side, its position (the axis) stays a radius out; the ascent
+    // ends with the axis a quarter unit past the wall's face, standing on the top.
+    Vector3 into(-contact.normal.x, 0, -contact.normal.z);
+    const float flat = into.Magnitude();
+    into = flat > 1e-4f ? into / flat : Vector3::zero();
+    _wallOffset = into * std::max(0.0f, Vector3::Dot(contact.point - transform()->position(), into));
     const float d = DistanceToClimb(top);
     _positionY = top;
     // The ascent takes d / CLIMB_SPEED; its animation stops END_HEIGHT below the top.
@@ -179,7 +187,8 @@ void ClimbBehaviour::StopClimb() {
         _rigidbody->SetUseGravity(true);
         _rigidbody->SetVelocity(Vector3::zero());
         const Vector3 p = _rigidbody->position();
-        _rigidbody->SetPosition(Vector3(p.x + _moveOffset.x, _positionY, p.z + _moveOffset.z));
+        _rigidbody->SetPosition(
+            Vector3(p.x + _wallOffset.x + _moveOffset.x, _positionY, p.z + _wallOffset.z + _moveOffset.z));
     }
     SetClimbCollider(false);
     if (_ai) _ai->LaunchAI(0.25f);

@@ -49,6 +49,7 @@ public:
 
     float positionY() const { return _positionY; }
     const platform::Vector3& moveOffset() const { return _moveOffset; }
+    const platform::Vector3& wallOffset() const { return _wallOffset; }
 
 private:
     void Climb(const platform::ContactPoint& contact);
@@ -71,6 +72,8 @@ private:
     float _positionY = 0;
     platform::Ref<AIController> _ai;
     platform::Vector3 _moveOffset;
+    // From the character's position to the wall's face, horizontally, when the climb started.
+    platform::Vector3 _wallOffset;
     platform::Ref<platform::Rigidbody> _rigidbody;
     platform::Ref<platform::Animator> _animator;
     platform::Ref<CharacterStat> _characterStat;

@@ -2,6 +2,7 @@
 // joystick: the leader climbs onto the block, its followers come up after it and down again with it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,10 +64,12 @@ protected:
 
 TEST_F(ClimbRunTest, TheLeaderClimbsTheBlockAndTheHordeFollowsItUpAndDown) {
     // Up: from the start the stick drives the leader through the civilians and on into the block.
+    // Let go while it climbs, so that it stops once on top.
     Json script = Json::array({{{"frames", 3}}, {{"tap", "bPlay"}}, {{"seconds", 2.2}}, {{"stick", {0, -1}}}});
-    for (int i = 0; i < 6; ++i) script.push_back({{"seconds", 0.5}}), script.push_back({{"dump", "up"}});
+    for (int i = 0; i < 5; ++i) script.push_back({{"seconds", 0.5}}), script.push_back({{"dump", "up"}});
+    script.push_back({{"seconds", 0.1}});
     script.push_back({{"release", true}});
-    for (int i = 0; i < 10; ++i) script.push_back({{"seconds", 0.5}}), script.push_back({{"dump", "wait"}});
+    for (int i = 0; i < 11; ++i) script.push_back({{"seconds", 0.5}}), script.push_back({{"dump", "wait"}});
     // Down: back off the block's edge the way it came.
     script.push_back({{"stick", {0, 1}}});
     script.push_back({{"seconds", 1.5}});
@@ -76,19 +79,24 @@ TEST_F(ClimbRunTest, TheLeaderClimbsTheBlockAndTheHordeFollowsItUpAndDown) {
     ASSERT_EQ(dumps.size(), 24u);
 
     bool leaderClimbed = false, followerClimbed = false;
-    for (const Json& d : dumps)
-        for (const Zombie& z : Zombies(d)) (z.leader ? leaderClimbed : followerClimbed) |= z.climbing;
+    int upTogether = -1, downAgain = -1;
+    for (size_t i = 0; i < dumps.size(); ++i) {
+        std::vector<Zombie> horde = Zombies(dumps[i]);
+        bool allUp = horde.size() >= 2, allDown = horde.size() >= 2;
+        for (const Zombie& z : horde) {
+            (z.leader ? leaderClimbed : followerClimbed) |= z.climbing;
+            allUp &= !z.climbing && std::fabs(z.y - 3.0f) < 0.1f;
+            allDown &= std::fabs(z.y) < 0.1f;
+        }
+        if (upTogether < 0 && allUp) upTogether = static_cast<int>(i);
+        if (upTogether >= 0 && downAgain < 0 && allDown) downAgain = static_cast<int>(i);
+    }
     EXPECT_TRUE(leaderClimbed);
     EXPECT_TRUE(followerClimbed);
-
-    // On the block (three units up) with its followers, bitten on the way.
-    const Json& up = dumps[15];
-    std::vector<Zombie> horde = Zombies(up);
-    ASSERT_GE(horde.size(), 2u);
-    for (const Zombie& z : horde) EXPECT_NEAR(z.y, 3.0f, 0.1f) << z.path << (z.leader ? " (leader)" : "");
-
-    // Back on the ground, all of them.
-    for (const Zombie& z : Zombies(dumps.back())) EXPECT_NEAR(z.y, 0.0f, 0.1f) << z.path << (z.leader ? " (leader)" : "");
+    // The leader and the civilian it bit on the way stand on the block (three units up) together...
+    EXPECT_GE(upTogether, 0);
+    // ... and later, the leader gone down, on the ground together again.
+    EXPECT_GT(downAgain, upTogether);
 }
 
 TEST_F(ClimbRunTest, TheDumpShowsTheClimbingAndFlyingStateByName) {
@@ -99,7 +107,7 @@ TEST_F(ClimbRunTest, TheDumpShowsTheClimbingAndFlyingStateByName) {
         if (o["components"].contains("ClimbBehaviour")) figure = &o;
     ASSERT_NE(figure, nullptr);
     const Json& c = (*figure)["components"];
-    for (const char* f : {"layerMask", "_isClimbing", "_positionY", "_ai", "_moveOffset", "_rigidbody", "_animator", "_characterStat"})
+    for (const char* f : {"layerMask", "_isClimbing", "_positionY", "_ai", "_moveOffset", "_wallOffset", "_rigidbody", "_animator", "_characterStat"})
         EXPECT_TRUE(c["ClimbBehaviour"].contains(f)) << "ClimbBehaviour." << f;
     EXPECT_EQ(c["ClimbBehaviour"]["layerMask"], (1 << 0) | (1 << 8) | (1 << 13));  // Default, Ground, Wall
     for (const char* f : {"_isFlying", "_character", "_characterStat"})

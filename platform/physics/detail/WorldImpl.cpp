@@ -93,13 +93,10 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     if (a->body == b->body) return false;
     if (!(a->collides & b->layers)) return false;
     bool movingA = a->type != BodyType::Static, movingB = b->type != BodyType::Static;
-    // A trigger reports anything that overlaps it as long as one side can move. Solid contacts need a
-    // moving side: a dynamic one, or a kinematic one against static geometry. Static and kinematic
-    // bodies do not push each other, but a kinematic body (a figure its agent walks) still reports the
-    // walls it touches; two kinematic bodies report nothing.
+    // A trigger reports anything that overlaps it as long as one side can move; solid contacts need a
+    // dynamic side (static and kinematic bodies do not push each other).
     if (a->trigger || b->trigger) return movingA || movingB;
-    if (a->type == BodyType::Dynamic || b->type == BodyType::Dynamic) return true;
-    return movingA != movingB;
+    return a->type == BodyType::Dynamic || b->type == BodyType::Dynamic;
 }
 
 // ---------------------------------------------------------------- world

@@ -107,12 +107,24 @@ protected:
         Place(leader, {kWestBlocksFaceX + radius - 0.02f, 0, z}, heading);
         leader->Move(heading);
     }
-    // A figure other than the leader held (kinematic, its agent off) so that it presses 0.05 units into
-    // the east face of a west block, facing it square.
+    // A figure other than the leader, its agent off and its body free, touching the east face of a
+    // west block and facing it square; PressFrames pushes it on.
     static void HoldAgainstWestBlock(Controller* c, float z) {
         if (auto* agent = c->GetComponent<NavMeshAgent>()) agent->SetEnabled(false);
-        c->body()->SetIsKinematic(true);
-        Place(c, {kWestBlocksFaceX + 0.3f - 0.05f, 0, z}, -90);
+        c->body()->SetIsKinematic(false);
+        c->body()->SetUseGravity(true);
+        Place(c, {kWestBlocksFaceX + 0.3f - 0.02f, 0, z}, -90);
+    }
+    // Frames while pushing the figure into the west block's face at one unit per second, until it
+    // climbs (at most `limit`); answers the frames it took, -1 when it never climbs.
+    int PressFrames(Controller* c, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            Vector3 v = c->body()->velocity();
+            c->body()->SetVelocity({-1, v.y, 0});
+            Frames(1);
+            if (Climb(c)->IsClimbing()) return i;
+        }
+        return -1;
     }
 
     fs::path root;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/level/CharacterStat.h"
 #include "platform/physics/Collider.h"
 #include "tests/game/physics/ClimbFixture.h"
@@ -16,6 +18,13 @@ protected:
             if (Climb(c)->IsClimbing()) return i;
         }
         return -1;
+    }
+    // Set down on the top of a west block: its position a quarter unit past the face (a little more
+    // when it had pressed into the wall).
+    static void ExpectOnTopPastTheFace(Controller* c) {
+        const float x = c->transform()->position().x;
+        EXPECT_LE(x, kWestBlocksFaceX - 0.25f + 0.01f);
+        EXPECT_GT(x, kWestBlocksFaceX - 0.25f - 0.3f);
     }
 };
 
@@ -62,7 +71,8 @@ TEST_F(ClimbTest, AWallTopMoreThanOneAndAHalfUnitsUpIsClimbed) {
     }
     EXPECT_NEAR(frames * 0.02f, 0.4f, 0.021f);  // the ascent lasts 0.4 s, give or take the frame it starts in
     EXPECT_NEAR(leader->transform()->position().y, 1.6f, 1e-4f);
-    EXPECT_NEAR(leader->transform()->position().x, startX - 0.25f, 1e-3f);
+    ExpectOnTopPastTheFace(leader);
+    EXPECT_LT(leader->transform()->position().x, startX - 0.25f);
     EXPECT_FALSE(leader->GetComponent<Collider>()->isTrigger());
     EXPECT_TRUE(leader->body()->useGravity());
 }
@@ -93,8 +103,12 @@ TEST_F(ClimbTest, AFiveUnitWallTakesOneAndAQuarterSecondsAndEndsOnTheTop) {
     EXPECT_NEAR(frames * 0.02f, 1.25f, 0.021f);
     EXPECT_NEAR(clearedAt * 0.02f, 0.875f, 0.021f);
     EXPECT_NEAR(leader->transform()->position().y, 5.0f, 1e-4f);
-    EXPECT_NEAR(leader->transform()->position().x, start.x - 0.25f, 1e-3f);
+    ExpectOnTopPastTheFace(leader);
     EXPECT_NEAR(leader->transform()->position().z, start.z, 1e-3f);
+    // And stays there, standing on the top.
+    Frames(25);
+    EXPECT_NEAR(leader->transform()->position().y, 5.0f, 0.02f);
+    EXPECT_FALSE(leader->IsFalling());
 }
 
 TEST_F(ClimbTest, OnlyZombiesClimbAndOnlyWhatIsMarkedClimbable) {
@@ -120,7 +134,8 @@ TEST_F(ClimbTest, OnlyZombiesClimbAndOnlyWhatIsMarkedClimbable) {
             if (c.who == Who::Follower) figure->Zombify(false);
             HoldAgainstWestBlock(figure, kHigh5Z);
         }
-        EXPECT_EQ(FramesUntilClimbing(figure, 10) > 0, c.climbs);
+        const int frames = c.who == Who::LeaderAtPlainWall ? FramesUntilClimbing(figure, 10) : PressFrames(figure, 10);
+        EXPECT_EQ(frames > 0, c.climbs);
         EXPECT_EQ(AnimBool(figure, "Climbing"), c.climbs);
     }
 }
@@ -133,18 +148,21 @@ TEST_F(ClimbTest, AFollowerStopsWhileItClimbsAndWalksOnFromTheTop) {
     AIController* ai = follower->ai();
     NavMeshAgent* agent = follower->GetComponent<NavMeshAgent>();
     HoldAgainstWestBlock(follower, kLow16Z);
-    ASSERT_GT(FramesUntilClimbing(follower, 6), 0);
+    ASSERT_GT(PressFrames(follower, 6), 0);
     for (int i = 0; i < 10; ++i) {
         Frames(1);
         EXPECT_FALSE(agent->enabled());  // stopped for the climb: nothing relaunches it meanwhile
     }
     while (Climb(follower)->IsClimbing()) Frames(1);
-    const Vector3 top = follower->transform()->position();
-    EXPECT_NEAR(top.y, 1.6f, 1e-3f);
-    // Back on the mesh of the block's top within a few retries of the agent's placement.
-    for (int i = 0; i < 60 && !ai->IsOnActiveNavMesh(); ++i) Frames(1);
-    EXPECT_TRUE(ai->IsOnActiveNavMesh());
-    EXPECT_NEAR(follower->transform()->position().y, 1.6f, 0.1f);
+    EXPECT_NEAR(follower->transform()->position().y, 1.6f, 1e-3f);
+    // Back on the mesh of the block's top (from where, its leader being down on the ground, it soon
+    // leaps down again).
+    bool resumedOnTop = false;
+    for (int i = 0; i < 30 && !resumedOnTop; ++i) {
+        Frames(1);
+        resumedOnTop = ai->IsOnActiveNavMesh() && std::fabs(follower->transform()->position().y - 1.6f) < 0.1f;
+    }
+    EXPECT_TRUE(resumedOnTop);
 }
 
 TEST_F(ClimbTest, ASecondContactDuringAClimbChangesNothing) {
@@ -219,6 +237,38 @@ TEST_F(ClimbTest, TheLeadersClimbFromLevelTwoOnWaitsForTheInterstitial) {
         while (Climb(Leader())->IsClimbing()) Frames(1);
         EXPECT_NEAR(Leader()->transform()->position().y, 1.6f, 1e-3f);
     }
+}
+
+TEST_F(ClimbTest, FollowersGoUpAWallAfterTheLeaderAndDownAgainWithIt) {
+    Play();
+    Controller* leader = Leader();
+    // A follower walking behind the leader, south of the three-unit block (its face at z = 4).
+    Controller* follower = FirstFigure(false);
+    follower->ai()->SetEnabled(true);
+    follower->body()->SetIsKinematic(false);
+    Place(follower, {1.5f, 0, -2}, 0);
+    follower->Zombify(false);
+    follower->ai()->LaunchAI(0.25f);
+    Place(leader, {0, 0, 2}, 0);
+    leader->Move(0);
+    bool followerClimbed = false;
+    int frames = 0;
+    auto onTop = [](Controller* c) { return std::fabs(c->transform()->position().y - 3.0f) < 0.05f && !c->IsFalling(); };
+    for (; frames < 600 && !(onTop(follower) && onTop(leader) && !Climb(follower)->IsClimbing()); ++frames) {
+        if (frames == 60) leader->Stop();  // up on the block by then
+        Frames(1);
+        followerClimbed |= Climb(follower)->IsClimbing();
+    }
+    EXPECT_NEAR(leader->transform()->position().y, 3.0f, 0.05f);
+    EXPECT_TRUE(followerClimbed);
+    EXPECT_NEAR(follower->transform()->position().y, 3.0f, 0.05f) << "after " << frames << " frames";
+
+    // The leader jumps down on the far side: the follower drops from the block and comes after it.
+    Place(leader, {0, 0, 12}, 0);
+    for (frames = 0; frames < 600 && follower->transform()->position().y > 0.1f; ++frames) Frames(1);
+    EXPECT_NEAR(follower->transform()->position().y, 0.0f, 0.1f) << "after " << frames << " frames";
+    Frames(100);
+    EXPECT_LT(Vector3::Distance(follower->transform()->position(), leader->transform()->position()), 4.0f);
 }
 }  // namespace
 }  // namespace climb_test

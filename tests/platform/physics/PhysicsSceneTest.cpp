@@ -308,22 +308,6 @@ TEST_F(PhysicsSceneTest, KinematicBodyFollowsItsTransformAndPushes) {
     EXPECT_GT(ball->transform()->position().x, 2.4f);
 }
 
-TEST_F(PhysicsSceneTest, KinematicBodyReportsTheStaticGeometryItTouchesButNotOtherKinematicBodies) {
-    // Pressed 0.05 into the ground, as a figure its agent walks along a wall.
-    GameObject* walker = Ball("Walker", {0, 0.45f, 0}, 0.5f, /*kinematic*/ true);
-    GameObject* other = Ball("Other", {0.9f, 0.45f, 0}, 0.5f, /*kinematic*/ true);
-    auto* onWalker = walker->AddComponent<Recorder>();
-    Frames(5);
-    EXPECT_EQ(onWalker->Count("Walker:Enter:Ground"), 1);
-    EXPECT_GT(onWalker->Count("Walker:Stay:Ground"), 2);
-    EXPECT_EQ(onWalker->Count("Walker:Enter:Other"), 0) << "two kinematic bodies report nothing";
-    ASSERT_GE(onWalker->last.contactCount(), 1);
-    EXPECT_NEAR(onWalker->last.GetContact(0).normal.y, 1.0f, 1e-3f);
-    // Nothing pushed: both stay where they were put.
-    EXPECT_NEAR(walker->transform()->position().y, 0.45f, 1e-5f);
-    EXPECT_NEAR(other->transform()->position().x, 0.9f, 1e-5f);
-}
-
 TEST_F(PhysicsSceneTest, DisablingARigidbodyHandsItsCollidersToTheNextOneUp) {
     GameObject* root = Object("Root", {0, 5, 0});
     root->AddComponent<Rigidbody>()->SetIsKinematic(true);
