@@ -89,7 +89,7 @@ private:
     void Hunting();
     void Watching(Controller* leader);
     void Following(Controller* leader);
-    void LeapIfOutOfReach(Controller* leader);
+    void StepTowardIfOutOfReach(Controller* leader);
     platform::Transform* PathPoint(int pathIndex, int spotIndex) const;
 
     bool _isCop = false;
@@ -105,6 +105,8 @@ private:
     platform::Ref<platform::NavMeshAgent> _agent;
     platform::Ref<Controller> _controller;
     States _state = States::Idle;
+    // The last way planned stopped short of its destination.
+    bool _pathPartial = false;
 };
 
 }  // namespace Hollin

@@ -1,5 +1,5 @@
-// The game program on a level with one climbable block across its middle, played through the scripted
-// joystick: the leader climbs onto the block, its followers come up after it and down again with it.
+// The game program on a level with a climbable block across it, played through the scripted joystick:
+// the leader climbs over the block, its followers come up after it and down again on the far side.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,14 +45,15 @@ protected:
         std::string path;
         bool leader;
         bool climbing;
-        float y;
+        float y, z;
     };
     static std::vector<Zombie> Zombies(const Json& dump) {
         std::vector<Zombie> out;
         for (const auto& o : dump["objects"]) {
             const auto& c = o["components"];
             if (!c.contains("ClimbBehaviour") || !c["Controller"]["isZombie"].get<bool>()) continue;
-            out.push_back({o["path"], c["CharacterStat"]["_isLeader"], c["ClimbBehaviour"]["_isClimbing"], o["position"][1]});
+            out.push_back({o["path"], c["CharacterStat"]["_isLeader"], c["ClimbBehaviour"]["_isClimbing"], o["position"][1],
+                           o["position"][2]});
         }
         return out;
     }
@@ -62,41 +63,34 @@ protected:
 
 }  // namespace
 
-TEST_F(ClimbRunTest, TheLeaderClimbsTheBlockAndTheHordeFollowsItUpAndDown) {
-    // Up: from the start the stick drives the leader through the civilians and on into the block.
-    // Let go while it climbs, so that it stops once on top.
+TEST_F(ClimbRunTest, TheLeaderClimbsTheBlockAndTheHordeFollowsItOver) {
+    // The stick drives the leader north from its start, through the civilians standing in its way and
+    // on into the block (three units high, across the whole level), over it and down the far side.
     Json script = Json::array({{{"frames", 3}}, {{"tap", "bPlay"}}, {{"seconds", 2.2}}, {{"stick", {0, -1}}}});
-    for (int i = 0; i < 5; ++i) script.push_back({{"seconds", 0.5}}), script.push_back({{"dump", "up"}});
-    script.push_back({{"seconds", 0.1}});
+    for (int i = 0; i < 50; ++i) script.push_back({{"seconds", 0.1}}), script.push_back({{"dump", "go"}});
     script.push_back({{"release", true}});
-    for (int i = 0; i < 11; ++i) script.push_back({{"seconds", 0.5}}), script.push_back({{"dump", "wait"}});
-    // Down: back off the block's edge the way it came.
-    script.push_back({{"stick", {0, 1}}});
-    script.push_back({{"seconds", 1.5}});
-    script.push_back({{"release", true}});
-    for (int i = 0; i < 8; ++i) script.push_back({{"seconds", 0.5}}), script.push_back({{"dump", "down"}});
+    for (int i = 0; i < 14; ++i) script.push_back({{"seconds", 0.5}}), script.push_back({{"dump", "after"}});
     std::vector<Json> dumps = Run(script);
-    ASSERT_EQ(dumps.size(), 24u);
+    ASSERT_EQ(dumps.size(), 64u);
 
-    bool leaderClimbed = false, followerClimbed = false;
-    int upTogether = -1, downAgain = -1;
-    for (size_t i = 0; i < dumps.size(); ++i) {
-        std::vector<Zombie> horde = Zombies(dumps[i]);
-        bool allUp = horde.size() >= 2, allDown = horde.size() >= 2;
-        for (const Zombie& z : horde) {
-            (z.leader ? leaderClimbed : followerClimbed) |= z.climbing;
-            allUp &= !z.climbing && std::fabs(z.y - 3.0f) < 0.1f;
-            allDown &= std::fabs(z.y) < 0.1f;
+    bool climbed[2] = {false, false}, onTop[2] = {false, false};  // [follower, leader]
+    for (const Json& d : dumps)
+        for (const Zombie& z : Zombies(d)) {
+            climbed[z.leader] |= z.climbing;
+            onTop[z.leader] |= !z.climbing && std::fabs(z.y - 3.0f) < 0.05f;
         }
-        if (upTogether < 0 && allUp) upTogether = static_cast<int>(i);
-        if (upTogether >= 0 && downAgain < 0 && allDown) downAgain = static_cast<int>(i);
+    EXPECT_TRUE(climbed[1]) << "the leader never climbed";
+    EXPECT_TRUE(onTop[1]) << "the leader never stood on the block";
+    EXPECT_TRUE(climbed[0]) << "no follower climbed";
+    EXPECT_TRUE(onTop[0]) << "no follower stood on the block";
+
+    // All of them down on the far side in the end: the leader and the civilian it bit on the way.
+    std::vector<Zombie> horde = Zombies(dumps.back());
+    EXPECT_GE(horde.size(), 2u);
+    for (const Zombie& z : horde) {
+        EXPECT_NEAR(z.y, 0.0f, 0.1f) << z.path << (z.leader ? " (leader)" : "");
+        EXPECT_GT(z.z, 15.0f) << z.path << (z.leader ? " (leader)" : "");
     }
-    EXPECT_TRUE(leaderClimbed);
-    EXPECT_TRUE(followerClimbed);
-    // The leader and the civilian it bit on the way stand on the block (three units up) together...
-    EXPECT_GE(upTogether, 0);
-    // ... and later, the leader gone down, on the ground together again.
-    EXPECT_GT(downAgain, upTogether);
 }
 
 TEST_F(ClimbRunTest, TheDumpShowsTheClimbingAndFlyingStateByName) {

@@ -1,6 +1,7 @@
 #pragma once
 // The shipped game (scene, figure templates, clips) on a small level of test walls: climbable blocks
-// whose tops are 1.5, 1.6, 3 and 5 units high, and a plain block without the climbing marker.
+// whose tops are 1.5, 1.6 and 5 units high, a three-unit block across the whole level, and a plain
+// block without the climbing marker.
 #include <filesystem>
 #include <string>
 
@@ -30,10 +31,12 @@ using namespace Hollin;
 namespace fs = std::filesystem;
 
 // Faces of the test walls. Each climbable block but "Block" is 4 x 4, centred at x = -14; its east face
-// (normal +x) is at x = -12. "Plain" has its west face (normal -x) at x = 12.
+// (normal +x) is at x = -12. "Plain" has its west face (normal -x) at x = 12. "Block" (three units
+// high) spans the level (60 x 60) from z = 11 to z = 15; the leader starts south of it at (0, 0, -7).
 constexpr float kWestBlocksFaceX = -12;
-constexpr float kLow15Z = -10, kLow16Z = 0, kHigh5Z = 10;
+constexpr float kLow15Z = -14, kLow16Z = -5, kHigh5Z = 4;
 constexpr float kPlainFaceX = 12, kPlainZ = -10;
+constexpr float kBlockSouthZ = 11, kBlockNorthZ = 15;
 
 class ClimbFixture : public game_test::GameFixture {
 protected:

@@ -242,14 +242,14 @@ TEST_F(ClimbTest, TheLeadersClimbFromLevelTwoOnWaitsForTheInterstitial) {
 TEST_F(ClimbTest, FollowersGoUpAWallAfterTheLeaderAndDownAgainWithIt) {
     Play();
     Controller* leader = Leader();
-    // A follower walking behind the leader, south of the three-unit block (its face at z = 4).
+    // A follower walking behind the leader, south of the three-unit block.
     Controller* follower = FirstFigure(false);
     follower->ai()->SetEnabled(true);
     follower->body()->SetIsKinematic(false);
-    Place(follower, {1.5f, 0, -2}, 0);
+    Place(follower, {1.5f, 0, kBlockSouthZ - 6}, 0);
     follower->Zombify(false);
     follower->ai()->LaunchAI(0.25f);
-    Place(leader, {0, 0, 2}, 0);
+    Place(leader, {0, 0, kBlockSouthZ - 2}, 0);
     leader->Move(0);
     bool followerClimbed = false;
     int frames = 0;
@@ -264,7 +264,7 @@ TEST_F(ClimbTest, FollowersGoUpAWallAfterTheLeaderAndDownAgainWithIt) {
     EXPECT_NEAR(follower->transform()->position().y, 3.0f, 0.05f) << "after " << frames << " frames";
 
     // The leader jumps down on the far side: the follower drops from the block and comes after it.
-    Place(leader, {0, 0, 12}, 0);
+    Place(leader, {0, 0, kBlockNorthZ + 3}, 0);
     for (frames = 0; frames < 600 && follower->transform()->position().y > 0.1f; ++frames) Frames(1);
     EXPECT_NEAR(follower->transform()->position().y, 0.0f, 0.1f) << "after " << frames << " frames";
     Frames(100);

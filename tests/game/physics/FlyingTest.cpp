@@ -10,9 +10,9 @@ namespace {
 
 class FlyingTest : public ClimbFixture {
 protected:
-    // The leader on the three-unit block, walking off its south edge (its face at z = 4).
+    // The leader on the three-unit block, walking off its south edge.
     void WalkOffTheBlock() {
-        Place(Leader(), {0, 3.0f, 4.8f}, 180);
+        Place(Leader(), {0, 3.0f, kBlockSouthZ + 0.8f}, 180);
         Leader()->Move(180);
     }
 };
