@@ -270,5 +270,29 @@ TEST_F(ClimbTest, FollowersGoUpAWallAfterTheLeaderAndDownAgainWithIt) {
     Frames(100);
     EXPECT_LT(Vector3::Distance(follower->transform()->position(), leader->transform()->position()), 4.0f);
 }
+
+TEST_F(ClimbTest, AFollowerBelowALeaderOnAPlainBlockRunsAtItAndWalksOnAgain) {
+    Play();
+    Controller* leader = Leader();
+    // The leader up on the plain block (three units), which nothing climbs.
+    Place(leader, {kPlainFaceX + 2, 3.0f, kPlainZ}, 0);
+    Controller* follower = FirstFigure(false);
+    follower->ai()->SetEnabled(true);
+    follower->body()->SetIsKinematic(false);
+    Place(follower, {kPlainFaceX - 3, 0, kPlainZ}, 90);
+    follower->Zombify(false);
+    follower->ai()->LaunchAI(0.25f);
+    int offMesh = 0, onMeshAfterwards = 0;
+    for (int i = 0; i < 300; ++i) {
+        Frames(1);
+        EXPECT_FALSE(Climb(follower)->IsClimbing());
+        if (!follower->ai()->IsOnActiveNavMesh()) ++offMesh;
+        else if (offMesh > 0) ++onMeshAfterwards;
+    }
+    EXPECT_GT(offMesh, 0);            // it ran at the wall...
+    EXPECT_GT(onMeshAfterwards, 0);   // ... and took up its way again
+    EXPECT_LT(follower->transform()->position().y, 0.1f);
+    EXPECT_LT(Vector3::Distance(follower->transform()->position(), {kPlainFaceX, 0, kPlainZ}), 3.0f);
+}
 }  // namespace
 }  // namespace climb_test
