@@ -32,6 +32,9 @@ bones = [
 ]
 toes = {H+'/UpperLeg.L/LowerLeg.L': 'Toes.L', H+'/UpperLeg.R/LowerLeg.R': 'Toes.R'}
 
+# Layers a figure stands on: Default (0), Ground (8) and Wall (13), so the top of a climbed wall is ground.
+GROUND_MASK = (1 << 0) | (1 << 8) | (1 << 13)
+
 def build_template(name, tag, layer, material, color, isCop):
     root_name = name
     objs = {}
@@ -76,9 +79,12 @@ def build_template(name, tag, layer, material, color, isCop):
       {"type":"CapsuleCollider","fields":{"radius":0.3,"height":1.8,"center":[0,0.9,0]}},
       {"type":"NavMeshAgent","fields":{"speed":3,"acceleration":20,"angularSpeed":720,"radius":0.3,"height":1.8,"baseOffset":0,"stoppingDistance":0.1,"autoBraking":False}},
       {"type":"Controller","fields":{"color":color,"checkFall":f"{root_name}/CheckFall","crown":mp+HD+"/Crown",
-          "eyes":mp+HD+"/Eyes","mesh":mp+S,"plusOneEffect":f"{root_name}/PlusOne","whatIsGround":257}},
+          "eyes":mp+HD+"/Eyes","mesh":mp+S,"plusOneEffect":f"{root_name}/PlusOne","whatIsGround":GROUND_MASK}},
       {"type":"AIController"},
       {"type":"CharacterStat"},
+      # the wall-top ray sees the ground, the walls and roofs, and default scenery
+      {"type":"ClimbBehaviour","fields":{"layerMask":GROUND_MASK}},
+      {"type":"FlyingBehaviour"},
       {"type":"RagdollBehaviour","fields":{"hips":mp+H}},
       {"type":"RagdollHelper","fields":{"leftToes":mp+H+"/UpperLeg.L/LowerLeg.L/Toes.L","rightToes":mp+H+"/UpperLeg.R/LowerLeg.R/Toes.R",
           "head":mp+HD,"hips":mp+H,"body":mp+H}},

@@ -128,6 +128,7 @@ void AIController::SetDestination(const Vector3& destination) {
     _agent->ResetPath();
     NavMeshPath& path = ScratchPath();
     if (!_agent->CalculatePath(destination, path)) return;  // invalid: the figure stands
+    _pathPartial = path.status() != NavMeshPathStatus::PathComplete;
     if (path.status() == NavMeshPathStatus::PathComplete)
         _agent->SetPath(path);
     else if (path.status() == NavMeshPathStatus::PathPartial && !path.corners().empty())
@@ -287,6 +288,46 @@ void AIController::Following(Controller* leader) {
         if (leader->IsMoving()) destination += lt->forward() * 3.0f;
     }
     SetDestination(destination);
+    StepTowardIfOutOfReach(leader);
+}
+
+void AIController::StepTowardIfOutOfReach(Controller* leader) {
+    // The agent keeps to the mesh and off the walls: a leader up on a wall, down from one or beyond
+    // one is out of its reach. Once the follower has come as near as its way goes, it leaves its agent
+    // and runs on toward the leader for a moment: into the wall in front of it, which it then climbs,
+    // or off the ledge it stands on, where its ledge jump takes over.
+    if (!_controller || !_pathPartial || _agent->velocity().Magnitude() > 0.2f) return;
+    // A leader in the air (a hop, a fall, a flight) is not up anywhere yet.
+    if (leader->IsFalling() && !leader->IsBusy()) return;
+    const Vector3 to = leader->transform()->position() - _t->position();
+    Vector3 flat(to.x, 0, to.z);
+    if (flat.SqrMagnitude() < 1e-6f || (flat.Magnitude() > 10.0f && to.y > -1.0f)) return;
+    // The way was cut short by where the follower's spot near the leader fell; the leader itself may
+    // still be reachable.
+    NavMeshPath& path = ScratchPath();
+    if (_agent->CalculatePath(leader->transform()->position(), path) && path.status() == NavMeshPathStatus::PathComplete)
+        return;
+    Rigidbody* body = _controller->body();
+    if (!body) return;
+    // The body leaves the agent first and is turned as a free body: a turn while the agent still held
+    // it would carry on as a spin.
+    Stop();
+    flat = flat.Normalized();
+    body->SetIsKinematic(false);
+    body->SetRotation(Quaternion::LookRotation(flat));
+    body->SetAngularVelocity(Vector3::zero());
+    const float until = Now() + 0.5f;
+    ScheduleEachFrame([this, flat, until] {
+        Rigidbody* b = _controller ? _controller->body() : nullptr;
+        if (!b) return false;
+        if (_controller->IsBusy() || _controller->IsFalling()) return false;  // climbing, or over the edge
+        if (Now() > until) {
+            LaunchAI(0.25f);  // nothing in the way to climb: walk on
+            return false;
+        }
+        b->SetVelocity(flat * RUN_SPEED + Vector3(0, b->velocity().y, 0));
+        return true;
+    });
 }
 
 void AIController::Watching(Controller* leader) {

@@ -91,6 +91,7 @@ private:
     void Hunting();
     void Watching(Controller* leader);
     void Following(Controller* leader);
+    void StepTowardIfOutOfReach(Controller* leader);
     platform::Transform* PathPoint(int pathIndex, int spotIndex) const;
 
     bool _isCop = false;
@@ -107,6 +108,8 @@ private:
     platform::Ref<Controller> _controller;
     platform::Ref<ShootingBehaviour> _shootingBehaviour;
     States _state = States::Idle;
+    // The last way planned stopped short of its destination.
+    bool _pathPartial = false;
 };
 
 }  // namespace Hollin

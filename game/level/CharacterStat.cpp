@@ -1,6 +1,8 @@
 #include "game/level/CharacterStat.h"
 
 #include "game/characters/Controller.h"
+#include "game/physics/ClimbBehaviour.h"
+#include "game/physics/FlyingBehaviour.h"
 
 namespace Hollin {
 
@@ -9,19 +11,22 @@ using namespace platform;
 HL_DEFINE_TYPE(CharacterStat)
 void CharacterStat::Reflect(TypeBuilder<CharacterStat>& t) {
     t.Field("_isLeader", &CharacterStat::_isLeader);
+    t.Field("_climbBehaviour", &CharacterStat::_climbBehaviour);
+    t.Field("_flyBehaviour", &CharacterStat::_flyBehaviour);
     t.Field("_controller", &CharacterStat::_controller);
 }
 
 void CharacterStat::Awake() {
     HLBehaviour::Awake();
+    _climbBehaviour = GetComponent<ClimbBehaviour>();
+    _flyBehaviour = GetComponent<FlyingBehaviour>();
     _controller = GetComponent<Controller>();
 }
 
 bool CharacterStat::IsZombie() const { return _controller && _controller->isZombie; }
 
-// Characters cannot climb or fly yet: nothing makes them busy or airborne.
-bool CharacterStat::IsBusy() const { return false; }
+bool CharacterStat::IsBusy() const { return _climbBehaviour && _climbBehaviour->IsClimbing(); }
 
-bool CharacterStat::IsFlying() const { return false; }
+bool CharacterStat::IsFlying() const { return _flyBehaviour && _flyBehaviour->IsFlying(); }
 
 }  // namespace Hollin

@@ -3,7 +3,9 @@
 
 namespace Hollin {
 
+class ClimbBehaviour;
 class Controller;
+class FlyingBehaviour;
 
 // A character's status at a glance: whether it leads the horde, is a zombie, is busy climbing or flies.
 class CharacterStat : public HLBehaviour {
@@ -21,6 +23,8 @@ public:
 
 private:
     bool _isLeader = false;
+    platform::Ref<ClimbBehaviour> _climbBehaviour;
+    platform::Ref<FlyingBehaviour> _flyBehaviour;
     platform::Ref<Controller> _controller;
 };
 
