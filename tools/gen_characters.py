@@ -9,7 +9,7 @@ def dump(path, obj):
 
 # ---- materials
 mats = {'Civilian':[1,1,1,1], 'Cop':[0.15,0.25,0.75,1], 'Crown':[1,0.8,0.1,1], 'Eyes':[1,0.1,0.05,1],
-        'JumpDust':[0.8,0.75,0.65,1], 'Gun':[0.12,0.12,0.14,1], 'Brass':[1,0.78,0.3,1]}
+        'Gun':[0.12,0.12,0.14,1], 'Brass':[1,0.78,0.3,1]}
 for n,c in mats.items():
     dump(f'{A}/Materials/{n}.json', {"type":"Material","fields":{"color":c}})
 
