@@ -14,7 +14,7 @@ const char* Usage() {
            "  --levels N       with --autoplay, quit after N finished levels (default 5)\n"
            "  --data-dir DIR   where progress and settings are stored (default $XDG_DATA_HOME/horde,\n"
            "                   else ~/.local/share/horde)\n"
-           "  --assets DIR     the resource folder (default: assets/ of the checkout)\n"
+           "  --assets DIR     the resource folder (default: ./assets, beside the program, or installed)\n"
            "  --seed N         seed of the game's random generator, to replay a run\n"
            "  --frames N       run N frames, then quit\n"
            "  --script FILE    run the steps of a JSON script, then quit\n"

@@ -58,16 +58,47 @@ GameApp::~GameApp() {
     PlayerPrefs::Use(nullptr);
 }
 
-std::string GameApp::FindAssets() const {
-    if (!options_.assetsDir.empty()) return options_.assetsDir;
-    if (fs::is_directory("assets/Scenes")) return "assets";
+std::vector<std::string> GameApp::AssetPlaces() {
+    std::vector<std::string> places;
+    places.push_back("assets");  // the working directory, as in a checkout
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        fs::path candidate = exe.parent_path() / ".." / ".." / "assets";
-        if (fs::is_directory(candidate / "Scenes")) return fs::weakly_canonical(candidate).string();
+        fs::path dir = exe.parent_path();
+        places.push_back((dir / "assets").string());                         // beside the program
+        places.push_back((dir / ".." / "share" / "horde" / "assets").string());  // the installed data folder
+        places.push_back((dir / ".." / ".." / "assets").string());             // build/bin inside the checkout
     }
-    return "assets";
+#ifdef HORDE_INSTALLED_ASSETS
+    places.push_back(HORDE_INSTALLED_ASSETS);  // the data folder of the configured install prefix
+#endif
+#ifdef HORDE_SOURCE_ASSETS
+    places.push_back(HORDE_SOURCE_ASSETS);  // the checkout this program was built from, wherever the build is
+#endif
+    return places;
+}
+
+std::string GameApp::FindAssets(std::string& error) const {
+    auto holdsContent = [](const fs::path& dir) {
+        std::error_code ec;
+        return fs::is_regular_file(dir / "Scenes" / "Game.json", ec);
+    };
+    if (!options_.assetsDir.empty()) {
+        if (holdsContent(options_.assetsDir)) return options_.assetsDir;
+        error = "--assets " + options_.assetsDir + ": no game content there (no Scenes/Game.json)";
+        return {};
+    }
+    std::string looked;
+    for (const std::string& place : AssetPlaces()) {
+        if (holdsContent(place)) {
+            std::error_code ec;
+            fs::path canonical = fs::weakly_canonical(place, ec);
+            return ec ? place : canonical.string();
+        }
+        looked += "\n  " + place;
+    }
+    error = "no game content (a folder with Scenes/Game.json) found; looked in:" + looked + "\ngive one with --assets DIR";
+    return {};
 }
 
 bool GameApp::Boot() {
@@ -95,7 +126,13 @@ bool GameApp::Boot() {
     Hollin::Map::navCacheDir = (fs::path(dataDir) / "navcache").string();
     Hollin::GameUtils::AnalyticsManager::recordFile = (fs::path(dataDir) / "analytics.jsonl").string();
 
-    Resources::SetRoot(FindAssets());
+    std::string assets = FindAssets(error);
+    if (assets.empty()) {
+        Log::Error(error);
+        return false;
+    }
+    Log::Info("content from " + assets);
+    Resources::SetRoot(assets);
     Hollin::HLBehaviour::ClearRegistry();
     Hollin::GameUtils::BaseManager::ClearRegistry();
     Hollin::GameUtils::HLManager::instance = nullptr;
