@@ -7,7 +7,7 @@ namespace horde {
 
 const char* Usage() {
     return "usage: horde [--headless | --window] [--autoplay [--levels N]] [--data-dir DIR] [--assets DIR]\n"
-           "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--help]\n"
+           "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--size WxH] [--help]\n"
            "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
            "  --window         open a window even when running a script (default when a display exists)\n"
            "  --autoplay       the bot plays: it taps the buttons and steers with the joystick\n"
@@ -20,6 +20,7 @@ const char* Usage() {
            "  --script FILE    run the steps of a JSON script, then quit\n"
            "  --dump FILE      where script dumps go, one JSON object per line (default stdout)\n"
            "  --log FILE       also write the log to FILE\n"
+           "  --size WxH       the window's size in pixels (default: a portrait phone screen fitted to the display)\n"
            "  --help           show this text\n";
 }
 
@@ -73,6 +74,18 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
                              : arg == "--dump"     ? o.dumpFile
                                                    : o.logFile;
             dst = v;
+        } else if (arg == "--size") {
+            const char* v = value("a size WxH");
+            if (!v) return std::nullopt;
+            std::string text = v;
+            size_t x = text.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(text.substr(0, x).c_str(), w) || !ParseNumber(text.substr(x + 1).c_str(), h) ||
+                w < 64 || h < 64 || w > 8192 || h > 8192) {
+                error = "--size needs a window size WIDTHxHEIGHT in pixels, each from 64 to 8192, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            o.width = w, o.height = h;
         } else if (arg == "--seed") {
             const char* v = value("a number");
             unsigned seed = 0;

@@ -16,6 +16,7 @@ struct Options {
     std::string scriptFile;
     std::string dumpFile;    // empty: standard output
     std::string logFile;
+    int width = 0, height = 0;  // --size: the window's size in pixels; 0: fitted to the display
     bool help = false;
 };
 

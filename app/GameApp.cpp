@@ -180,6 +180,32 @@ void GameApp::Dump(const std::string& label) {
     dump_->flush();
 }
 
+void GameApp::WriteLayout(const std::string& screenshot, const std::string& place) {
+    // Beside the picture: what the interface drew where, for checks that read rectangles, not pixels.
+    std::string file = screenshot;
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0) file.resize(file.size() - 4);
+    file += ".json";
+    Json doc = Json::object();
+    doc["width"] = window->width();
+    doc["height"] = window->height();
+    doc["state"] = EnumNames<Hollin::Game::States>::names[static_cast<int>(
+        Hollin::HLBehaviour::GAME ? Hollin::HLBehaviour::GAME->state() : Hollin::Game::States::None)];
+    Json widgets = Json::array();
+    for (const auto& w : window->WidgetRects()) {
+        Json o = Json::object();
+        o["path"] = w.path;
+        o["kind"] = w.kind;
+        if (!w.text.empty()) o["text"] = w.text;
+        if (w.kind == "button") o["interactable"] = w.interactable;
+        o["rect"] = {w.x, w.y, w.w, w.h};
+        widgets.push_back(std::move(o));
+    }
+    doc["widgets"] = std::move(widgets);
+    std::ofstream out(file, std::ios::trunc);
+    out << doc.dump(1) << '\n';
+    if (!out) throw ScriptError("script step " + place + ": cannot write " + file);
+}
+
 void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
     for (const ScriptStep& step : steps) {
         if (quit_ || stopRequested) return;
@@ -203,6 +229,15 @@ void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
                 if (!window) throw ScriptError("script step " + step.place + ": no window to take a screenshot of (running headless)");
                 std::string error;
                 if (!window->Screenshot(*engine_, step.text, error)) throw ScriptError("script step " + step.place + ": " + error);
+                WriteLayout(step.text, step.place);
+                break;
+            }
+            case ScriptStep::Kind::State: {
+                auto* game = Hollin::HLBehaviour::GAME.get();
+                if (!game) throw ScriptError("script step " + step.place + ": the scene has no Game");
+                using S = Hollin::Game::States;
+                if (step.text == "Win") game->Win();
+                else game->SetState(step.text == "Lose" ? S::Lose : step.text == "Home" ? S::Home : S::Playing);
                 break;
             }
             case ScriptStep::Kind::Stick:
@@ -239,7 +274,7 @@ int GameApp::Run() {
         std::unique_ptr<Window> ownWindow;
         if (!options_.headless && (options_.window || options_.scriptFile.empty())) {
             std::string error;
-            ownWindow = Window::Open(error);
+            ownWindow = Window::Open(error, options_.width, options_.height);
             if (!ownWindow && options_.window) {
                 Log::Error("--window: " + error);
                 return 1;

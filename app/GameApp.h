@@ -29,6 +29,8 @@ private:
     void Frame();
     void RunScript(const std::vector<ScriptStep>& steps);
     void Dump(const std::string& label);
+    // Writes FILE.json beside the screenshot FILE.png: the window size and every widget's rectangle.
+    void WriteLayout(const std::string& screenshot, const std::string& place);
     // The content folder: --assets, else the first of AssetPlaces that holds the scene; empty with
     // `error` naming every place looked at when none does.
     std::string FindAssets(std::string& error) const;

@@ -201,8 +201,9 @@ def crown():
     pts = [(10, 34), (36, 56), (64, 14), (92, 56), (118, 34), (106, 84), (22, 84)]
     shape = lambda x, y: sd_poly(x, y, pts) - 2
     drop_shadow(c, shape)
-    c.shape(shape, vgrad(hexc("ffe98a"), hexc("e0a21c"), 14, 84), 1, hexc("7a4a08"), 4)
-    c.shape(lambda x, y: sd_rrect(x, y, 22, 70, 106, 86, 4), hexc("d18f12"), 1, hexc("7a4a08"), 3)
+    # Light gold throughout, so the crown never reads as the orange of the buttons.
+    c.shape(shape, vgrad(hexc("fff6aa"), hexc("ffd646"), 14, 84), 1, hexc("7a4a08"), 4)
+    c.shape(lambda x, y: sd_rrect(x, y, 22, 70, 106, 86, 4), hexc("ffde60"), 1, hexc("7a4a08"), 3)
     for (gx, gy, col) in [(64, 77, "e8413c"), (40, 77, "3c8ce8"), (88, 77, "3c8ce8")]:
         c.shape(lambda x, y, gx=gx, gy=gy: sd_circle(x, y, gx, gy, 5.5), hexc(col), 1, hexc("5a2a08"), 2)
     for (gx, gy) in [(10, 32), (64, 12), (118, 32)]:
@@ -369,6 +370,7 @@ def tex_road():
             v = 1.15
         return v
     texture("Road", 128, f)
+    texture("RoadAcross", 128, lambda x, y: f(y, x))  # the same road running along x
 
 
 def tex_pavement():
