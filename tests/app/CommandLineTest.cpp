@@ -18,7 +18,7 @@ std::optional<horde::Options> Parse(std::vector<std::string> args, std::string* 
 
 TEST(CommandLineTest, ReadsEveryOption) {
     auto o = Parse({"--headless", "--data-dir", "/d", "--assets", "/a", "--seed", "42", "--frames", "10", "--script", "s.json",
-                    "--dump", "d.jsonl", "--log", "l.txt"});
+                    "--dump", "d.jsonl", "--log", "l.txt", "--size", "540x1170"});
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->headless);
     EXPECT_EQ(o->dataDir, "/d");
@@ -28,6 +28,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o->scriptFile, "s.json");
     EXPECT_EQ(o->dumpFile, "d.jsonl");
     EXPECT_EQ(o->logFile, "l.txt");
+    EXPECT_EQ(o->width, 540);
+    EXPECT_EQ(o->height, 1170);
 }
 
 TEST(CommandLineTest, RefusesBadOptionsAndValuesWithAReason) {
@@ -43,6 +45,9 @@ TEST(CommandLineTest, RefusesBadOptionsAndValuesWithAReason) {
         {{"--frames", "-3"}, "--frames needs a whole number"},
         {{"--data-dir", ""}, "--data-dir needs a non-empty path"},
         {{"--dump"}, "--dump needs a path"},
+        {{"--size", "540"}, "--size needs a window size WIDTHxHEIGHT"},
+        {{"--size", "10x20"}, "each from 64 to 8192"},
+        {{"--size", "540x-1170"}, "--size needs a window size"},
     };
     for (const auto& c : cases) {
         std::string error;

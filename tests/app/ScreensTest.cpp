@@ -83,7 +83,7 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     // faded in), then a lost level.
     auto shot = [&](const char* screen) { return R"({"screenshot": ")" + out + "/" + screen + R"(.png"})"; };
     std::string script = "[" + std::string(R"({"frames": 5}, )") + shot("home") + R"(, {"tap": "bPlay"}, {"frames": 40}, )" + shot("play") +
-                         R"(, {"state": "Win"}, {"frames": 5}, )" + shot("win") + R"(, {"tap": "bNext"}, {"seconds": 2}, )" + shot("offer") +
+                         R"(, {"state": "Win"}, {"frames": 5}, )" + shot("win") + R"(, {"tap": "bNext"}, {"seconds": 3.5}, )" + shot("offer") +
                          R"(, {"tap": "bNo"}, {"frames": 30}, {"state": "Lose"}, {"frames": 5}, )" + shot("lose") + "]";
     test_support::WriteBytes(dir / "screens.json", script);
     std::string cmd = "xvfb-run -a -s '-screen 0 1000x1400x24' " + std::string(HORDE_BINARY) + " --window --size " +
