@@ -51,7 +51,10 @@ struct Window::Impl {
             ImGui_ImplSDL2_Shutdown();
             ImGui::DestroyContext();
         }
-        if (context) SDL_GL_DeleteContext(context);
+        if (context) {
+            renderer.textures().Clear();  // while their context is still there
+            SDL_GL_DeleteContext(context);
+        }
         if (window) SDL_DestroyWindow(window);
         if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
