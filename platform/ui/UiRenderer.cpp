@@ -107,6 +107,15 @@ struct UiRenderer::Impl {
         return Screen();
     }
 
+    // An object's own local position moves it from where its RectTransform puts it, in reference
+    // pixels, y up: what an animation of the object (a counter's hop) changes.
+    RectTransform::Rect Nudged(const Transform* t, RectTransform::Rect r) const {
+        Vector3 p = t->localPosition();
+        r.x += p.x * scale;
+        r.y -= p.y * scale;
+        return r;
+    }
+
     // Where the object's RectTransform puts it this frame (window pixels, y down).
     RectTransform::Rect Resolve(const Transform* t) {
         for (const auto& [k, r] : rects)
@@ -116,7 +125,7 @@ struct UiRenderer::Impl {
         const HorizontalLayout* row = parent ? parent->gameObject()->GetComponent<HorizontalLayout>() : nullptr;
         if (!rt) return Container(parent);
         if (!row) {
-            RectTransform::Rect r = rt->RectIn(Container(parent), scale);
+            RectTransform::Rect r = Nudged(t, rt->RectIn(Container(parent), scale));
             rects.emplace_back(t, r);
             return r;
         }
@@ -137,7 +146,7 @@ struct UiRenderer::Impl {
         for (const Transform* c : parent->children()) {
             const auto* crt = c->gameObject()->GetComponent<RectTransform>();
             if (!crt || !c->gameObject()->activeSelf()) continue;
-            RectTransform::Rect r{x, cy - crt->sizeDelta.y * scale * fit * 0.5f, crt->sizeDelta.x * scale * fit, crt->sizeDelta.y * scale * fit};
+            RectTransform::Rect r = Nudged(c, {x, cy - crt->sizeDelta.y * scale * fit * 0.5f, crt->sizeDelta.x * scale * fit, crt->sizeDelta.y * scale * fit});
             x += (crt->sizeDelta.x + row->spacing) * scale * fit;
             rects.emplace_back(c, r);
             if (c == t) mine = r;

@@ -11,7 +11,8 @@ class Scene;
 // Draws the user interface of a scene with Dear ImGui and routes pointer input to it.
 //
 // Every active Button, Text and Image is drawn where its RectTransform puts it (in the rectangle of the
-// nearest ancestor with one, or placed by a HorizontalLayout on its parent); objects without one
+// nearest ancestor with one, or placed by a HorizontalLayout on its parent, then moved by the object's
+// own local position in reference pixels, as an animation of it does); objects without one
 // are laid out automatically: buttons stacked at the bottom centre, texts and images at the top. A
 // Text on a button's object (or under it) is the button's label. A press on a clickable button clicks
 // it when released over it; a press anywhere else goes to the scene's active Joystick, which appears

@@ -121,6 +121,12 @@ TEST_F(UiRendererTest, RectTransformPlacesAWidget) {
     EXPECT_FLOAT_EQ(r.y, 30);
     EXPECT_FLOAT_EQ(r.w, 100);
     EXPECT_FLOAT_EQ(r.h, 60);
+
+    back->transform()->SetLocalPosition({5, 12, 0});  // as an animation of the object moves it: y up
+    Frame();
+    r = RectOf("bBack");
+    EXPECT_FLOAT_EQ(r.x, 25);
+    EXPECT_FLOAT_EQ(r.y, 18);
 }
 
 TEST_F(UiRendererTest, AClickNeedsPressAndReleaseOnAClickableButton) {
