@@ -159,6 +159,18 @@ TEST_F(AppTest, InstalledGameFindsItsContentFromAnyFolder) {
     EXPECT_NE(beside.log.find("content from " + std::filesystem::weakly_canonical(portable + "/assets").string()), std::string::npos)
         << beside.log;
 
+    // The program alone, far from any content (as a build outside the checkout is): the checkout it
+    // was built from.
+    if (!std::filesystem::exists(HORDE_INSTALLED_ASSETS)) {
+        std::string lone = dir / "lone";
+        std::filesystem::create_directories(lone);
+        std::filesystem::copy(prefix + "/bin/horde", lone + "/horde");
+        ProgramRun alone = run(lone + "/horde", "--frames 3");
+        ASSERT_EQ(alone.code, 0) << alone.log;
+        EXPECT_NE(alone.log.find("content from " + std::filesystem::weakly_canonical(HORDE_SOURCE_ASSETS).string()), std::string::npos)
+            << alone.log;
+    }
+
     ProgramRun none = run(prefix + "/bin/horde", "--assets " + elsewhere + " --frames 1");
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.log.find("--assets " + elsewhere + ": no game content there (no Scenes/Game.json)"), std::string::npos) << none.log;
