@@ -14,7 +14,10 @@ class Scene;
 // nearest ancestor with one, or placed by a HorizontalLayout on its parent, then moved by the object's
 // own local position in reference pixels, as an animation of it does); objects without one
 // are laid out automatically: buttons stacked at the bottom centre, texts and images at the top. A
-// Text on a button's object (or under it) is the button's label. A press on a clickable button clicks
+// Text on a button's object (or under it) is the button's label, drawn in its own rectangle when it has
+// a RectTransform. Images with a picture (and buttons whose image has one) draw it tinted by their
+// colour, stretched with its edges kept or fitted; without a picture, vector shapes stand in (rounded
+// plates, raised buttons, circles for the joystick). A press on a clickable button clicks
 // it when released over it; a press anywhere else goes to the scene's active Joystick, which appears
 // under the finger and is drawn while held.
 //
