@@ -161,6 +161,22 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
             EXPECT_TRUE(r.x >= card.x && r.right() <= card.right() && r.y >= card.y && r.bottom() <= card.bottom()) << path << part;
         }
     }
+    // The picture agrees: the panel's purple shows in the gap between the cards, each card's light face
+    // just inside its top edge.
+    gl_test::Image picture = gl_test::ReadPng(out + "/offer.png");
+    auto purple = [](const uint8_t* p) { return p[2] > p[0] + 25 && p[2] > p[1] + 25; };
+    auto cardFace = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 40 && p[0] > 110; };
+    int gapPurple = 0, gapAll = 0;
+    for (int y = static_cast<int>(a.y + a.h * 0.3f); y < a.y + a.h * 0.7f; y += 2)
+        for (int x = static_cast<int>(a.right()) + 3; x < b.x - 3; ++x, ++gapAll) gapPurple += purple(picture.at(x, y));
+    EXPECT_GT(gapPurple, gapAll * 9 / 10) << "the gap between the cards does not show the panel";
+    for (const Rect& card : {a, b}) {
+        int face = 0, all = 0;
+        for (int x = static_cast<int>(card.x + card.w * 0.2f); x < card.x + card.w * 0.8f; ++x, ++all)
+            face += cardFace(picture.at(x, static_cast<int>(card.y + card.h * 0.08f)));
+        EXPECT_GT(face, all * 9 / 10) << "no card face drawn at the top of the card's rectangle";
+    }
+
     const Json* no = Widget(offer, "Bonuses/bNo");
     ASSERT_NE(no, nullptr) << "the decline button is shown after 1.5 s";
     EXPECT_GT(RectOf(*no).y, std::max(a.bottom(), b.bottom())) << "the decline button sits below the cards";
