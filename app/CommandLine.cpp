@@ -7,7 +7,7 @@ namespace horde {
 
 const char* Usage() {
     return "usage: horde [--headless | --window] [--autoplay [--levels N]] [--data-dir DIR] [--assets DIR]\n"
-           "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE]\n"
+           "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--size WxH]\n"
            "             [--ab-sample NAME] [--audio] [--audio-wav FILE] [--help]\n"
            "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
            "  --window         open a window even when running a script (default when a display exists)\n"
@@ -15,7 +15,7 @@ const char* Usage() {
            "  --levels N       with --autoplay, quit after N finished levels (default 5)\n"
            "  --data-dir DIR   where progress and settings are stored (default $XDG_DATA_HOME/horde,\n"
            "                   else ~/.local/share/horde)\n"
-           "  --assets DIR     the resource folder (default: assets/ of the checkout)\n"
+           "  --assets DIR     the resource folder (default: ./assets, beside the program, or installed)\n"
            "  --seed N         seed of the game's random generator, to replay a run\n"
            "  --frames N       run N frames, then quit\n"
            "  --script FILE    run the steps of a JSON script, then quit\n"
@@ -26,6 +26,7 @@ const char* Usage() {
            "  --audio          open the audio device also when running headless\n"
            "  --audio-wav FILE mix the sound into the WAV file FILE, in step with game time, instead of\n"
            "                   playing it on a device (also headless)\n"
+           "  --size WxH       the window's size in pixels (default: a portrait phone screen fitted to the display)\n"
            "  --help           show this text\n";
 }
 
@@ -98,6 +99,18 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
                 return std::nullopt;
             }
             o.audioWav = v;
+        } else if (arg == "--size") {
+            const char* v = value("a size WxH");
+            if (!v) return std::nullopt;
+            std::string text = v;
+            size_t x = text.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(text.substr(0, x).c_str(), w) || !ParseNumber(text.substr(x + 1).c_str(), h) ||
+                w < 64 || h < 64 || w > 8192 || h > 8192) {
+                error = "--size needs a window size WIDTHxHEIGHT in pixels, each from 64 to 8192, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            o.width = w, o.height = h;
         } else if (arg == "--seed") {
             const char* v = value("a number");
             unsigned seed = 0;

@@ -19,6 +19,7 @@ struct Options {
     std::string abSample;    // forces this A/B-test sample for the run ("sound" hears effects)
     bool audio = false;      // open the audio device also when headless
     std::string audioWav;    // mix the sound into this WAV file, in game time, instead of a device
+    int width = 0, height = 0;  // --size: the window's size in pixels; 0: fitted to the display
     bool help = false;
 };
 

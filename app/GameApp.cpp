@@ -71,16 +71,47 @@ GameApp::~GameApp() {
     PlayerPrefs::Use(nullptr);
 }
 
-std::string GameApp::FindAssets() const {
-    if (!options_.assetsDir.empty()) return options_.assetsDir;
-    if (fs::is_directory("assets/Scenes")) return "assets";
+std::vector<std::string> GameApp::AssetPlaces() {
+    std::vector<std::string> places;
+    places.push_back("assets");  // the working directory, as in a checkout
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        fs::path candidate = exe.parent_path() / ".." / ".." / "assets";
-        if (fs::is_directory(candidate / "Scenes")) return fs::weakly_canonical(candidate).string();
+        fs::path dir = exe.parent_path();
+        places.push_back((dir / "assets").string());                         // beside the program
+        places.push_back((dir / ".." / "share" / "horde" / "assets").string());  // the installed data folder
+        places.push_back((dir / ".." / ".." / "assets").string());             // build/bin inside the checkout
     }
-    return "assets";
+#ifdef HORDE_INSTALLED_ASSETS
+    places.push_back(HORDE_INSTALLED_ASSETS);  // the data folder of the configured install prefix
+#endif
+#ifdef HORDE_SOURCE_ASSETS
+    places.push_back(HORDE_SOURCE_ASSETS);  // the checkout this program was built from, wherever the build is
+#endif
+    return places;
+}
+
+std::string GameApp::FindAssets(std::string& error) const {
+    auto holdsContent = [](const fs::path& dir) {
+        std::error_code ec;
+        return fs::is_regular_file(dir / "Scenes" / "Game.json", ec);
+    };
+    if (!options_.assetsDir.empty()) {
+        if (holdsContent(options_.assetsDir)) return options_.assetsDir;
+        error = "--assets " + options_.assetsDir + ": no game content there (no Scenes/Game.json)";
+        return {};
+    }
+    std::string looked;
+    for (const std::string& place : AssetPlaces()) {
+        if (holdsContent(place)) {
+            std::error_code ec;
+            fs::path canonical = fs::weakly_canonical(place, ec);
+            return ec ? place : canonical.string();
+        }
+        looked += "\n  " + place;
+    }
+    error = "no game content (a folder with Scenes/Game.json) found; looked in:" + looked + "\ngive one with --assets DIR";
+    return {};
 }
 
 bool GameApp::Boot() {
@@ -108,7 +139,13 @@ bool GameApp::Boot() {
     Hollin::Map::navCacheDir = (fs::path(dataDir) / "navcache").string();
     Hollin::GameUtils::AnalyticsManager::recordFile = (fs::path(dataDir) / "analytics.jsonl").string();
 
-    Resources::SetRoot(FindAssets());
+    std::string assets = FindAssets(error);
+    if (assets.empty()) {
+        Log::Error(error);
+        return false;
+    }
+    Log::Info("content from " + assets);
+    Resources::SetRoot(assets);
     Hollin::HLBehaviour::ClearRegistry();
     Hollin::GameUtils::BaseManager::ClearRegistry();
     Hollin::GameUtils::HLManager::instance = nullptr;
@@ -202,6 +239,32 @@ void GameApp::Dump(const std::string& label) {
     dump_->flush();
 }
 
+void GameApp::WriteLayout(const std::string& screenshot, const std::string& place) {
+    // Beside the picture: what the interface drew where, for checks that read rectangles, not pixels.
+    std::string file = screenshot;
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0) file.resize(file.size() - 4);
+    file += ".json";
+    Json doc = Json::object();
+    doc["width"] = window->width();
+    doc["height"] = window->height();
+    doc["state"] = EnumNames<Hollin::Game::States>::names[static_cast<int>(
+        Hollin::HLBehaviour::GAME ? Hollin::HLBehaviour::GAME->state() : Hollin::Game::States::None)];
+    Json widgets = Json::array();
+    for (const auto& w : window->WidgetRects()) {
+        Json o = Json::object();
+        o["path"] = w.path;
+        o["kind"] = w.kind;
+        if (!w.text.empty()) o["text"] = w.text;
+        if (w.kind == "button") o["interactable"] = w.interactable;
+        o["rect"] = {w.x, w.y, w.w, w.h};
+        widgets.push_back(std::move(o));
+    }
+    doc["widgets"] = std::move(widgets);
+    std::ofstream out(file, std::ios::trunc);
+    out << doc.dump(1) << '\n';
+    if (!out) throw ScriptError("script step " + place + ": cannot write " + file);
+}
+
 void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
     for (const ScriptStep& step : steps) {
         if (quit_ || stopRequested) return;
@@ -225,6 +288,15 @@ void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
                 if (!window) throw ScriptError("script step " + step.place + ": no window to take a screenshot of (running headless)");
                 std::string error;
                 if (!window->Screenshot(*engine_, step.text, error)) throw ScriptError("script step " + step.place + ": " + error);
+                WriteLayout(step.text, step.place);
+                break;
+            }
+            case ScriptStep::Kind::State: {
+                auto* game = Hollin::HLBehaviour::GAME.get();
+                if (!game) throw ScriptError("script step " + step.place + ": the scene has no Game");
+                using S = Hollin::Game::States;
+                if (step.text == "Win") game->Win();
+                else game->SetState(step.text == "Lose" ? S::Lose : step.text == "Home" ? S::Home : S::Playing);
                 break;
             }
             case ScriptStep::Kind::Stick:
@@ -261,7 +333,7 @@ int GameApp::Run() {
         std::unique_ptr<Window> ownWindow;
         if (!options_.headless && (options_.window || options_.scriptFile.empty())) {
             std::string error;
-            ownWindow = Window::Open(error);
+            ownWindow = Window::Open(error, options_.width, options_.height);
             if (!ownWindow && options_.window) {
                 Log::Error("--window: " + error);
                 return 1;

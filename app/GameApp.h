@@ -3,6 +3,8 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
@@ -30,7 +32,19 @@ private:
     void Dump(const std::string& label);
     // One frame of a windowed run at the display's rate; false once the run is over.
     bool WindowFrame();
-    std::string FindAssets() const;
+    // Writes FILE.json beside the screenshot FILE.png: the window size and every widget's rectangle.
+    void WriteLayout(const std::string& screenshot, const std::string& place);
+    // The content folder: --assets, else the first of AssetPlaces that holds the scene; empty with
+    // `error` naming every place looked at when none does.
+    std::string FindAssets(std::string& error) const;
+
+public:
+    // Where the game looks for its content, in order: ./assets, assets beside the program, the
+    // installed data folder (../share/horde/assets from the program), the checkout around build/bin,
+    // then the install prefix and the source tree the program was configured with.
+    static std::vector<std::string> AssetPlaces();
+
+private:
 
     Options options_;
     std::unique_ptr<platform::KeyValueStore> store_;

@@ -18,7 +18,7 @@ std::vector<ScriptStep> LoadScript(const std::string& file) {
         std::string place = "[" + std::to_string(i) + "]";
         auto fail = [&](const std::string& problem) { throw AssetError(file, place, problem); };
         if (!s.is_object() || s.size() != 1)
-            fail("a step is an object with one key: frames, seconds, dump, quit, stick, release, tap or screenshot");
+            fail("a step is an object with one key: frames, seconds, dump, quit, stick, release, tap, screenshot or state");
         const std::string key = s.begin().key();
         const Json& v = s.begin().value();
         ScriptStep step;
@@ -54,6 +54,12 @@ std::vector<ScriptStep> LoadScript(const std::string& file) {
         } else if (key == "screenshot") {
             if (!v.is_string() || v.get<std::string>().empty()) fail("expected the name of a PNG file");
             step.kind = ScriptStep::Kind::Screenshot;
+            step.text = v.get<std::string>();
+        } else if (key == "state") {
+            // Moves the game straight to a state (Win as a level's end does): to reach every screen.
+            if (!v.is_string() || (v != "Home" && v != "Playing" && v != "Win" && v != "Lose"))
+                fail("expected a game state: \"Home\", \"Playing\", \"Win\" or \"Lose\"");
+            step.kind = ScriptStep::Kind::State;
             step.text = v.get<std::string>();
         } else {
             fail("unknown step \"" + key + "\"");

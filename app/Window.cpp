@@ -19,6 +19,7 @@
 #include "platform/render/Screen.h"
 #include "platform/render/gl/GLApi.h"
 #include "platform/render/gl/GLRenderer.h"
+#include "platform/render/gl/GLTextures.h"
 #include "platform/render/gl/PngWriter.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/UiRenderer.h"
@@ -67,7 +68,10 @@ struct Window::Impl {
             ImGui::DestroyContext();
         }
         platform::SystemDevice::Instance().SetInteractive(false);
-        if (context) SDL_GL_DeleteContext(context);
+        if (context) {
+            renderer.textures().Clear();  // while their context is still there
+            SDL_GL_DeleteContext(context);
+        }
         if (window) SDL_DestroyWindow(window);
         if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -179,7 +183,7 @@ void ReportGraphicsDevice() {
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 Window::~Window() = default;
 
-std::unique_ptr<Window> Window::Open(std::string& error) {
+std::unique_ptr<Window> Window::Open(std::string& error, int width, int height) {
     std::unique_ptr<Window> w(new Window());
     Impl& g = *w->impl_;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -214,6 +218,7 @@ std::unique_ptr<Window> Window::Open(std::string& error) {
         winH = std::max(400, static_cast<int>(winH * fit));
     }
 #endif
+    if (width > 0 && height > 0) winW = width, winH = height;
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) g.refresh = 1.0 / mode.refresh_rate;
 
@@ -250,6 +255,11 @@ std::unique_ptr<Window> Window::Open(std::string& error) {
         error = "cannot draw: " + gl;
         return nullptr;
     }
+    platform::GLRenderer* scene = &g.renderer;
+    g.ui.SetTextureLookup([scene](const std::string& name) {
+        const platform::GLTextures::Entry& e = scene->textures().Get(name);
+        return platform::UiRenderer::Texture{reinterpret_cast<void*>(static_cast<intptr_t>(e.id)), e.width, e.height};
+    });
     g.UpdateSize();
     ReportGraphicsDevice();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -330,6 +340,10 @@ bool Window::Screenshot(platform::Engine& engine, const std::string& file, std::
     g.Swap();
     return ok;
 }
+
+std::vector<platform::UiRenderer::WidgetRect> Window::WidgetRects() const { return impl_->ui.Rects(); }
+int Window::width() const { return impl_->width; }
+int Window::height() const { return impl_->height; }
 
 double Window::refreshSeconds() const { return impl_->refresh; }
 void Window::SetUpdateMilliseconds(double ms) { impl_->Smooth(impl_->updateMs, ms); }

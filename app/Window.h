@@ -1,4 +1,7 @@
 #pragma once
+#include <vector>
+
+#include "platform/ui/UiRenderer.h"
 #include <memory>
 #include <string>
 
@@ -16,7 +19,8 @@ class Window {
 public:
     // Opens the window (portrait, fitted to the display). Null with `error` set when there is no
     // display or no usable OpenGL 3.3 context.
-    static std::unique_ptr<Window> Open(std::string& error);
+    // `width` x `height` pixels when both are given (non-zero).
+    static std::unique_ptr<Window> Open(std::string& error, int width = 0, int height = 0);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -38,6 +42,10 @@ public:
 
     // Where the last frame drew the button of that object name (window pixels, y down).
     bool ButtonRect(const std::string& objectName, float& x, float& y, float& w, float& h) const;
+    // Every widget the last frame drew, with its rectangle.
+    std::vector<platform::UiRenderer::WidgetRect> WidgetRects() const;
+    int width() const;   // drawable size in pixels
+    int height() const;
     // Feeds a pointer event as if it came from the mouse (tests, scripted input).
     void InjectPointer(int phase, float x, float y);  // 0 down, 1 drag, 2 up
 

@@ -1,6 +1,7 @@
 // Frame cost of the largest map with a horde of 300 figures, drawn by the GL renderer into a hidden
 // window (run under xvfb-run where there is no display). Reports the whole frame (engine update plus
-// drawing, finished on the GPU) and the drawing part, per quality level.
+// drawing, finished on the GPU) and the drawing part, per quality level; and the same inside the town
+// that surrounds every level.
 #include <SDL.h>
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -20,6 +22,7 @@
 #include "platform/render/gl/GLRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Instantiate.h"
 #include "platform/scene/Transform.h"
 
 using namespace platform;
@@ -122,7 +125,9 @@ void BuildLevel() {
     cam->AddComponent<Camera>();
 }
 
-void HordeFrame(benchmark::State& state) {
+// `town`: with the shipped town drawn round the level (ground to the horizon, roads, blocks, trees;
+// textured), as the game scene has it.
+void Frames(benchmark::State& state, bool town) {
     static Context ctx;
     if (!ctx.ok) {
         state.SkipWithError("no GL context (run under xvfb-run)");
@@ -134,6 +139,15 @@ void HordeFrame(benchmark::State& state) {
     Engine engine;
     RenderWorld& world = InstallRender(engine);
     BuildLevel();
+    if (town) {
+        Resources::SetRoot(HORDE_ASSETS);
+        GameObject* tpl = Resources::LoadTemplate("Scenery/Town");
+        if (!tpl) {
+            state.SkipWithError("no Scenery/Town template in " HORDE_ASSETS);
+            return;
+        }
+        Instantiate(*tpl);
+    }
     GLRenderer renderer;
     std::string error;
     if (!renderer.Init(error)) {
@@ -162,7 +176,10 @@ void HordeFrame(benchmark::State& state) {
     state.counters["particles"] = renderer.stats().particles;
     state.counters["draw_calls"] = renderer.stats().drawCalls;
 }
+void HordeFrame(benchmark::State& state) { Frames(state, false); }
+void HordeInTownFrame(benchmark::State& state) { Frames(state, true); }
 BENCHMARK(HordeFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HordeInTownFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

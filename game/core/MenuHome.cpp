@@ -1,5 +1,7 @@
 #include "game/core/MenuHome.h"
 
+#include <string>
+
 #include "game/bonuses/BonusManager.h"
 #include "game/bonuses/Bonuses.h"
 #include "game/core/Game.h"
@@ -18,6 +20,7 @@ void MenuHome::Reflect(platform::TypeBuilder<MenuHome>& t) {
     t.Field("bPlay", &MenuHome::bPlay)
         .Field("bSetting", &MenuHome::bSetting)
         .Field("bonuses", &MenuHome::bonuses)
+        .Field("tLevel", &MenuHome::tLevel)
         .Field("_bonusAgainCounter", &MenuHome::_bonusAgainCounter);
 }
 
@@ -41,6 +44,7 @@ void MenuHome::Init() {
     if (bonuses) bonuses->Reset();
     const int level = DATAMANAGER ? DATAMANAGER->GetLevel() : DataManager::DEFAULT_LEVEL;
     const bool firstLevel = level == DataManager::DEFAULT_LEVEL;
+    if (tLevel) tLevel->text = "LEVEL " + std::to_string(level);
 
     Bonus first = Bonus::None;
     Bonus second = Bonus::None;

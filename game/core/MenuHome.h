@@ -1,6 +1,7 @@
 #pragma once
 #include "game/core/AMenu.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 
 namespace Hollin {
 
@@ -14,6 +15,8 @@ public:
     platform::Ref<platform::Button> bPlay;
     platform::Ref<platform::Button> bSetting;
     platform::Ref<Bonuses> bonuses;
+    // Shows the number of the level about to be played ("LEVEL 3"); optional.
+    platform::Ref<platform::Text> tLevel;
 
     void Awake() override;
     void LateUpdate() override;

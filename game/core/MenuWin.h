@@ -1,6 +1,7 @@
 #pragma once
 #include "game/core/AMenu.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 
 namespace Hollin {
 
@@ -9,8 +10,12 @@ class MenuWin : public AMenu {
     HL_REFLECT(MenuWin, AMenu)
 public:
     platform::Ref<platform::Button> bNext;
+    // Shows the number of the level just won ("LEVEL 3"); optional.
+    platform::Ref<platform::Text> tLevel;
 
     void Awake() override;
+    // Shows the screen with the level just won: the stored level has already moved on to the next.
+    void Display() override;
 };
 
 }  // namespace Hollin

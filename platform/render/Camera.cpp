@@ -14,7 +14,10 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView)
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("backgroundColor", &Camera::backgroundColor);
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("sky", &Camera::sky)
+        .Field("skyHorizonColor", &Camera::skyHorizonColor)
+        .Field("skyZenithColor", &Camera::skyZenithColor);
 }
 
 namespace {

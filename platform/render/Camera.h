@@ -22,6 +22,12 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     Color backgroundColor{0.19215687f, 0.3019608f, 0.4745098f, 0};
+    // A sky behind everything: a gradient from `skyHorizonColor` at the horizon up to `skyZenithColor`
+    // overhead. Below the horizon nothing is drawn, so what no ground covers shows `backgroundColor`
+    // (which distant surfaces also fade into).
+    bool sky = false;
+    Color skyHorizonColor{0.78f, 0.87f, 0.95f, 1};
+    Color skyZenithColor{0.30f, 0.55f, 0.90f, 1};
 
     // The first enabled camera (on an active object) tagged "MainCamera", in the order they were
     // enabled; null when there is none.

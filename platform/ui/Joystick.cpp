@@ -7,7 +7,9 @@
 namespace platform {
 
 HL_DEFINE_TYPE(Joystick)
-void Joystick::Reflect(TypeBuilder<Joystick>& t) { t.Field("radius", &Joystick::radius); }
+void Joystick::Reflect(TypeBuilder<Joystick>& t) {
+    t.Field("radius", &Joystick::radius).Field("baseSprite", &Joystick::baseSprite).Field("knobSprite", &Joystick::knobSprite);
+}
 
 namespace {
 Vector2 ClampLength1(Vector2 v) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/render/Vector2.h"
 #include "platform/scene/Behaviour.h"
 
@@ -24,10 +26,13 @@ class Joystick : public Behaviour {
 public:
     Joystick() = default;
     // A copy keeps its settings but not a touch in progress.
-    Joystick(const Joystick& o) : Behaviour(o), radius(o.radius) {}
+    Joystick(const Joystick& o) : Behaviour(o), radius(o.radius), baseSprite(o.baseSprite), knobSprite(o.knobSprite) {}
 
     // Pixels from the centre at which the stick is fully pushed.
     float radius = 150;
+    // Pictures of the ring and the knob (resource names); drawn as plain circles when empty.
+    std::string baseSprite;
+    std::string knobSprite;
 
     void PointerDown(float x, float y);
     void PointerDrag(float x, float y);

@@ -11,16 +11,18 @@ void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
 }
 
 RectTransform::Rect RectTransform::ScreenRect(float width, float height, float scale) const {
+    return RectIn(Rect{0, 0, width, height}, scale);
+}
+
+RectTransform::Rect RectTransform::RectIn(const Rect& parent, float scale) const {
     Rect r;
     r.w = sizeDelta.x * scale;
     r.h = sizeDelta.y * scale;
-    // Anchor point in y-up pixels, then the pivot's corner; flip to y-down for drawing.
-    float ax = anchor.x * width + anchoredPosition.x * scale;
-    float ay = anchor.y * height + anchoredPosition.y * scale;
-    float left = ax - pivot.x * r.w;
-    float bottom = ay - pivot.y * r.h;
-    r.x = left;
-    r.y = height - (bottom + r.h);
+    // The anchor point (anchor and offset measured y up, drawn y down), then the pivot's corner.
+    float ax = parent.x + anchor.x * parent.w + anchoredPosition.x * scale;
+    float ay = parent.y + (1 - anchor.y) * parent.h - anchoredPosition.y * scale;
+    r.x = ax - pivot.x * r.w;
+    r.y = ay - (1 - pivot.y) * r.h;
     return r;
 }
 

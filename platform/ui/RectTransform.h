@@ -23,6 +23,9 @@ public:
         float x = 0, y = 0, w = 0, h = 0;
     };
     Rect ScreenRect(float width, float height, float scale) const;
+    // The same inside `parent` (y down): anchors are fractions of the parent's rectangle. A
+    // RectTransform under another one is laid out in its parent's rectangle, else in the screen's.
+    Rect RectIn(const Rect& parent, float scale) const;
 };
 
 }  // namespace platform

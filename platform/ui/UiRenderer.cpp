@@ -15,6 +15,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/RectTransform.h"
@@ -34,8 +35,11 @@ struct Widget {
     float x = 0, y = 0, w = 0, h = 0;
     float fontSize = 0;
     const Color* face = nullptr;  // a button's image colour (white: the default face)
+    const Image* image = nullptr; // a button's own image, or the image itself
     bool card = false;            // a card in a row rather than a wide button
     bool marked = false;          // a button with an active image under it (a chosen card)
+    bool labelPlaced = false;     // the label has a RectTransform of its own: drawn in labelRect
+    RectTransform::Rect labelRect;
 };
 
 ImU32 Rgba(const Color& c, float alphaScale = 1) {
@@ -69,6 +73,9 @@ bool Inside(const Widget& w, float x, float y) { return x >= w.x && x <= w.x + w
 
 struct UiRenderer::Impl {
     std::vector<Widget> widgets;
+    TextureLookup textureLookup;
+    // Rectangles of objects with a RectTransform, resolved this frame (parents before children).
+    std::vector<std::pair<const Transform*, RectTransform::Rect>> rects;
     std::vector<const Text*> labels;  // texts drawn as button labels this frame
     std::vector<Transform*> rowParents;  // parents of rows of automatically placed cards
     ImFont* font = nullptr;
@@ -87,6 +94,71 @@ struct UiRenderer::Impl {
         widgets.reserve(256);
         labels.reserve(256);
         rowParents.reserve(16);
+        rects.reserve(256);
+    }
+
+    RectTransform::Rect Screen() const { return {0, 0, static_cast<float>(width), static_cast<float>(height)}; }
+
+    // The rectangle a RectTransform child of `t` is placed in: that of the nearest ancestor (or `t`
+    // itself) with a RectTransform, else the screen.
+    RectTransform::Rect Container(const Transform* t) {
+        for (; t; t = t->parent())
+            if (t->gameObject()->GetComponent<RectTransform>()) return Resolve(t);
+        return Screen();
+    }
+
+    // An object's own local position moves it from where its RectTransform puts it, in reference
+    // pixels, y up: what an animation of the object (a counter's hop) changes.
+    RectTransform::Rect Nudged(const Transform* t, RectTransform::Rect r) const {
+        Vector3 p = t->localPosition();
+        r.x += p.x * scale;
+        r.y -= p.y * scale;
+        return r;
+    }
+
+    // Where the object's RectTransform puts it this frame (window pixels, y down).
+    RectTransform::Rect Resolve(const Transform* t) {
+        for (const auto& [k, r] : rects)
+            if (k == t) return r;
+        const auto* rt = t->gameObject()->GetComponent<RectTransform>();
+        const Transform* parent = t->parent();
+        const HorizontalLayout* row = parent ? parent->gameObject()->GetComponent<HorizontalLayout>() : nullptr;
+        if (!rt) return Container(parent);
+        if (!row) {
+            RectTransform::Rect r = Nudged(t, rt->RectIn(Container(parent), scale));
+            rects.emplace_back(t, r);
+            return r;
+        }
+        // A row: every laid-out sibling at once, centred in the row's own rectangle.
+        RectTransform::Rect box = Container(parent);
+        float total = 0;
+        int n = 0;
+        for (const Transform* c : parent->children()) {
+            const auto* crt = c->gameObject()->GetComponent<RectTransform>();
+            if (!crt || !c->gameObject()->activeSelf()) continue;
+            total += crt->sizeDelta.x * scale;
+            ++n;
+        }
+        total += std::max(0, n - 1) * row->spacing * scale;
+        float fit = total > box.w && total > 0 ? box.w / total : 1.0f;
+        float x = box.x + (box.w - total * fit) * 0.5f, cy = box.y + box.h * 0.5f;
+        RectTransform::Rect mine = rt->RectIn(box, scale);
+        for (const Transform* c : parent->children()) {
+            const auto* crt = c->gameObject()->GetComponent<RectTransform>();
+            if (!crt || !c->gameObject()->activeSelf()) continue;
+            RectTransform::Rect r = Nudged(c, {x, cy - crt->sizeDelta.y * scale * fit * 0.5f, crt->sizeDelta.x * scale * fit, crt->sizeDelta.y * scale * fit});
+            x += (crt->sizeDelta.x + row->spacing) * scale * fit;
+            rects.emplace_back(c, r);
+            if (c == t) mine = r;
+        }
+        return mine;
+    }
+
+    // The picture of an image, when it has one and it could be loaded.
+    bool SpriteOf(const Image* image, Texture& tex) const {
+        if (!image || image->sprite.empty() || !textureLookup) return false;
+        tex = textureLookup(image->sprite);
+        return tex.id && tex.width > 0 && tex.height > 0;
     }
 
     // A button among three or more automatically placed sibling buttons: a card of a row.
@@ -104,6 +176,7 @@ struct UiRenderer::Impl {
     void Layout(Scene& scene, int w, int h) {
         widgets.clear();
         labels.clear();
+        rects.clear();
         joystick = nullptr;
         width = w, height = h;
         scale = std::min(w / static_cast<float>(Screen::kDefaultWidth), h / static_cast<float>(Screen::kDefaultHeight));
@@ -146,8 +219,8 @@ struct UiRenderer::Impl {
                 wd.label = LabelOf(button);
                 if (!wd.label) LabelFromName(button->gameObject()->name, wd.fallback, sizeof wd.fallback);
                 wd.fontSize = (wd.label ? wd.label->fontSize : 48) * scale;
-                if (auto* rt = b->GetComponent<RectTransform>()) {
-                    auto r = rt->ScreenRect(static_cast<float>(w), static_cast<float>(h), scale);
+                if (b->GetComponent<RectTransform>()) {
+                    auto r = Resolve(b->transform());
                     wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
                 } else if (InRow(button)) {
                     Transform* parent = button->transform()->parent();
@@ -170,8 +243,12 @@ struct UiRenderer::Impl {
                     wd.x = (w - buttonW) * 0.5f;
                     wd.y = stackTop + buttonIndex++ * (buttonH + gap);
                 }
-                if (auto* image = b->GetComponent<Image>()) wd.face = &image->color;
-                wd.fontSize = std::min(wd.fontSize, wd.h * 0.55f);
+                if (auto* image = b->GetComponent<Image>()) wd.face = &image->color, wd.image = image;
+                if (wd.label && wd.label->gameObject() != b->gameObject() && wd.label->GetComponent<RectTransform>()) {
+                    wd.labelPlaced = true;
+                    wd.labelRect = Resolve(wd.label->transform());
+                }
+                wd.fontSize = std::min(wd.fontSize, (wd.labelPlaced ? wd.labelRect.h : wd.h) * 0.55f);
             } else if (auto* text = dynamic_cast<Text*>(b)) {
                 if (std::binary_search(labels.begin(), labels.end(), static_cast<const Text*>(text))) continue;
                 if (text->text.empty()) continue;
@@ -179,8 +256,8 @@ struct UiRenderer::Impl {
                 wd.label = text;
                 wd.fontSize = text->fontSize * scale;
                 ImVec2 size = font ? font->CalcTextSizeA(wd.fontSize, 1e9f, 0, text->text.c_str()) : ImVec2(wd.fontSize * text->text.size() * 0.6f, wd.fontSize);
-                if (auto* rt = b->GetComponent<RectTransform>()) {
-                    auto r = rt->ScreenRect(static_cast<float>(w), static_cast<float>(h), scale);
+                if (b->GetComponent<RectTransform>()) {
+                    auto r = Resolve(b->transform());
                     wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
                 } else {
                     float padX = 36 * scale, padY = 14 * scale;
@@ -192,6 +269,7 @@ struct UiRenderer::Impl {
                 }
             } else if (auto* image = dynamic_cast<Image*>(b)) {
                 wd.kind = Kind::Image;
+                wd.image = image;
                 // A button's own image is its face; an image under a button marks it (a chosen card).
                 if (b->GetComponent<Button>()) continue;
                 if (!b->GetComponent<RectTransform>()) {
@@ -201,8 +279,8 @@ struct UiRenderer::Impl {
                         continue;
                     }
                 }
-                if (auto* rt = b->GetComponent<RectTransform>()) {
-                    auto r = rt->ScreenRect(static_cast<float>(w), static_cast<float>(h), scale);
+                if (b->GetComponent<RectTransform>()) {
+                    auto r = Resolve(b->transform());
                     wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
                 } else {
                     wd.w = wd.h = 120 * scale;
@@ -238,10 +316,62 @@ struct UiRenderer::Impl {
         OutlinedText(dl, fs, p, color, s);
     }
 
+    // A picture stretched over [a, b], its `border` edge pixels kept at `border` reference pixels (nine
+    // pieces), or fitted keeping its proportions.
+    void DrawSprite(ImDrawList* dl, const Texture& tex, ImVec2 a, ImVec2 b, ImU32 tint, float border, bool keepAspect) {
+        ImTextureID id = tex.id;
+        if (keepAspect) {
+            float w = b.x - a.x, h = b.y - a.y, k = std::min(w / tex.width, h / tex.height);
+            float dw = tex.width * k, dh = tex.height * k;
+            a = ImVec2(a.x + (w - dw) * 0.5f, a.y + (h - dh) * 0.5f), b = ImVec2(a.x + dw, a.y + dh);
+        }
+        if (border <= 0) {
+            dl->AddImage(id, a, b, ImVec2(0, 0), ImVec2(1, 1), tint);
+            return;
+        }
+        float bx = std::min(border * scale, (b.x - a.x) * 0.5f), by = std::min(border * scale, (b.y - a.y) * 0.5f);
+        float ux = std::min(border / tex.width, 0.5f), uy = std::min(border / tex.height, 0.5f);
+        const float xs[4] = {a.x, a.x + bx, b.x - bx, b.x}, ys[4] = {a.y, a.y + by, b.y - by, b.y};
+        const float us[4] = {0, ux, 1 - ux, 1}, vs[4] = {0, uy, 1 - uy, 1};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
+                    dl->AddImage(id, ImVec2(xs[i], ys[j]), ImVec2(xs[i + 1], ys[j + 1]), ImVec2(us[i], vs[j]), ImVec2(us[i + 1], vs[j + 1]), tint);
+    }
+
+    // A button whose image has a picture: the picture tinted by the image's colour (greyed while it
+    // cannot be clicked, pressed down while held), the label over it.
+    bool DrawSpriteButton(ImDrawList* dl, const Widget& wd, bool down, bool live) {
+        Texture tex;
+        if (!SpriteOf(wd.image, tex)) return false;
+        Color c = wd.image->color;
+        if (!live) c = Color(c.r * 0.55f, c.g * 0.55f, c.b * 0.62f, c.a);
+        if (down) c = Color(c.r * 0.85f, c.g * 0.85f, c.b * 0.85f, c.a);
+        float push = down ? 4 * scale : 0;
+        ImVec2 a(wd.x, wd.y + push), b(wd.x + wd.w, wd.y + wd.h + push);
+        if (wd.marked) {
+            float r = std::min(wd.h * 0.5f, 40 * scale);
+            dl->AddRectFilled(ImVec2(a.x - 8 * scale, a.y - 8 * scale), ImVec2(b.x + 8 * scale, b.y + 8 * scale), IM_COL32(255, 226, 90, 230), r);
+        }
+        DrawSprite(dl, tex, a, b, Rgba(c), wd.image->sliceBorder, wd.image->preserveAspect);
+        const char* s = wd.label ? wd.label->text.c_str() : wd.fallback;
+        if (!*s) s = wd.fallback;
+        Widget face = wd;
+        if (wd.labelPlaced) {
+            face.x = wd.labelRect.x, face.y = wd.labelRect.y + push, face.w = wd.labelRect.w, face.h = wd.labelRect.h;
+            CentredText(dl, face, wd.label ? Rgba(wd.label->color, c.a) : IM_COL32_WHITE, s);
+        } else {
+            face.y += push, face.h *= 0.88f;  // the picture's lower edge is its raised side
+            CentredText(dl, face, wd.label ? Rgba(wd.label->color, c.a) : IM_COL32_WHITE, s);
+        }
+        return true;
+    }
+
     void DrawButton(ImDrawList* dl, const Widget& wd) {
         auto* button = static_cast<Button*>(wd.component);
         bool down = pressing && pressed.get() == button && Inside(wd, knobX, knobY);
         bool live = button->interactable;
+        if (DrawSpriteButton(dl, wd, down, live)) return;
         ImU32 base = live ? IM_COL32(255, 176, 46, 255) : IM_COL32(140, 140, 150, 255);
         if (live && wd.face && (wd.face->r < 0.99f || wd.face->g < 0.99f || wd.face->b < 0.99f)) base = Rgba(Color(wd.face->r, wd.face->g, wd.face->b, 1));
         if (live && wd.card) base = wd.marked ? IM_COL32(120, 220, 90, 255) : IM_COL32(96, 150, 255, 255);
@@ -265,6 +395,10 @@ struct UiRenderer::Impl {
     }
 
     void DrawText(ImDrawList* dl, const Widget& wd) {
+        if (!wd.label->plate) {
+            CentredText(dl, wd, Rgba(wd.label->color), wd.label->text.c_str());
+            return;
+        }
         float r = wd.h * 0.5f;
         dl->AddRectFilled(ImVec2(wd.x, wd.y), ImVec2(wd.x + wd.w, wd.y + wd.h), IM_COL32(22, 18, 36, 170), r);
         dl->AddRect(ImVec2(wd.x, wd.y), ImVec2(wd.x + wd.w, wd.y + wd.h), IM_COL32(255, 255, 255, 90), r, 0, 2 * scale);
@@ -273,6 +407,11 @@ struct UiRenderer::Impl {
 
     void DrawImage(ImDrawList* dl, const Widget& wd) {
         auto* image = static_cast<Image*>(wd.component);
+        Texture tex;
+        if (SpriteOf(image, tex)) {
+            DrawSprite(dl, tex, ImVec2(wd.x, wd.y), ImVec2(wd.x + wd.w, wd.y + wd.h), Rgba(image->color), image->sliceBorder, image->preserveAspect);
+            return;
+        }
         float r = 18 * scale;
         dl->AddRectFilled(ImVec2(wd.x, wd.y + 6 * scale), ImVec2(wd.x + wd.w, wd.y + wd.h + 6 * scale), IM_COL32(0, 0, 0, 60), r);
         dl->AddRectFilled(ImVec2(wd.x, wd.y), ImVec2(wd.x + wd.w, wd.y + wd.h), Rgba(image->color), r);
@@ -287,6 +426,17 @@ struct UiRenderer::Impl {
         ImVec2 c(j->center().x, height - j->center().y);
         Vector2 k = j->knob();
         ImVec2 knob(k.x, height - k.y);
+        Texture base, top;
+        if (textureLookup && !j->baseSprite.empty() && !j->knobSprite.empty()) {
+            base = textureLookup(j->baseSprite);
+            top = textureLookup(j->knobSprite);
+        }
+        if (base.id && top.id) {
+            float kr = radius * 0.5f;
+            dl->AddImage(base.id, ImVec2(c.x - radius, c.y - radius), ImVec2(c.x + radius, c.y + radius), ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, 220));
+            dl->AddImage(top.id, ImVec2(knob.x - kr, knob.y - kr), ImVec2(knob.x + kr, knob.y + kr), ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
+            return;
+        }
         dl->AddCircleFilled(c, radius, IM_COL32(255, 255, 255, 40), 48);
         dl->AddCircle(c, radius, IM_COL32(255, 255, 255, 150), 48, 5 * scale);
         dl->AddCircleFilled(knob, radius * 0.45f, IM_COL32(255, 255, 255, 190), 32);
@@ -404,6 +554,23 @@ void UiRenderer::KeyStick(float x, float y) {
         g.keyStick = false;
         j->Release();
     }
+}
+
+void UiRenderer::SetTextureLookup(TextureLookup lookup) { impl_->textureLookup = std::move(lookup); }
+
+std::vector<UiRenderer::WidgetRect> UiRenderer::Rects() const {
+    std::vector<WidgetRect> out;
+    for (const Widget& wd : impl_->widgets) {
+        WidgetRect r;
+        for (const Transform* t = wd.component->transform(); t; t = t->parent())
+            r.path = t->gameObject()->name + (r.path.empty() ? "" : "/" + r.path);
+        r.kind = wd.kind == Kind::Button ? "button" : wd.kind == Kind::Text ? "text" : "image";
+        if (wd.kind == Kind::Button) r.interactable = static_cast<const Button*>(wd.component)->interactable;
+        if (wd.label) r.text = wd.label->text;
+        r.x = wd.x, r.y = wd.y, r.w = wd.w, r.h = wd.h;
+        out.push_back(std::move(r));
+    }
+    return out;
 }
 
 bool UiRenderer::stickHeld() const { return impl_->stick || impl_->keyStick; }

@@ -1,4 +1,5 @@
 #include "platform/ui/Button.h"
+#include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -20,12 +21,19 @@ bool Button::Click() {
 
 HL_DEFINE_TYPE(Text)
 void Text::Reflect(TypeBuilder<Text>& t) {
-    t.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize);
+    t.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize).Field("plate", &Text::plate);
 }
 
 HL_DEFINE_TYPE(Image)
 void Image::Reflect(TypeBuilder<Image>& t) {
-    t.Field("color", &Image::color).Field("sprite", &Image::sprite).Field("raycastTarget", &Image::raycastTarget);
+    t.Field("color", &Image::color)
+        .Field("sprite", &Image::sprite)
+        .Field("raycastTarget", &Image::raycastTarget)
+        .Field("sliceBorder", &Image::sliceBorder)
+        .Field("preserveAspect", &Image::preserveAspect);
 }
+
+HL_DEFINE_TYPE(HorizontalLayout)
+void HorizontalLayout::Reflect(TypeBuilder<HorizontalLayout>& t) { t.Field("spacing", &HorizontalLayout::spacing); }
 
 }  // namespace platform

@@ -233,3 +233,51 @@ TEST_F(AppTest, AHeadlessRunSoundsOnTheAudioDeviceWhenAskedAndGoesOnSilentWithou
     EXPECT_NE(first, std::string::npos) << silent.log;
     EXPECT_EQ(silent.log.find(said, first + 1), std::string::npos) << "said once";
 }
+
+// Installed with `cmake --install`, the game starts from any folder and finds its content in the
+// installed data folder; a copy of the program beside an assets folder takes that one.
+TEST_F(AppTest, InstalledGameFindsItsContentFromAnyFolder) {
+    std::string prefix = dir / "prefix";
+    std::string install = "cmake --install " + std::string(HORDE_BUILD_DIR) + " --prefix " + prefix + " >" + (dir / "install.txt") + " 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << test_support::ReadBytes(dir / "install.txt");
+    ASSERT_TRUE(std::filesystem::is_regular_file(prefix + "/share/horde/assets/Scenes/Game.json"));
+
+    std::string elsewhere = dir / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    auto run = [&](const std::string& program, const std::string& args) {
+        std::string err = dir / "run.txt";
+        std::string cmd = "cd " + elsewhere + " && " + program + " --headless --seed 3 --data-dir " + (dir / "data") + " " + args + " 2>" + err + " >/dev/null";
+        int status = std::system(cmd.c_str());
+        return ProgramRun{WEXITSTATUS(status), test_support::ReadBytes(err)};
+    };
+    ProgramRun installed = run(prefix + "/bin/horde", "--frames 3");
+    ASSERT_EQ(installed.code, 0) << installed.log;
+    std::string data = std::filesystem::weakly_canonical(prefix + "/share/horde/assets").string();
+    EXPECT_NE(installed.log.find("content from " + data), std::string::npos) << installed.log;
+
+    // The program copied next to its own content folder.
+    std::string portable = dir / "portable";
+    std::filesystem::create_directories(portable);
+    std::filesystem::copy(prefix + "/bin/horde", portable + "/horde");
+    std::filesystem::copy(prefix + "/share/horde/assets", portable + "/assets", std::filesystem::copy_options::recursive);
+    ProgramRun beside = run(portable + "/horde", "--frames 3");
+    ASSERT_EQ(beside.code, 0) << beside.log;
+    EXPECT_NE(beside.log.find("content from " + std::filesystem::weakly_canonical(portable + "/assets").string()), std::string::npos)
+        << beside.log;
+
+    // The program alone, far from any content (as a build outside the checkout is): the checkout it
+    // was built from.
+    if (!std::filesystem::exists(HORDE_INSTALLED_ASSETS)) {
+        std::string lone = dir / "lone";
+        std::filesystem::create_directories(lone);
+        std::filesystem::copy(prefix + "/bin/horde", lone + "/horde");
+        ProgramRun alone = run(lone + "/horde", "--frames 3");
+        ASSERT_EQ(alone.code, 0) << alone.log;
+        EXPECT_NE(alone.log.find("content from " + std::filesystem::weakly_canonical(HORDE_SOURCE_ASSETS).string()), std::string::npos)
+            << alone.log;
+    }
+
+    ProgramRun none = run(prefix + "/bin/horde", "--assets " + elsewhere + " --frames 1");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.log.find("--assets " + elsewhere + ": no game content there (no Scenes/Game.json)"), std::string::npos) << none.log;
+}

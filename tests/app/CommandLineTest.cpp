@@ -18,7 +18,7 @@ std::optional<horde::Options> Parse(std::vector<std::string> args, std::string* 
 
 TEST(CommandLineTest, ReadsEveryOption) {
     auto o = Parse({"--headless", "--data-dir", "/d", "--assets", "/a", "--seed", "42", "--frames", "10", "--script", "s.json",
-                    "--dump", "d.jsonl", "--log", "l.txt"});
+                    "--dump", "d.jsonl", "--log", "l.txt", "--size", "540x1170"});
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->headless);
     EXPECT_EQ(o->dataDir, "/d");
@@ -36,6 +36,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(sound->abSample, "sound");
     EXPECT_TRUE(sound->audio);
     EXPECT_EQ(sound->audioWav, "mix.wav");
+    EXPECT_EQ(o->width, 540);
+    EXPECT_EQ(o->height, 1170);
 }
 
 TEST(CommandLineTest, RefusesBadOptionsAndValuesWithAReason) {
@@ -54,6 +56,9 @@ TEST(CommandLineTest, RefusesBadOptionsAndValuesWithAReason) {
         {{"--ab-sample"}, "--ab-sample needs a sample name"},
         {{"--ab-sample", "  "}, "--ab-sample needs a sample name, such as sound"},
         {{"--audio-wav", ""}, "--audio-wav needs a non-empty path"},
+        {{"--size", "540"}, "--size needs a window size WIDTHxHEIGHT"},
+        {{"--size", "10x20"}, "each from 64 to 8192"},
+        {{"--size", "540x-1170"}, "--size needs a window size"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -29,6 +29,7 @@ TEST(ScriptTest, RefusesMalformedScriptsNamingTheStep) {
         {R"([{"frames": 1, "dump": "x"}])", "[0]: a step is an object with one key"},
         {R"([{"stick": [1]}])", "[0].stick: expected [x, y]"},
         {R"([{"tap": ""}])", "[0].tap: expected the name"},
+        {R"([{"state": "Over"}])", "[0].state: expected a game state"},
         {R"([{"frames": 1},])", "malformed JSON"},
     };
     for (auto [text, message] : cases) {

@@ -16,6 +16,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/gl/GLProgram.h"
 #include "platform/render/gl/GLShaders.h"
+#include "platform/render/gl/GLTextures.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 
@@ -94,10 +95,27 @@ struct Billboard {
     float color[4];
 };
 
+// How a textured piece samples its texture: the texture and its tiles per unit and offset.
+struct TexUse {
+    GLuint tex = 0;
+    float st[4] = {1, 1, 0, 0};
+    bool operator==(const TexUse& o) const {
+        return tex == o.tex && st[0] == o.st[0] && st[1] == o.st[1] && st[2] == o.st[2] && st[3] == o.st[3];
+    }
+};
+
 struct Faded {
     float depth;
     Prim prim;
     MeshInstance inst;
+    TexUse tex;
+};
+
+// Opaque pieces of one primitive drawn with one texture.
+struct TexBatch {
+    Prim prim = kBox;
+    TexUse tex;
+    std::vector<MeshInstance> list;
 };
 
 GLuint Link(const GLShaderSource& src, const char* name, std::string& error) {
@@ -233,8 +251,13 @@ constexpr size_t kInitialBillboards = 16384;
 }  // namespace
 
 struct GLRenderer::Impl {
-    GLuint litProgram = 0, shadowProgram = 0, billboardProgram = 0;
-    GLint litViewProj = -1, litLightDir = -1, litEye = -1, litFogColor = -1;
+    GLuint litProgram = 0, shadowProgram = 0, billboardProgram = 0, skyProgram = 0;
+    GLint litViewProj = -1, litLightDir = -1, litEye = -1, litFogColor = -1, litTex = -1, litUseTex = -1, litTexST = -1;
+    GLint skyFwd = -1, skyRight = -1, skyUp = -1, skyTan = -1, skyHorizon = -1, skyZenith = -1;
+    GLuint skyVao = 0;
+    GLTextures textures;
+    std::vector<TexBatch> texBatches;  // reused: the first texBatchCount are this frame's
+    size_t texBatchCount = 0;
     GLint shadowViewProj = -1, shadowLightDir = -1, shadowGround = -1, shadowColor = -1, shadowFlat = -1;
     GLint bbViewProj = -1, bbRight = -1, bbUp = -1, bbRound = -1;
 
@@ -259,6 +282,24 @@ struct GLRenderer::Impl {
     std::vector<const Transform*> blobRoots;
     std::vector<Billboard> particles;
     std::vector<Billboard> sprites;
+
+    std::vector<MeshInstance>& TexturedList(Prim p, const TexUse& t) {
+        for (size_t i = 0; i < texBatchCount; ++i)
+            if (texBatches[i].prim == p && texBatches[i].tex == t) return texBatches[i].list;
+        if (texBatchCount == texBatches.size()) texBatches.emplace_back().list.reserve(256);
+        TexBatch& b = texBatches[texBatchCount++];
+        b.prim = p, b.tex = t;
+        b.list.clear();
+        return b.list;
+    }
+
+    void UseTexture(const TexUse& t) {
+        glUniform1f(litUseTex, t.tex ? 1.0f : 0.0f);
+        if (!t.tex) return;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, t.tex);
+        glUniform4f(litTexST, t.st[0], t.st[1], t.st[2], t.st[3]);
+    }
 
     void Reserve() {
         for (int p = 0; p < kPrimCount; ++p) {
@@ -357,6 +398,8 @@ struct GLRenderer::Impl {
 
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) {}
 
+GLTextures& GLRenderer::textures() { return impl_->textures; }
+
 GLRenderer::~GLRenderer() {
     if (!impl_->litProgram) return;
     Impl& g = *impl_;
@@ -377,6 +420,9 @@ GLRenderer::~GLRenderer() {
     glDeleteProgram(g.litProgram);
     glDeleteProgram(g.shadowProgram);
     glDeleteProgram(g.billboardProgram);
+    glDeleteProgram(g.skyProgram);
+    glDeleteVertexArrays(1, &g.skyVao);
+    g.textures.Clear();
 }
 
 bool GLRenderer::Init(std::string& error) {
@@ -387,6 +433,18 @@ bool GLRenderer::Init(std::string& error) {
     if (!g.shadowProgram) return false;
     g.billboardProgram = Link(kBillboardShader, "billboard", error);
     if (!g.billboardProgram) return false;
+    g.skyProgram = Link(kSkyShader, "sky", error);
+    if (!g.skyProgram) return false;
+    g.litTex = glGetUniformLocation(g.litProgram, "uTex");
+    g.litUseTex = glGetUniformLocation(g.litProgram, "uUseTex");
+    g.litTexST = glGetUniformLocation(g.litProgram, "uTexST");
+    g.skyFwd = glGetUniformLocation(g.skyProgram, "uFwd");
+    g.skyRight = glGetUniformLocation(g.skyProgram, "uRight");
+    g.skyUp = glGetUniformLocation(g.skyProgram, "uUp");
+    g.skyTan = glGetUniformLocation(g.skyProgram, "uTan");
+    g.skyHorizon = glGetUniformLocation(g.skyProgram, "uHorizon");
+    g.skyZenith = glGetUniformLocation(g.skyProgram, "uZenith");
+    glGenVertexArrays(1, &g.skyVao);
     g.litViewProj = glGetUniformLocation(g.litProgram, "uViewProj");
     g.litLightDir = glGetUniformLocation(g.litProgram, "uLightDir");
     g.litEye = glGetUniformLocation(g.litProgram, "uEye");
@@ -484,6 +542,8 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     Quaternion rot = Quaternion::Euler(50, 0, 0);
     float fov = 60, nearP = 0.3f, farP = 1000;
     Color bg(0.19215687f, 0.3019608f, 0.4745098f, 1);
+    bool sky = false;
+    Color skyHorizon, skyZenith;
     const Camera* cam = Camera::main();
     if (!cam && !world.cameras().empty()) cam = world.cameras().front();
     if (cam) {
@@ -491,6 +551,7 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         rot = cam->transform()->rotation();
         fov = cam->fieldOfView, nearP = cam->nearClipPlane, farP = cam->farClipPlane;
         bg = cam->backgroundColor;
+        sky = cam->sky, skyHorizon = cam->skyHorizonColor, skyZenith = cam->skyZenithColor;
     }
     float scale = std::clamp(QualitySettings::resolutionScale(), 0.05f, 1.0f);
     int rw = std::max(1, static_cast<int>(std::lround(width * scale)));
@@ -507,6 +568,7 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     // ---- collect
     for (int p = 0; p < kPrimCount; ++p) g.opaque[p].clear(), g.casters[p].clear();
     g.faded.clear();
+    g.texBatchCount = 0;
     g.blobs.clear();
     g.blobRoots.clear();
     g.particles.clear();
@@ -517,6 +579,12 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         Vector3 ls = t->lossyScale();
         Mat4 object = TRS(t->position(), t->rotation(), ls);
         Color c = r->EffectiveColor();
+        TexUse tex;
+        if (const Material* m = r->EffectiveMaterial(0); m && !m->mainTexture.empty()) {
+            tex.tex = g.textures.Get(m->mainTexture, true).id;
+            tex.st[0] = m->mainTextureScale.x, tex.st[1] = m->mainTextureScale.y;
+            tex.st[2] = m->mainTextureOffset.x, tex.st[3] = m->mainTextureOffset.y;
+        }
         Prim prims[3];
         Mat4 mats[3];
         int n = Pieces(*r, object, prims, mats);
@@ -533,9 +601,10 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
                                      std::fabs(mats[k].at(0, 2)) + std::fabs(mats[k].at(1, 2)) + std::fabs(mats[k].at(2, 2))});
             Prim shown = extent < lodSize * std::max(depth, 0.1f) ? Coarse(prims[k]) : prims[k];
             if (faded) {
-                g.faded.push_back({depth, shown, inst});
+                g.faded.push_back({depth, shown, inst, tex});
             } else {
-                g.opaque[shown].push_back(inst);
+                if (tex.tex) g.TexturedList(shown, tex).push_back(inst);
+                else g.opaque[shown].push_back(inst);
                 if (casts && planarShadows) g.casters[Coarse(prims[k])].push_back(inst);
             }
         }
@@ -600,12 +669,42 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
 
+    if (sky) {
+        // Behind everything: no depth written, so the scene draws over it.
+        Vector3 right = rot * Vector3::right(), up = rot * Vector3::up();
+        float tanY = std::tan(fov * 0.5f * 3.14159265f / 180.0f);
+        glUseProgram(g.skyProgram);
+        glUniform3f(g.skyFwd, fwd.x, fwd.y, fwd.z);
+        glUniform3f(g.skyRight, right.x, right.y, right.z);
+        glUniform3f(g.skyUp, up.x, up.y, up.z);
+        glUniform2f(g.skyTan, tanY * static_cast<float>(width) / std::max(height, 1), tanY);
+        glUniform3f(g.skyHorizon, skyHorizon.r, skyHorizon.g, skyHorizon.b);
+        glUniform3f(g.skyZenith, skyZenith.r, skyZenith.g, skyZenith.b);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(g.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++st.drawCalls;
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+    }
+
     glUseProgram(g.litProgram);
+    glUniform1i(g.litTex, 0);
+    glUniform1f(g.litUseTex, 0);
     glUniformMatrix4fv(g.litViewProj, 1, GL_FALSE, viewProj.m);
     glUniform3f(g.litLightDir, lightDir.x, lightDir.y, lightDir.z);
     glUniform3f(g.litEye, eye.x, eye.y, eye.z);
     glUniform3f(g.litFogColor, bg.r, bg.g, bg.b);
     for (int p = 0; p < kPrimCount; ++p) st.drawCalls += g.DrawInstances(static_cast<Prim>(p), g.opaque[p].data(), g.opaque[p].size());
+    for (size_t i = 0; i < g.texBatchCount; ++i) {
+        const TexBatch& b = g.texBatches[i];
+        g.UseTexture(b.tex);
+        st.drawCalls += g.DrawInstances(b.prim, b.list.data(), b.list.size());
+    }
+    glUniform1f(g.litUseTex, 0);
 
     // Shadows: darken the ground once per pixel (the stencil keeps overlaps from darkening twice).
     bool anyCaster = false;
@@ -642,7 +741,11 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const Faded& f : g.faded) st.drawCalls += g.DrawInstances(f.prim, &f.inst, 1);
+        for (const Faded& f : g.faded) {
+            g.UseTexture(f.tex);
+            st.drawCalls += g.DrawInstances(f.prim, &f.inst, 1);
+        }
+        glUniform1f(g.litUseTex, 0);
         glDepthMask(GL_TRUE);
     }
 

@@ -4,6 +4,7 @@
 namespace platform {
 
 class RenderWorld;
+class GLTextures;
 
 // What the last drawn frame held, for the frame-time overlay and benchmarks.
 struct RenderStats {
@@ -19,7 +20,8 @@ struct RenderStats {
 };
 
 // Draws the render world with OpenGL 3.3 core (shaders written so they also compile as GLES 3.0):
-// every mesh renderer as its lit primitive in its effective colour (faded ones blended back to front),
+// the camera's sky, if it has one, then every mesh renderer as its lit primitive in its effective colour
+// (times its material's main texture, projected from the world along each face's axis) (faded ones blended back to front),
 // sprites and particles as camera-facing billboards, shadows on the ground under whatever stands on it,
 // seen from the main camera. The quality level sets the resolution scale of the scene image and
 // whether planar shadows are drawn (blobs otherwise).
@@ -39,6 +41,8 @@ public:
     void Render(const RenderWorld& world, int width, int height);
 
     const RenderStats& stats() const { return stats_; }
+    // The pictures loaded for materials' textures; the interface draws its images from the same cache.
+    GLTextures& textures();
 
 private:
     struct Impl;

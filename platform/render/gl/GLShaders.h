@@ -48,18 +48,55 @@ in vec4 vColor;
 uniform vec3 uLightDir;
 uniform vec3 uEye;
 uniform vec3 uFogColor;
+uniform sampler2D uTex;
+uniform float uUseTex;
+uniform vec4 uTexST;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
+    vec3 base = vColor.rgb;
+    if (uUseTex > 0.5) {
+        // Projected from the world along the face's main axis, so a texture tiles evenly over boxes of
+        // any size; `uTexST` is the tiles per unit (xy) and the offset (zw).
+        vec3 a = abs(n);
+        vec2 uv = a.y >= a.x && a.y >= a.z ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
+        base *= texture(uTex, uv * uTexST.xy + uTexST.zw).rgb;
+    }
     vec3 v = normalize(uEye - vWorld);
     float diffuse = max(dot(n, uLightDir), 0.0);
     float hemi = 0.5 + 0.5 * n.y;
     vec3 ambient = mix(vec3(0.36, 0.34, 0.40), vec3(0.62, 0.66, 0.72), hemi);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.25;
-    vec3 c = vColor.rgb * (ambient + diffuse * vec3(0.78, 0.74, 0.66)) + rim;
+    vec3 c = base * (ambient + diffuse * vec3(0.78, 0.74, 0.66)) + rim;
     float dist = length(uEye - vWorld);
     float fog = clamp((dist - 60.0) / 140.0, 0.0, 0.6);
     fragColor = vec4(mix(c, uFogColor, fog), vColor.a);
+}
+)"};
+
+// The sky: a full-screen triangle behind everything, a gradient by the height of the view ray; below
+// the horizon nothing is drawn.
+inline constexpr GLShaderSource kSkyShader = {
+    R"(out vec2 vNdc;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)",
+    R"(in vec2 vNdc;
+uniform vec3 uFwd;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec2 uTan;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 d = normalize(uFwd + uRight * (vNdc.x * uTan.x) + uUp * (vNdc.y * uTan.y));
+    if (d.y < 0.0) discard;
+    float t = pow(d.y, 0.6);
+    fragColor = vec4(mix(uHorizon, uZenith, t), 1.0);
 }
 )"};
 

@@ -12,6 +12,8 @@
 #include "game/core/MenuHome.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
+#include "gameutils/DataManager.h"
+#include "platform/ui/Text.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Random.h"
 #include "platform/tween/TweenSystem.h"
@@ -242,3 +244,25 @@ TEST(BonusSet, ReportsUpToTwoActiveBonusesInOrder) {
 }
 
 }  // namespace
+
+// The home and win screens name the level; each count of the cops makes the counter hop and settle.
+TEST_F(MenuFlowTest, TheScreensShowTheLevelAndTheCounterHopsOnEachCount) {
+    StartAtLevel(3);
+    EXPECT_EQ(Find("UI/MenuHome/tLevel")->GetComponent<Text>()->text, "LEVEL 3");
+    game().SetState(States::Playing);
+    game().Win();
+    EXPECT_EQ(Find("UI/MenuWin/iPanel/tLevel")->GetComponent<Text>()->text, "LEVEL 3") << "the level just won, not the next";
+    EXPECT_EQ(HLBehaviour::DATAMANAGER->GetLevel(), 4);
+
+    game().SetState(States::Playing);
+    Transform* counter = Find("UI/MenuGame/Counter/copUI")->transform();
+    game().menuGame->SetCopUI(2);
+    float highest = 0;
+    for (int i = 0; i < 10; ++i) {
+        Frames(1);
+        highest = std::max(highest, counter->localPosition().y);
+    }
+    EXPECT_GT(highest, 10) << "the counter did not hop";
+    Frames(30);
+    EXPECT_NEAR(counter->localPosition().y, 0, 1e-3) << "the counter did not settle back";
+}

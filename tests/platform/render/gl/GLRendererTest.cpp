@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -17,7 +18,10 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/GameObject.h"
+#include "platform/assets/Resources.h"
+#include "platform/render/gl/PngWriter.h"
 #include "tests/platform/render/gl/GLTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace platform;
 
@@ -128,4 +132,71 @@ TEST_F(GLRendererTest, DrawsLitColoursAndBlendsFadedSolids) {
     Color wall = At({-3, 1, -0.5f});
     EXPECT_GT(wall.b, wall.r + 0.1f) << "the faded wall is not drawn";
     EXPECT_GT(wall.r, 0.3f) << "the faded wall hides what is behind it instead of blending";
+}
+
+// A material's texture darkens or keeps its colour where the picture is dark or light, tiled over the
+// world by its scale; a missing picture is reported once by name and the surface drawn in its colour.
+TEST_F(GLRendererTest, TexturesModulateTheColourAndAMissingOneIsReportedOnce) {
+    if (rerun) return;
+    test_support::TempDir dir;
+    std::vector<uint8_t> half(64 * 64 * 4, 255);  // left half black, right half white
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x) half[(y * 64 + x) * 4] = half[(y * 64 + x) * 4 + 1] = half[(y * 64 + x) * 4 + 2] = 0;
+    std::filesystem::create_directories(dir / "Tex");
+    std::string error;
+    ASSERT_TRUE(WritePng(dir / "Tex/Half.png", half.data(), 64, 64, error)) << error;
+    const std::string root = Resources::Root();
+    Resources::SetRoot(dir.Path().string());
+
+    MeshRenderer* ground = nullptr;
+    for (MeshRenderer* r : world->meshRenderers())
+        if (r->gameObject()->name == "Ground") ground = r;
+    ASSERT_NE(ground, nullptr);
+    Material* m = ground->material();
+    m->mainTexture = "Tex/Half";
+    m->mainTextureScale = Vector2(0.1f, 0.1f);  // one picture every 10 units
+    Draw(2);
+    Color dark = At({2, 0, -3}), light = At({-3, 0, -3});  // u = 0.2 and 0.7 (wrapped)
+    EXPECT_LT(dark.r, 0.05f) << "the black half of the picture";
+    EXPECT_GT(light.r, 0.3f) << "the white half keeps the material's colour";
+
+    test_support::LogCapture log;
+    m->mainTexture = "Tex/Missing";
+    Draw(2);
+    Draw(2);
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 1u) << "reported once, not every frame";
+    EXPECT_NE(errors[0].text.find("picture \"Tex/Missing\""), std::string::npos) << errors[0].text;
+    EXPECT_NE(errors[0].text.find("Missing.png: cannot open"), std::string::npos) << errors[0].text;
+    EXPECT_NEAR(At({2, 0, -3}).r, At({-3, 0, -3}).r, 0.05f) << "drawn untextured";
+    Resources::SetRoot(root);
+}
+
+// The sky fills what is above the horizon; below it, where nothing is drawn, the background shows.
+TEST_F(GLRendererTest, TheSkyFillsAboveTheHorizonOnly) {
+    if (rerun) return;
+    camera->transform()->SetPosition({0, 2, -9});
+    camera->transform()->SetEulerAngles({0, 0, 0});  // level: the upper half of the view is above the horizon
+    camera->backgroundColor = Color(1, 0, 1, 1);
+    camera->skyHorizonColor = Color(0.8f, 0.9f, 1, 1);
+    camera->skyZenithColor = Color(0.2f, 0.4f, 0.9f, 1);
+    auto pixel = [](int x, int y) {
+        unsigned char px[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return Color(px[0] / 255.f, px[1] / 255.f, px[2] / 255.f);
+    };
+    Draw(2);
+    EXPECT_NEAR(pixel(kW / 2, kH - 2).g, 0, 0.01f) << "no sky: the background";
+    camera->sky = true;
+    Draw(2);
+    Color top = pixel(kW / 2, kH - 2), nearHorizon = pixel(2, kH / 2 + 4);
+    EXPECT_GT(top.b, 0.8f);
+    EXPECT_LT(top.r, nearHorizon.r) << "deeper blue overhead than at the horizon";
+    EXPECT_NEAR(nearHorizon.g, 0.9f, 0.08f);
+    // Looking down past the ground's edge: below the horizon the background stays.
+    camera->transform()->SetEulerAngles({-20, 0, 0});
+    camera->transform()->SetPosition({0, 2, 30});
+    Draw(2);
+    Color below = pixel(kW / 2, 2);
+    EXPECT_NEAR(below.g, 0, 0.01f) << "the sky is not drawn below the horizon";
 }

@@ -1,4 +1,5 @@
 // The PNG writer behind screenshots: what it writes reads back pixel for pixel; failures name the file.
+#include "platform/render/gl/PngReader.h"
 #include "platform/render/gl/PngWriter.h"
 
 #include <gtest/gtest.h>
@@ -30,4 +31,40 @@ TEST(PngWriter, RefusesWithTheFileAndTheProblem) {
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(platform::WritePng(dir / "empty.png", px, 0, 1, error));
     EXPECT_NE(error.find("empty image"), std::string::npos) << error;
+}
+
+// The reader behind textures and interface pictures: what the writer wrote comes back as it was; a
+// file that is not a picture, or a damaged one, is refused naming the file and the problem.
+TEST(PngReader, ReadsBackWhatWasWrittenAndRefusesDamagedFiles) {
+    test_support::TempDir dir;
+    const int w = 5, h = 4;
+    std::vector<uint8_t> px(w * h * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 53 + 7);
+    std::string file = dir / "picture.png", error;
+    ASSERT_TRUE(platform::WritePng(file, px.data(), w, h, error)) << error;
+    std::vector<uint8_t> back;
+    int bw = 0, bh = 0;
+    ASSERT_TRUE(platform::ReadPng(file, back, bw, bh, error)) << error;
+    EXPECT_EQ(bw, w);
+    EXPECT_EQ(bh, h);
+    EXPECT_EQ(back, px);
+
+    std::string bytes = test_support::ReadBytes(file);
+    const std::pair<std::string, std::string> bad[] = {
+        {"missing.png", "cannot open"},
+        {"text.png", "not a PNG file"},
+        {"cut.png", "damaged PNG"},
+        {"garbled.png", "damaged PNG"},
+    };
+    test_support::WriteBytes(dir / "text.png", "{\"type\": \"Material\"}");
+    test_support::WriteBytes(dir / "cut.png", bytes.substr(0, bytes.size() / 2));
+    std::string garbled = bytes;
+    for (size_t i = 40; i < garbled.size() - 12; ++i) garbled[i] = static_cast<char>(garbled[i] ^ 0x5a);
+    test_support::WriteBytes(dir / "garbled.png", garbled);
+    for (const auto& [name, problem] : bad) {
+        std::string path = dir / name;
+        error.clear();
+        EXPECT_FALSE(platform::ReadPng(path, back, bw, bh, error)) << name;
+        EXPECT_NE(error.find(path + ": " + problem), std::string::npos) << error;
+    }
 }

@@ -9,6 +9,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/RectTransform.h"
@@ -120,6 +121,12 @@ TEST_F(UiRendererTest, RectTransformPlacesAWidget) {
     EXPECT_FLOAT_EQ(r.y, 30);
     EXPECT_FLOAT_EQ(r.w, 100);
     EXPECT_FLOAT_EQ(r.h, 60);
+
+    back->transform()->SetLocalPosition({5, 12, 0});  // as an animation of the object moves it: y up
+    Frame();
+    r = RectOf("bBack");
+    EXPECT_FLOAT_EQ(r.x, 25);
+    EXPECT_FLOAT_EQ(r.y, 18);
 }
 
 TEST_F(UiRendererTest, AClickNeedsPressAndReleaseOnAClickableButton) {
@@ -204,4 +211,52 @@ TEST_F(UiRendererTest, ARaycastTargetImageStopsPressesToWhatLiesUnderIt) {
     Frame();
     Tap(p.cx(), p.cy());
     EXPECT_EQ(clicks, "bClose;bPlay;");
+}
+
+// A row of cards (two of three shown, as the bonus offer does): side by side, centred in the row's
+// rectangle, whatever positions the cards' own RectTransforms hold; the children of a card are placed
+// in the card; a row too wide for its rectangle shrinks as a whole.
+TEST_F(UiRendererTest, HorizontalLayoutCentresTheShownCardsAndPlacesTheirParts) {
+    GameObject* cards = GameObject::Create("Cards");
+    auto* box = cards->AddComponent<RectTransform>();
+    box->anchor = {0.5f, 0.5f};
+    box->sizeDelta = {560, 400};
+    cards->AddComponent<HorizontalLayout>()->spacing = 30;
+    GameObject* hidden = nullptr;
+    for (const char* name : {"CardA", "CardB", "CardC"}) {
+        Button* card = AddButton(name, cards->transform());
+        if (std::string(name) == "CardB") hidden = card->gameObject();
+        auto* rt = card->gameObject()->AddComponent<RectTransform>();
+        rt->sizeDelta = {250, 360};
+        rt->anchoredPosition = {-400, 0};  // ignored inside a row
+        GameObject* icon = GameObject::Create("Icon", card->transform());
+        icon->AddComponent<Image>();
+        auto* irt = icon->AddComponent<RectTransform>();
+        irt->anchor = {0.5f, 0.75f};
+        irt->sizeDelta = {100, 100};
+    }
+    hidden->SetActive(false);
+    Frame();
+
+    Rect a = RectOf("CardA"), c = RectOf("CardC");
+    EXPECT_FLOAT_EQ(a.w, 250);
+    EXPECT_FLOAT_EQ(c.x - (a.x + a.w), 30) << "cards apart by the spacing";
+    EXPECT_FLOAT_EQ(a.y, c.y);
+    EXPECT_NEAR((a.x + c.x + c.w) / 2, kW / 2.0f, 0.01f) << "the pair is centred";
+    EXPECT_NEAR(a.cy(), kH / 2.0f, 0.01f);
+    int icons = 0;
+    for (const auto& w : ui.Rects()) {
+        if (w.path != "Cards/CardA/Icon" && w.path != "Cards/CardC/Icon") continue;
+        const Rect& card = w.path == "Cards/CardA/Icon" ? a : c;
+        ++icons;
+        EXPECT_NEAR(w.x + w.w / 2, card.cx(), 0.01f) << w.path;
+        EXPECT_NEAR(w.y + w.h / 2, card.y + card.h * 0.25f, 0.01f) << w.path << ": anchored in its card, y up";
+    }
+    EXPECT_EQ(icons, 2);
+
+    box->sizeDelta = {265, 400};  // half the width the two cards need
+    Frame();
+    a = RectOf("CardA"), c = RectOf("CardC");
+    EXPECT_NEAR(a.w, 125, 0.01f);
+    EXPECT_NEAR(c.x + c.w - a.x, 265, 0.01f) << "the shrunk row fills its rectangle";
 }
