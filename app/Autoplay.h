@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/core/Vector3.h"
 
@@ -39,6 +40,13 @@ private:
     float detourUntil_ = 0;
     platform::Vector3 detour_;
     bool stickHeld_ = false;
+    // Level machines: a goal for the leader when a plate or a knock barrel is worth it; false
+    // otherwise. `stop` asks to stand still where the leader is.
+    bool MachineGoal(const platform::Vector3& at, platform::Vector3& goal, bool& stop);
+    // The plate the horde is gathering on (its instance id), since when, and the plates given up on.
+    int plate_ = 0;
+    float plateSince_ = 0;
+    std::vector<int> platesGivenUp_;
 };
 
 }  // namespace horde
