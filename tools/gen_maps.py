@@ -154,7 +154,7 @@ def plate(L, name, pos, weight, events=(), on=(), off=()):
             {"name": "Frame", "scale": [1, 0.1, 1], "children": [
                 {"name": "Top", "position": [0, 1.5, 0], "components": [renderer('PlateOff', 'Box', [3, 1, 3], [0, 0.5, 0])]}]},
             {"name": "Sign", "position": [1.9, 0, 1.9], "components": [{"type": "LookAtConstraint"}, {"type": "LookAtCamera"}],
-             "children": [{"name": "Count", "components": [{"type": "Text", "fields": {"fontSize": 40}}]},
+             "children": [{"name": "Count", "position": [0, 1.4, 0], "components": [{"type": "Text", "fields": {"fontSize": 44, "worldSpace": True}}]},
                           {"name": "Board", "position": [0, 1.4, 0], "components": [renderer('Sign', 'Box', [1.0, 0.5, 0.05])]},
                           {"name": "Pole", "components": [renderer('Pole', 'Cylinder', [0.08, 1.2, 0.08], [0, 0.6, 0])]}]}]}
 

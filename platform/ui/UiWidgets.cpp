@@ -20,7 +20,7 @@ bool Button::Click() {
 
 HL_DEFINE_TYPE(Text)
 void Text::Reflect(TypeBuilder<Text>& t) {
-    t.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize);
+    t.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize).Field("worldSpace", &Text::worldSpace);
 }
 
 HL_DEFINE_TYPE(Image)
