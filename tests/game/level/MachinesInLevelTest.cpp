@@ -3,6 +3,7 @@
 // knocking the leader down.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "game/level/Explosive.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
+#include "platform/assets/SceneDump.h"
+#include "platform/core/Reflection.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "tests/game/GameFixture.h"
@@ -133,6 +136,56 @@ TEST_F(MachinesInLevelTest, CarKnocksTheLeaderDownAndItGetsUp) {
     for (int i = 0; i < 500 && !leader->enabled(); ++i) Frames(1);
     EXPECT_TRUE(leader->enabled()) << "the leader got up";
     EXPECT_TRUE(leader->isZombie);
+}
+
+// Level 4: a timed barrel smokes from the level's creation and explodes by itself its delay after
+// play starts.
+TEST_F(MachinesInLevelTest, TimedBarrelSmokesThenExplodesAfterItsDelay) {
+    PlayerPrefs::SetInt("LEVEL1", 4);
+    StartGame(5);
+    GameObject* go = Machine("BarrelP1");
+    ASSERT_NE(go, nullptr);
+    auto* barrel = go->GetComponent<Explosive>();
+    ASSERT_GT(barrel->delayed, 0);
+    EXPECT_TRUE(barrel->particles->isPlaying());
+    EXPECT_EQ(barrel->particles->emissionRate, 10);
+    Frames(100);  // time on the home screen does not count
+    EXPECT_FALSE(barrel->exploded());
+    HLBehaviour::GAME->SetState(Game::States::Playing);
+    const int steps = static_cast<int>(barrel->delayed / 0.02f + 0.5f);
+    Frames(steps - 5);
+    EXPECT_FALSE(barrel->exploded());
+    Frames(10);
+    EXPECT_TRUE(barrel->exploded());
+}
+
+// The scene dump of the last two levels shows every machine class with each of its reflected fields
+// by name, and the explosives' class-wide values.
+TEST_F(MachinesInLevelTest, DumpShowsEveryFieldOfTheMachines) {
+    std::set<std::string> seen;
+    const std::vector<std::string> classes = {"PressionPlate", "ObstacleEvent", "DestroyEvent", "Destructible", "Events",
+                                              "Explosive", "ExplosionEvent", "Car"};
+    for (int level : {9, 10}) {
+        Play(level);
+        Frames(2);
+        Json objects = SceneDump::Objects(engine->scene());
+        for (const Json& o : objects) {
+            for (const std::string& name : classes) {
+                if (!o["components"].contains(name)) continue;
+                seen.insert(name);
+                const Json& c = o["components"][name];
+                TypeRegistry::Find(name)->ForEachField([&](const FieldInfo& f) {
+                    EXPECT_TRUE(c.contains(f.name)) << name << "." << f.name << " on " << o["path"];
+                });
+            }
+        }
+        StopEngine();
+    }
+    for (const std::string& name : classes) EXPECT_EQ(seen.count(name), 1u) << name;
+    StartEngine();
+    Json statics = SceneDump::Statics();
+    EXPECT_EQ(statics["Explosive"]["PUSH_FORCE"], 65);
+    EXPECT_EQ(statics["Explosive"]["CONTACT_FORCE"], 5);
 }
 
 }  // namespace
