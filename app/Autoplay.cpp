@@ -148,6 +148,13 @@ void Autoplay::OnPlaying() {
             return;
         }
         goal = best->transform()->position();
+        // Standing on the prey's head (after a jump or a fall) the leader can never bite it: step off.
+        const Vector3 below = goal - at;
+        if (-below.y > 1.0f && below.x * below.x + below.z * below.z < 1.0f) {
+            detour_ = at + Vector3{Random::Range(-6.0f, 6.0f), 0, Random::Range(-6.0f, 6.0f)};
+            detourUntil_ = Time::time + 1.5f;
+            goal = detour_;
+        }
     }
     NavMeshPath path;
     Vector3 next = goal;

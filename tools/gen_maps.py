@@ -244,7 +244,7 @@ def build(index):
     player_cell = (cs[n // 2], cs[-1])
     plazas = [c for c in grid if c != player_cell]
     rng.shuffle(plazas)
-    n_plazas = min(len(plazas), 2 + index // 2 + (1 if index >= 2 else 0))
+    n_plazas = min(len(plazas), len(MACHINES[index]) + (1 if index >= 1 else 0) + index // 3)
     plazas = plazas[:n_plazas]
     walls, machines, climbable_names = [], [], []
     k = 0
@@ -253,8 +253,14 @@ def build(index):
             continue
         h = rng.choice([2.5, 3, 3.5, 4, 5])
         sx, sz = rng.uniform(4.2, 5.5), rng.uniform(4.2, 5.5)
-        extra = [{"type": "Climbable"}] if index >= 1 and h >= 4 else []
-        walls.append(box(f"Wall{k}", [x, h / 2, z], [sx, h, sz], rng.choice(['MapWall', 'MapWallDark']), extra=extra))
+        wall = box(f"Wall{k}", [x, h / 2, z], [sx, h, sz], rng.choice(['MapWall', 'MapWallDark']))
+        if index >= 1 and h >= 4:
+            # A climbable building with a roof zombies can stand on.
+            wall["components"].append({"type": "Climbable"})
+            wall["children"] = [{"name": "Roof", "position": [0, 0.5, 0], "scale": [1.02, round(0.1 / h, 4), 1.02],
+                                 "layer": "Ground", "components": [{"type": "BoxCollider"}, renderer('DecorRoof'),
+                                                                   {"type": "Climbable"}]}]
+        walls.append(wall)
         k += 1
     for b, (p, s) in enumerate([((0, 0.5, -half + 0.5), (size + 2, 1, 1)), ((0, 0.5, half - 0.5), (size + 2, 1, 1)),
                                 ((-half + 0.5, 0.5, 0), (1, 1, size)), ((half - 0.5, 0.5, 0), (1, 1, size))]):
@@ -276,7 +282,7 @@ def build(index):
         if kind == 'post':
             cop_spots.append(near(c, 0, 0))
         elif kind == 'terrace':
-            h = 1.0 if index < 5 else 1.4
+            h = [1.0, 1.2, 1.4][min(2, index // 3)]
             t = terrace(f"Terrace{tag}", [c[0], 0, c[1]], (4.5, 4.5), h, rng.choice(['+x', '-x', '-z']))
             walls.extend(t)
             cop_spots.append([c[0], h, c[1]])
