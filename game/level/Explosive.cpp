@@ -75,10 +75,21 @@ void Explosive::OnCollisionEnter(const Collision& collision) {
     const bool isBullet = bullet || other->CompareTag("Bullet");
     if (!isBullet) {
         if (!onContact || collision.relativeVelocity.Magnitude() <= CONTACT_FORCE) return;
-    } else if (auto* b = dynamic_cast<Behaviour*>(bullet)) {
-        b->CallMethod("Destroy");
+    } else {
+        auto* b = dynamic_cast<Behaviour*>(bullet);
+        if (!b || !b->CallMethod("Destroy")) ShrinkAway(other);
     }
     Activate();
+}
+
+void Explosive::ShrinkAway(GameObject* bullet) {
+    // A bullet without its own removal: shrunk away over 0.5 s, then put aside in the level's trash.
+    Ref<GameObject> go(bullet);
+    Tween::Scale(*bullet->transform(), Vector3::zero(), 0.5f).OnComplete([go] {
+        if (!go) return;
+        go->SetActive(false);
+        if (GAME && GAME->trash) go->transform()->SetParent(GAME->trash.get(), true);
+    });
 }
 
 void Explosive::OnTriggerEnter(Collider* other) {

@@ -54,6 +54,7 @@ public:
 
 private:
     void Blast();
+    static void ShrinkAway(platform::GameObject* bullet);
     platform::Vector3 Centre() const;
     std::vector<platform::Ref<platform::Collider>> CollidersArray() const;
 

@@ -125,12 +125,14 @@ TEST_F(ExplosiveTest, CopTouchExplodesOtherFiguresDoNot) {
 // broken pieces are gone 4 s after that (3 s lying, 1 s shrinking).
 TEST_F(ExplosiveTest, BulletSetsItOffAndPiecesShrinkAway) {
     Barrel b = MakeBarrel(false);
-    Shoot("Bullet", 3);
+    GameObject* bullet = Shoot("Bullet", 3);
     int toContact = FramesUntil([&] { return b.smoke->isPlaying(); }, 100);
     ASSERT_LT(toContact, 100) << "the bullet never set it off";
     EXPECT_FALSE(b.explosive->exploded());
     Frames(95);  // 1.9 s after the hit
     EXPECT_FALSE(b.explosive->exploded());
+    EXPECT_FALSE(bullet->activeSelf()) << "the bullet was shrunk away";
+    EXPECT_NEAR(bullet->transform()->localScale().x, 0, 1e-5f);
     Frames(10);
     ASSERT_TRUE(b.explosive->exploded());
     EXPECT_NEAR(b.smoke->emissionRate, 100, 1e-3f) << "the smoke grew to 100 per second over 2 s";
