@@ -181,8 +181,8 @@ def roundabout(name, pos, radius, speed):
     return {"name": name, "position": r2([pos[0], 0, pos[2]]),
             "components": [{"type": "Rotating", "fields": {"speed": speed, "axis": [0, 1, 0]}}],
             "children": [
-                {"name": "Island", "layer": "Wall", "scale": [2, 0.3, 2], "position": [0, 0.15, 0],
-                 "components": [{"type": "BoxCollider"}, renderer('Terrace', 'Cylinder')]},
+                {"name": "Island", "scale": [7, 0.04, 7], "position": [0, 0.02, 0],
+                 "components": [renderer('Terrace', 'Cylinder')]},
                 {"name": "Car", "position": [radius, 0.55, 0], "layer": "Default", "components": [
                     {"type": "Rigidbody", "fields": {"isKinematic": True, "useGravity": False}},
                     {"type": "BoxCollider", "fields": {"size": [1.6, 1.0, 3.2]}},
@@ -283,7 +283,7 @@ def build(index):
             cop_spots.append(near(c, 0, 0))
         elif kind == 'terrace':
             h = [1.0, 1.2, 1.4][min(2, index // 3)]
-            t = terrace(f"Terrace{tag}", [c[0], 0, c[1]], (4.5, 4.5), h, rng.choice(['+x', '-x', '-z']))
+            t = terrace(f"Terrace{tag}", [c[0], 0, c[1]], (6, 6), h, rng.choice(['+x', '-x', '-z']))
             walls.extend(t)
             cop_spots.append([c[0], h, c[1]])
         elif kind == 'crates':
@@ -310,18 +310,18 @@ def build(index):
             cop_spots.append(near(c, 2.5, -2.5))
         elif kind == 'contact':
             # Barrels that a hard knock sets off, between the street and the post.
-            machines.append(explosive(L, f"Barrel{tag}A", near(c, -1.5, 1.5), 'contact'))
-            machines.append(explosive(L, f"Barrel{tag}B", near(c, 1.5, -1.5), 'contact'))
-            cop_spots.append(near(c, 0, -3))
+            machines.append(explosive(L, f"Barrel{tag}A", near(c, -3.6, 0), 'contact'))
+            machines.append(explosive(L, f"Barrel{tag}B", near(c, 3.6, 1.0), 'contact'))
+            cop_spots.append(near(c, 0, 0))
         elif kind == 'timer':
             machines.append(explosive(L, f"Barrel{tag}", near(c, 0, 0), 'timer', look='BarrelTimer',
                                       delayed=25 + 5 * (index % 3), radius=5))
-            cop_spots.append(near(c, 1.5, 1.5))
+            cop_spots.append(near(c, 3.6, 0))
         elif kind == 'flame':
             # A brazier and a barrel beside it: push the barrel into the fire.
             machines.append(fire(f"Fire{tag}", near(c, -3, -3)))
-            machines.append(explosive(L, f"Barrel{tag}", near(c, -1.2, -1.2), 'plain'))
-            cop_spots.append(near(c, 1.5, 1.5))
+            machines.append(explosive(L, f"Barrel{tag}", near(c, -1.6, -1.6), 'plain'))
+            cop_spots.append(near(c, 2.2, 1.0))
         elif kind == 'rocket':
             # A rocket aimed at the post; a plate lights the flame under it.
             target = near(c, 3, -3)
@@ -330,11 +330,11 @@ def build(index):
             machines.append(fire(f"Flame{tag}", near(c, -1, 0), active=False))
             cop_spots.append(target)
         elif kind == 'car':
-            machines.append(roundabout(f"Roundabout{tag}", near(c, 0, 0), 4.0, 35 + 5 * index))
+            machines.append(roundabout(f"Roundabout{tag}", near(c, 0, 0), 5.0, 30 + 4 * index))
             machines.append({"name": f"Sign{tag}", "position": r2(near(c, -5.3, 5.3)), "components": [{"type": "LookAtConstraint"}, {"type": "LookAtCamera"}],
                              "children": [{"name": "Board", "position": [0, 2.2, 0], "components": [renderer('Sign', 'Box', [1.6, 0.8, 0.05])]},
                                           {"name": "Pole", "components": [renderer('Pole', 'Cylinder', [0.1, 2, 0.1], [0, 1, 0])]}]})
-            cop_spots.append(near(c, 5.5, -5.5))
+            cop_spots.append(near(c, 0, 0))
         elif kind == 'breakable_gate':
             # A crate whose chain lets a hidden crate appear and break at once, which blasts the post.
             machines.append(crate(L, f"Crate{tag}", near(c, -2.5, 2.5), events=f"Chain{tag}"))

@@ -14,6 +14,7 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "platform/assets/SceneDump.h"
+#include "platform/core/Random.h"
 #include "platform/core/Reflection.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -157,6 +158,27 @@ TEST_F(MachinesInLevelTest, TimedBarrelSmokesThenExplodesAfterItsDelay) {
     EXPECT_FALSE(barrel->exploded());
     Frames(10);
     EXPECT_TRUE(barrel->exploded());
+}
+
+// No level sets its machines off by itself while it waits on the home screen: figures placed round
+// their posts never start touching a barrel, and nothing is broken or thrown down yet.
+TEST_F(MachinesInLevelTest, LevelsWaitQuietlyOnTheHomeScreen) {
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE(level);
+        for (int seed : {1, 2}) {
+            Random::Seed(seed);
+            PlayerPrefs::SetInt("LEVEL1", level);
+            StartGame(100);
+            std::vector<Explosive*> explosives;
+            map()->gameObject()->GetComponentsInChildren<Explosive>(explosives, true);
+            for (Explosive* e : explosives) EXPECT_FALSE(e->exploded()) << e->transform()->GetPath();
+            std::vector<Destructible*> crates;
+            map()->gameObject()->GetComponentsInChildren<Destructible>(crates, true);
+            for (Destructible* d : crates) EXPECT_FALSE(d->isDone()) << d->transform()->GetPath();
+            EXPECT_EQ(static_cast<int>(map()->cops().size()), map()->copAmount);
+            StopEngine();
+        }
+    }
 }
 
 // The scene dump of the last two levels shows every machine class with each of its reflected fields
