@@ -79,8 +79,7 @@ def pieces(name, material, n, size, spread, mass):
                                     renderer(material, 'Box', size)]})
     return {"name": name, "active": False, "children": kids}
 
-dump(f'{A}/Prefabs/BarrelParts.json', pieces("BarrelParts", 'Barrel', 6, [0.35, 0.5, 0.1], 0.3, 0.3))
-dump(f'{A}/Prefabs/CarParts.json', pieces("CarParts", 'Car', 8, [0.7, 0.3, 0.5], 1.0, 0.6))
+dump(f'{A}/Prefabs/BarrelParts.json', pieces("BarrelParts", 'Barrel', 6, [0.35, 0.5, 0.1], 0.3, 2.5))
 
 # ---- level objects
 class Level:
@@ -98,7 +97,7 @@ def box(name, pos, size, material, layer="Wall", extra=None, rot=None):
     if rot: o["rotation"] = rot
     return o
 
-def explosive(L, name, pos, kind, look='Barrel', armed=True, push_to=None, delayed=-1, radius=4.5, force=900):
+def explosive(L, name, pos, kind, look='Barrel', armed=True, push_to=None, delayed=-1, radius=4.5, force=1200):
     """An explosive barrel: dynamic (the horde can push it), with its model, hidden pieces, fuse smoke
     and push marker. kind: 'contact' (a knock sets it off), 'plain' (a cop, a bullet, a flame or a chain),
     'timer', 'rocket' (pushed towards push_to when set off)."""
