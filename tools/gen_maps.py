@@ -261,8 +261,10 @@ def build(index):
                                                                    {"type": "Climbable"}]}]
         walls.append(wall)
         k += 1
-    for b, (p, s) in enumerate([((0, 0.5, -half + 0.5), (size + 2, 1, 1)), ((0, 0.5, half - 0.5), (size + 2, 1, 1)),
-                                ((-half + 0.5, 0.5, 0), (1, 1, size)), ((half - 0.5, 0.5, 0), (1, 1, size))]):
+    # The town's edge: walls high enough that no jump off a terrace or a ramp clears them.
+    bh = 2.5
+    for b, (p, s) in enumerate([((0, bh / 2, -half + 0.5), (size + 2, bh, 1)), ((0, bh / 2, half - 0.5), (size + 2, bh, 1)),
+                                ((-half + 0.5, bh / 2, 0), (1, bh, size)), ((half - 0.5, bh / 2, 0), (1, bh, size))]):
         walls.append(box(f"Border{b}", p, s, 'MapWallDark'))
 
     cop_spots = []
@@ -378,7 +380,7 @@ def build(index):
 
     px, pz = player_cell[0], min(player_cell[1], half - 4)
     # Walls between the camera (behind the player, towards +z) and the horde fade when it is near.
-    hide = [w["name"] for w in walls if w["name"].startswith("Wall") and "Ramp" not in w["name"]]
+    hide = [w["name"] for w in walls if w["name"].startswith(("Wall", "Border"))]
     root = {"name": L.name, "components": [
         {"type": "Map", "fields": {
             "aIAmount": walkers, "stationaryAmount": standing, "copAmount": cops, "sleepingCopsAmount": sleeping,
