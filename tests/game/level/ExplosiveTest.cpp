@@ -179,6 +179,31 @@ TEST_F(ExplosiveTest, DisarmedIgnoresContactsFlameSetsOffAndPushes) {
     EXPECT_NEAR(b.explosive->force(), Explosive::PUSH_FORCE, 1e-3f);
 }
 
+// A disarmed charge with a 4 s timer smokes from its creation and still goes off 4 s after play
+// starts (the timer calls Activate by name).
+TEST_F(ExplosiveTest, DisarmedTimerSmokesAndGoesOffOnTime) {
+    GameObject* go = GameObject::Create("Timed");
+    go->SetActive(false);
+    go->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    go->AddComponent<BoxCollider>();
+    auto* smoke = GameObject::Create("Smoke", go->transform())->AddComponent<ParticleSystem>();
+    smoke->playOnAwake = false;
+    auto* e = go->AddComponent<Explosive>();
+    e->delayed = 4;
+    e->isActive = false;
+    e->particles = smoke;
+    go->SetActive(true);
+    EXPECT_TRUE(smoke->isPlaying());
+    EXPECT_EQ(smoke->emissionRate, 10);
+    Frames(50);  // before play the timer does not run
+    EXPECT_FALSE(e->exploded());
+    e->Launch(Game::States::Playing);
+    Frames(195);
+    EXPECT_FALSE(e->exploded());
+    Frames(10);
+    EXPECT_TRUE(e->exploded());
+}
+
 // The blast reaches bodies in its sphere only, at most as many as its buffer holds.
 TEST_F(ExplosiveTest, BlastHandlesAtMostItsBuffer) {
     struct Case {
