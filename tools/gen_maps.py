@@ -61,9 +61,10 @@ dump(f'{A}/Prefabs/Smoke.json', {"name": "Smoke", "components": [
     particles([0.45, 0.45, 0.45, 0.7], 0, 0, 1.2, 0.35, 1.2, True, False, 'Cone', 15, 0.15, -0.05, 1.0, 128)]})
 # A flame: fire particles over a trigger volume tagged "Flame" that sets off explosives entering it.
 dump(f'{A}/Prefabs/Fire.json', {"name": "Fire", "tag": "Flame", "components": [
-    {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 1.2, "center": [0, 0.8, 0]}},
-    particles([1, 0.45, 0.05, 1], 30, 0, 1.5, 0.35, 0.7, True, True, 'Cone', 12, 0.35, -0.3, 1.0, 64)],
-    "children": [{"name": "Brazier", "components": [renderer('Brazier', 'Cylinder', [1.0, 0.6, 1.0], [0, 0.3, 0])]}]})
+    {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 1.2, "center": [0, 0.8, 0]}}],
+    "children": [{"name": "Brazier", "components": [renderer('Brazier', 'Cylinder', [1.0, 0.6, 1.0], [0, 0.3, 0])]},
+                 {"name": "Flames", "position": [0, 0.6, 0], "components": [
+                     particles([1, 0.45, 0.05, 1], 45, 0, 1.8, 0.45, 0.7, True, True, 'Cone', 12, 0.35, -0.3, 1.0, 96)]}]})
 # Splinters of a broken crate.
 dump(f'{A}/Prefabs/BreakEffect.json', {"name": "BreakEffect", "components": [
     particles([0.62, 0.43, 0.22, 1], 0, 16, 3, 0.18, 0.7, False, False, 'Sphere', 0, 0.4, 1.0, 0.5, 32)]})
