@@ -1,5 +1,6 @@
 #include "app/Autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,6 +15,8 @@
 #include "game/core/Game.h"
 #include "game/core/MenuHome.h"
 #include "game/level/Cam.h"
+#include "game/level/Explosive.h"
+#include "game/level/PressionPlate.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/level/Unit.h"
@@ -212,8 +215,14 @@ void Autoplay::OnPlaying() {
     };
     Vector3 goal;
     bool attacking = false;  // going for an armed cop
+    bool stop = false;
     if (Time::time < detourUntil_) {
         goal = detour_;
+    } else if (MachineGoal(at, goal, stop)) {
+        if (stop) {
+            ReleaseStick();
+            return;
+        }
     } else {
         // The nearest civilian or sleeping cop out of the cops' reach (any prey once the horde is strong);
         // failing that, the nearest armed cop; failing that, whatever is left.
@@ -235,6 +244,13 @@ void Autoplay::OnPlaying() {
         }
         goal = best->position;
         attacking = best->armed || inDanger(best->position);
+        // Standing on the prey's head (after a jump or a fall) the leader can never bite it: step off.
+        const Vector3 below = goal - at;
+        if (-below.y > 1.0f && below.x * below.x + below.z * below.z < 1.0f) {
+            detour_ = at + Vector3{Random::Range(-6.0f, 6.0f), 0, Random::Range(-6.0f, 6.0f)};
+            detourUntil_ = Time::time + 1.5f;
+            goal = detour_;
+        }
     }
     NavMeshPath path;
     Vector3 next = goal;
@@ -265,6 +281,62 @@ void Autoplay::OnPlaying() {
     Steer(dir);
 }
 
+bool Autoplay::MachineGoal(const Vector3& at, Vector3& goal, bool& stop) {
+    Map* map = HLBehaviour::GAME ? HLBehaviour::GAME->map() : nullptr;
+    Player* player = HLBehaviour::PLAYER.get();
+    if (!map || !player || !player->zombiesParent) return false;
+    const int horde = player->zombiesParent->childCount();
+    auto flat = [](Vector3 v) { return Vector3{v.x, 0, v.z}; };
+
+    // A knock barrel next to a cop: charge straight through it at full speed.
+    std::vector<Explosive*> barrels;
+    map->gameObject()->GetComponentsInChildren<Explosive>(barrels);
+    for (Explosive* e : barrels) {
+        if (!e->onContact || !e->isActive || e->exploded()) continue;
+        const Vector3 p = e->transform()->position();
+        if (Vector3::Distance(flat(p), flat(at)) > 12) continue;
+        bool copNear = false;
+        for (const auto& c : map->cops())
+            copNear = copNear || (c && Vector3::Distance(c->position(), p) < e->radius - 1);
+        if (!copNear) continue;
+        Vector3 through = flat(p - at);
+        if (through.SqrMagnitude() < 1e-4f) continue;
+        goal = p + through.Normalized() * 2;
+        return true;
+    }
+
+    // A plate the horde is big enough for: the leader stands on it until the horde around it fires it.
+    std::vector<PressionPlate*> plates;
+    map->gameObject()->GetComponentsInChildren<PressionPlate>(plates);
+    PressionPlate* target = nullptr;
+    for (PressionPlate* p : plates) {
+        if (p->GetInstanceID() == plate_) target = p;
+    }
+    if (target && (target->fired() || Time::time - plateSince_ > 20)) {
+        if (!target->fired()) platesGivenUp_.push_back(plate_);
+        target = nullptr;
+        plate_ = 0;
+    }
+    if (!target) {
+        float best = 25;
+        for (PressionPlate* p : plates) {
+            if (p->fired() || horde < p->maxWeight + 3) continue;
+            if (std::find(platesGivenUp_.begin(), platesGivenUp_.end(), p->GetInstanceID()) != platesGivenUp_.end()) continue;
+            float d = Vector3::Distance(flat(p->transform()->position()), flat(at));
+            if (d < best) {
+                best = d;
+                target = p;
+            }
+        }
+        if (!target) return false;
+        plate_ = target->GetInstanceID();
+        plateSince_ = Time::time;
+    }
+    goal = target->transform()->position();
+    stop = Vector3::Distance(flat(goal), flat(at)) < 0.6f;
+    return true;
+}
+
 void Autoplay::BeforeFrame() {
     Game* game = HLBehaviour::GAME.get();
     if (!game) return;
@@ -291,6 +363,8 @@ void Autoplay::BeforeFrame() {
                         if (k != BonusManager::Bonus::None)
                             bonusText_ += std::string(", bonus ") + EnumNames<BonusManager::Bonus>::names[static_cast<int>(k)];
                 dead_.clear();
+                plate_ = 0;
+                platesGivenUp_.clear();
             }
             OnPlaying();
             break;

@@ -62,6 +62,13 @@ private:
     };
     std::vector<Prey> prey_;
     std::unordered_set<int> dead_;  // ids of the zombies that died this level
+    // Level machines: a goal for the leader when a plate or a knock barrel is worth it; false
+    // otherwise. `stop` asks to stand still where the leader is.
+    bool MachineGoal(const platform::Vector3& at, platform::Vector3& goal, bool& stop);
+    // The plate the horde is gathering on (its instance id), since when, and the plates given up on.
+    int plate_ = 0;
+    float plateSince_ = 0;
+    std::vector<int> platesGivenUp_;
 };
 
 }  // namespace horde

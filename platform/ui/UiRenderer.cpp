@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/GameObject.h"
@@ -256,7 +257,18 @@ struct UiRenderer::Impl {
                 wd.label = text;
                 wd.fontSize = text->fontSize * scale;
                 ImVec2 size = font ? font->CalcTextSizeA(wd.fontSize, 1e9f, 0, text->text.c_str()) : ImVec2(wd.fontSize * text->text.size() * 0.6f, wd.fontSize);
-                if (b->GetComponent<RectTransform>()) {
+                if (text->worldSpace) {
+                    // Centred over the object where the main camera sees it; hidden behind the camera.
+                    Camera* camera = Camera::main();
+                    if (!camera) continue;
+                    Vector3 v = camera->WorldToViewportPoint(text->transform()->position());
+                    if (v.z <= 0) continue;
+                    float padX = 14 * scale, padY = 6 * scale;
+                    wd.w = size.x + 2 * padX;
+                    wd.h = size.y + 2 * padY;
+                    wd.x = v.x * w - wd.w * 0.5f;
+                    wd.y = (1 - v.y) * h - wd.h * 0.5f;
+                } else if (b->GetComponent<RectTransform>()) {
                     auto r = Resolve(b->transform());
                     wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
                 } else {

@@ -21,7 +21,8 @@ bool Button::Click() {
 
 HL_DEFINE_TYPE(Text)
 void Text::Reflect(TypeBuilder<Text>& t) {
-    t.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize).Field("plate", &Text::plate);
+    t.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize).Field("plate", &Text::plate)
+        .Field("worldSpace", &Text::worldSpace);
 }
 
 HL_DEFINE_TYPE(Image)

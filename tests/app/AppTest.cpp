@@ -55,7 +55,7 @@ TEST_F(AppTest, ScriptedRunShowsHomeWithTheLevelBuiltAndCountsLaunches) {
     ProgramRun first = Horde("--script " + script + " --dump " + dump);
     ASSERT_EQ(first.code, 0) << first.log;
     EXPECT_NE(first.log.find("HLManager : Initialize !"), std::string::npos);
-    EXPECT_NE(first.log.find("[Maps/Map] : 5 Map load !"), std::string::npos);
+    EXPECT_NE(first.log.find("[Maps/Map] : 10 Map load !"), std::string::npos);
     auto d = Dumps(dump);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["label"], "home");

@@ -35,9 +35,20 @@ protected:
         engine = std::make_unique<platform::Engine>();
         Hollin::InstallGameSystems(*engine);
     }
-    // A run of the game: engine, the game scene, and `frames` frames.
-    void StartGame(int frames = 1) {
-        StartEngine();
+    // The shipped content with the maps of a fixture folder in place of the shipped ones (a test level
+    // that places the shipped templates), built under the test's temporary directory.
+    std::string ShippedContentWithMaps(const std::string& mapsFolder) {
+        namespace fs = std::filesystem;
+        fs::path root = dir.Path() / "assets";
+        fs::create_directories(root);
+        for (const auto& e : fs::directory_iterator("assets"))
+            if (e.path().filename() != "Maps") fs::create_directory_symlink(fs::absolute(e.path()), root / e.path().filename());
+        fs::create_directory_symlink(fs::absolute(mapsFolder), root / "Maps");
+        return root.string();
+    }
+    // A run of the game: engine, the game scene (of `assets`), and `frames` frames.
+    void StartGame(int frames = 1, const std::string& assets = "assets") {
+        StartEngine(assets);
         platform::SceneLoader::Load("Scenes/Game");
         Frames(frames);
     }

@@ -62,7 +62,7 @@ TEST_F(GameStateTest, FirstFrameEntersHomeAndBuildsTheLevel) {
     EXPECT_EQ(horde->transform()->childCount(), 1);
     EXPECT_TRUE(game().menuHome->gameObject()->activeSelf());
     EXPECT_FALSE(game().menuGame->gameObject()->activeSelf());
-    EXPECT_TRUE(Logged("[Maps/Map] : 5 Map load !"));
+    EXPECT_TRUE(Logged("[Maps/Map] : 10 Map load !"));
 }
 
 TEST_F(GameStateTest, BroadcastComesFirstAndSettingTheSameStateDoesNothing) {

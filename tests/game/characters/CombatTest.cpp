@@ -46,7 +46,8 @@ protected:
     void SetUp() override {
         GameFixture::SetUp();
         Random::Seed(5);
-        StartGame(3);
+        // A flat test level with walls, civilians and cops, so that shots fly where the test aims them.
+        StartGame(3, ShippedContentWithMaps("tests/fixtures/combat/Maps"));
         ASSERT_EQ(game()->state(), Game::States::Home);
         ASSERT_EQ(map()->gameObject()->name, "Map0");
         game()->SetState(Game::States::Playing);

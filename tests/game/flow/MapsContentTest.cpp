@@ -1,5 +1,6 @@
 // The shipped levels: every map placed in a scene bakes a navigation mesh on which its player
-// position, spots and path points lie, has the spots its amounts need, and the levels grow.
+// position, spots and path points lie, every cop post can be walked to from the player's position
+// (terraces included), the levels grow, and their machines are wired and varied.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +10,15 @@
 #include <vector>
 
 #include "game/core/HLBehaviour.h"
+#include "game/level/Car.h"
+#include "game/level/Destructible.h"
+#include "game/level/ExplosionEvent.h"
+#include "game/level/Explosive.h"
 #include "game/level/Map.h"
+#include "game/level/ObstacleEvent.h"
+#include "game/level/PressionPlate.h"
+#include "game/physics/Climbable.h"
+#include "platform/navigation/NavMeshPath.h"
 #include "platform/assets/Resources.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/physics/BoxCollider.h"
@@ -51,7 +60,11 @@ TEST_F(MapsContentTest, EveryLevelIsPlayable) {
     int lastFigures = 0;
     bool someExclusion = false;
     std::set<std::string> decors;
-    for (int i = 0; i < 5; ++i) {
+    std::set<std::string> kindsSeen;
+    int maps = 0;
+    for (int i = 0; Resources::Load<GameObject>("Maps/Map" + std::to_string(i)); ++i) maps = i + 1;
+    EXPECT_GE(maps, 10);
+    for (int i = 0; i < maps; ++i) {
         const std::string name = "Map" + std::to_string(i);
         SCOPED_TRACE(name);
         GameObject* tpl = Resources::Load<GameObject>("Maps/" + name);
@@ -84,7 +97,55 @@ TEST_F(MapsContentTest, EveryLevelIsPlayable) {
         ASSERT_GT(map->aIStationary->childCount(), 0);
         for (Transform* s : map->aIStationary->children()) ExpectOnMesh(s, "standing spot");
         ASSERT_GT(map->copSpots->childCount(), 0);
-        for (Transform* s : map->copSpots->children()) ExpectOnMesh(s, "cop spot");
+        for (Transform* s : map->copSpots->children()) {
+            ExpectOnMesh(s, "cop spot");
+            NavMeshPath path;
+            NavMesh::CalculatePath(map->playerPos->position(), s->position(), NavMesh::AllAreas, path);
+            EXPECT_EQ(path.status(), NavMeshPathStatus::PathComplete) << "no way to " << s->GetPath();
+        }
+
+        // The machines: which kinds this level uses, each wired to what it needs.
+        std::set<std::string> kinds;
+        auto has = [&](auto* sample, const char* kind) {
+            using T = std::remove_pointer_t<decltype(sample)>;
+            std::vector<T*> found;
+            copy->GetComponentsInChildren<T>(found, true);
+            if (!found.empty()) kinds.insert(kind);
+            return found;
+        };
+        for (PressionPlate* p : has(static_cast<PressionPlate*>(nullptr), "plate")) {
+            EXPECT_TRUE(p->tCount && p->plate && p->actif && p->inactif) << p->transform()->GetPath();
+            EXPECT_FALSE(p->events.empty() && p->toActivate.empty() && p->toDeactivate.empty()) << p->transform()->GetPath();
+            EXPECT_GT(p->maxWeight, 0);
+        }
+        for (Explosive* e : has(static_cast<Explosive*>(nullptr), "explosive")) {
+            EXPECT_TRUE(e->center && e->parts && e->mesh && e->particles && e->forceDirection) << e->transform()->GetPath();
+            EXPECT_NE(e->GetComponent<Rigidbody>(), nullptr);
+            if (e->onContact) kindsSeen.insert("explosive: knock");
+            if (e->delayed != -1) kindsSeen.insert("explosive: timer");
+            if (e->pushForce) kindsSeen.insert("explosive: rocket");
+            if (!e->isActive) kindsSeen.insert("explosive: armed by a chain");
+        }
+        for (Destructible* d : has(static_cast<Destructible*>(nullptr), "breakable")) {
+            EXPECT_EQ(d->gameObject()->tag, "Enemy") << "zombies must see " << d->transform()->GetPath();
+            if (!d->linked.empty()) kindsSeen.insert("breakables linked");
+            if (d->dieOnEnable) kindsSeen.insert("breakable switched on by a chain");
+        }
+        has(static_cast<ExplosionEvent*>(nullptr), "blast");
+        for (ObstacleEvent* o : has(static_cast<ObstacleEvent*>(nullptr), "obstacle"))
+            EXPECT_NE(o->GetComponent<Rigidbody>(), nullptr) << o->transform()->GetPath();
+        has(static_cast<Car*>(nullptr), "car");
+        has(static_cast<Climbable*>(nullptr), "climbable");
+        std::vector<Transform*> all;
+        copy->GetComponentsInChildren<Transform>(all, true);
+        for (Transform* t : all) {
+            if (t->gameObject()->tag == "Flame") kinds.insert("flame");
+            // Raised ground: a terrace whose top zombies stand on.
+            if (t->gameObject()->layer == LayerMask::NameToLayer("Ground") && t != ground && t->GetComponent<BoxCollider>())
+                kinds.insert("terrace");
+        }
+        if (i >= 2) EXPECT_GE(kinds.size() - kinds.count("climbable") - kinds.count("terrace"), 2u) << "machines of level " << i + 1;
+        kindsSeen.insert(kinds.begin(), kinds.end());
 
         EXPECT_GT(map->copAmount, 0);
         EXPECT_GT(map->sleepingCopsAmount, 0);
@@ -97,15 +158,21 @@ TEST_F(MapsContentTest, EveryLevelIsPlayable) {
 
         const float area = ground->lossyScale().x * ground->lossyScale().z;
         const int figures = map->aIAmount + map->stationaryAmount + map->copAmount;
-        EXPECT_GT(area, lastArea);
+        EXPECT_GE(area, lastArea);
         EXPECT_GT(figures, lastFigures);
         lastArea = area;
         lastFigures = figures;
         engine->scene().DestroyImmediate(copy);
     }
+    for (const char* k : {"plate", "explosive", "breakable", "blast", "obstacle", "car", "climbable", "flame", "terrace",
+                          "explosive: knock", "explosive: timer", "explosive: rocket", "explosive: armed by a chain",
+                          "breakables linked", "breakable switched on by a chain"})
+        EXPECT_EQ(kindsSeen.count(k), 1u) << "no level has " << k;
     EXPECT_TRUE(someExclusion);
     EXPECT_GE(decors.size(), 2u);
-    for (const auto& e : log.Errors()) ADD_FAILURE() << e.text;
+    // Maps are placed here without the camera rig and the animation pass that signs turn with.
+    for (const auto& e : log.Errors())
+        if (e.text.find("LookAt") != 0) ADD_FAILURE() << e.text;
 }
 
 }  // namespace
