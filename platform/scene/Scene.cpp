@@ -192,17 +192,17 @@ void Scene::BroadcastApplicationQuit() {
 
 void Scene::Destroy(Object* target, float delay) {
     if (!target) return;
-    pendingDestroy_.push_back({RefBase(target), Time::time + (delay > 0 ? delay : 0)});
+    pendingDestroy_.push_back({RefBase(target), Time::timeAsDouble + (delay > 0 ? delay : 0)});
 }
 
-void Scene::FlushDestroyed(float gameTime) {
+void Scene::FlushDestroyed(double gameTime) {
     if (!pendingDestroy_.empty()) {
         // Destroy handlers may queue more; those wait for the next flush.
         std::vector<PendingDestroy> queue;
         queue.swap(pendingDestroy_);
         for (auto& p : queue) {
             if (!p.target.IsAlive()) continue;
-            if (p.due > gameTime + 1e-5f)
+            if (p.due > gameTime + 1e-5)
                 pendingDestroy_.push_back(std::move(p));
             else
                 DestroyImmediate(p.target.GetObject());

@@ -41,7 +41,7 @@ public:
     void DestroyAllExceptSurvivors();
     void DestroyAll();
     // Runs the deferred destructions that are due.
-    void FlushDestroyed(float gameTime);
+    void FlushDestroyed(double gameTime);
 
     // Deep-copies `original` (from any scene) into this scene under `parent`; see Instantiate.h.
     // `copies` receives every original object and component with its copy.
@@ -89,7 +89,7 @@ private:
     std::vector<Behaviour*> pendingStart_;
     struct PendingDestroy {
         RefBase target;
-        float due;
+        double due;
     };
     std::vector<PendingDestroy> pendingDestroy_;
     int iterating_ = 0;  // >0 while the behaviour list is being walked: no compaction
