@@ -29,9 +29,6 @@ using States = Game::States;
 namespace horde {
 
 namespace {
-// A level the bot cannot finish in this much game time is abandoned through the back button.
-constexpr float kLevelTimeout = 240;
-
 void CollectPrey(Transform* t, const Transform* horde, std::vector<Unit*>& out) {
     if (t == horde || !t->gameObject()->activeInHierarchy()) return;
     if (auto* u = t->GetComponent<Unit>(); u && u->isAlive && !u->isInfected && !u->isZombie) {
@@ -97,12 +94,15 @@ void Autoplay::OnPlaying() {
         ReleaseStick();
         return;
     }
-    if (Time::time - levelStart_ > kLevelTimeout) {
+    if (Time::time - levelStart_ > levelTimeout_) {
         ReleaseStick();
+        // The level as it was left: the back tap rebuilds the level at once.
+        const float playedFor = Time::time - levelStart_;
+        const int horde = player->zombiesParent ? player->zombiesParent->childCount() : 0;
+        const int copsLeft = game->map() ? static_cast<int>(game->map()->cops().size()) : 0;
         if (Tap("bBack")) {
-            std::printf("level %d: abandoned after %.1f s, horde %d, cops %d/%d\n", level_, Time::time - levelStart_,
-                        player->zombiesParent ? player->zombiesParent->childCount() : 0,
-                        game->map() ? static_cast<int>(game->map()->cops().size()) : 0, copTotal_);
+            std::printf("level %d: abandoned after %.1f s, horde %d, cops %d/%d\n", level_, playedFor, horde, copsLeft,
+                        copTotal_);
             std::fflush(stdout);
             ++finished_;
         }

@@ -10,7 +10,9 @@ namespace horde {
 // mesh. It prints one line per finished level and is done after the number of levels asked for.
 class Autoplay {
 public:
-    explicit Autoplay(int levels) : levels_(levels) {}
+    // A level not finished within `levelTimeout` seconds of game time is abandoned through the back
+    // button.
+    explicit Autoplay(int levels, float levelTimeout = 240) : levels_(levels), levelTimeout_(levelTimeout) {}
 
     // Looks at the game and gives this frame's input. Call before each frame.
     void BeforeFrame();
@@ -27,6 +29,7 @@ private:
     void ReleaseStick();
 
     int levels_;
+    float levelTimeout_;
     int finished_ = 0;
     int won_ = 0;
     int lastState_ = 0;
