@@ -433,8 +433,16 @@ void PhysicsScene::SyncTransforms() {
             rb->passRotation_ = pose.rotation;
             rb->passScale_ = pose.scale;
             rb->passPose_ = true;
-            if (rb->isKinematic_) world_.MovePose(rb->body_, pose.position, pose.rotation);
-            else world_.SetPose(rb->body_, pose.position, pose.rotation);
+            // A change of scale alone (a figure growing) also changes the stamp; placing the body where
+            // it already is would only throw away the position and rotation moves asked for this step.
+            const Vector3 at = world_.Position(rb->body_);
+            const float tolerance = 1e-5f * std::max({1.0f, std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+            const bool inPlace = Near(pose.position, at, tolerance) &&
+                                 std::fabs(Quaternion::Dot(pose.rotation, world_.Rotation(rb->body_))) > 1.0f - 1e-6f;
+            if (!inPlace || !world_.HasPendingMove(rb->body_)) {
+                if (rb->isKinematic_) world_.MovePose(rb->body_, pose.position, pose.rotation);
+                else world_.SetPose(rb->body_, pose.position, pose.rotation);
+            }
             rb->awake_ = true;
         }
         // Colliders on the body's own object move with it; only a new scale or layer changes them.

@@ -11,11 +11,13 @@
 #include "game/level/Player.h"
 #include "game/physics/RagdollHelper.h"
 #include "game/physics/RagdollBehaviour.h"
+#include "gameutils/ResourcesManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Instantiate.h"
 #include "platform/scene/Layers.h"
 #include "platform/time/Time.h"
 #include "tests/game/GameFixture.h"
@@ -134,6 +136,41 @@ TEST_F(ControllerTest, LeaderAcceleratesWhileHeldAndBrakesAfterRelease) {
     Frames(3);
     EXPECT_NEAR(leader->transform()->eulerAngles().y, 90, 1);
     EXPECT_FLOAT_EQ(leader->speed(), 0);
+}
+
+// While the leader grows (into the crowned king at the start of play, into the giant, or a successor
+// taking the crown) the stick still moves and turns it.
+TEST_F(ControllerTest, TheLeaderSteersWhileItGrows) {
+    enum class Growth { First, Giant, Successor };
+    for (Growth growth : {Growth::First, Growth::Giant, Growth::Successor}) {
+        SCOPED_TRACE(static_cast<int>(growth));
+        Play();
+        SendPreyAway();
+        Controller* leader = Leader();
+        ASSERT_NE(leader, nullptr);
+        if (growth == Growth::Giant) {
+            Frames(110);
+            leader->SetGiant();
+        } else if (growth == Growth::Successor) {
+            Frames(110);  // a new zombie cannot die in its first two seconds
+            Vector3 at = leader->transform()->position() + Vector3(2, 0, 0);
+            Instantiate(*HLBehaviour::RESOURCESMANAGER->GetPrefab("Civilian"), HLBehaviour::PLAYER->zombiesParent.get(), at,
+                        Quaternion::identity());
+            Frames(1);
+            leader->Die();
+            leader = Leader();
+            ASSERT_NE(leader, nullptr);
+            Frames(10);  // the successor finds its footing; its growth runs for 2 s
+        }
+        const float before = leader->transform()->localScale().x;
+        Vector3 start = leader->transform()->position();
+        leader->Move(90);  // toward +x
+        Frames(30);
+        EXPECT_GT(leader->transform()->localScale().x, before + 0.05f) << "still growing";
+        Vector3 moved = leader->transform()->position() - start;
+        EXPECT_GT(moved.x, 2.0f);
+        EXPECT_NEAR(leader->transform()->eulerAngles().y, 90, 2);
+    }
 }
 
 TEST_F(ControllerTest, OutsidePlayingTheLeaderDoesNotMove) {

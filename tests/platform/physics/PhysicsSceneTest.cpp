@@ -54,6 +54,22 @@ private:
 HL_DEFINE_TYPE(Recorder)
 void Recorder::Reflect(TypeBuilder<Recorder>&) {}
 
+// Walks its body along +x and turns it about the vertical through position and rotation moves, one
+// per physics step, and grows the object's scale as it goes when `grow` is set.
+class Walker : public Behaviour {
+    HL_REFLECT(Walker, Behaviour)
+public:
+    bool grow = false;
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        rb->MovePosition(rb->position() + Vector3(0.1f, 0, 0));
+        rb->MoveRotation(rb->rotation() * Quaternion::Euler(0, 3, 0));
+        if (grow) transform()->SetLocalScale(transform()->localScale() * 1.01f);
+    }
+};
+HL_DEFINE_TYPE(Walker)
+void Walker::Reflect(TypeBuilder<Walker>&) {}
+
 class PhysicsSceneTest : public ::testing::Test {
 protected:
     Engine engine;
@@ -408,4 +424,24 @@ TEST_F(PhysicsSceneTest, InstancedCopiesSimulateOnTheirOwn) {
     EXPECT_EQ(one->GetComponent<Rigidbody>()->mass(), 3);
     EXPECT_NEAR(one->transform()->position().y, 0.5f, 0.05f);
     EXPECT_NEAR(two->transform()->position().x, 4.0f, 0.05f);
+}
+
+// A body whose object changes size (a figure growing) keeps the position and rotation moves asked
+// for in the same step.
+TEST_F(PhysicsSceneTest, AChangeOfScaleKeepsThePendingMoves) {
+    for (bool grow : {false, true}) {
+        SCOPED_TRACE(grow ? "growing" : "same size");
+        GameObject* go = Object("Walker", {0, 5, 0});
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        go->AddComponent<SphereCollider>()->SetRadius(0.3f);
+        go->AddComponent<Walker>()->grow = grow;
+        Frames(1);
+        Vector3 start = go->transform()->position();
+        Frames(20);
+        EXPECT_NEAR(go->transform()->position().x - start.x, 2.0f, 0.01f);
+        EXPECT_NEAR(go->transform()->eulerAngles().y, 63, 0.1f);
+        if (grow) EXPECT_GT(go->transform()->localScale().x, 1.2f);
+        engine.scene().DestroyImmediate(go);
+    }
 }
