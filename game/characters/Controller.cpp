@@ -454,10 +454,14 @@ void Controller::SetLeader() {
         _rigidbody->SetIsKinematic(false);
         _rigidbody->SetUseGravity(true);
     }
-    // The leader is steered by the joystick alone.
+    // The leader is steered by the joystick alone. The agent stops driving the body at once: left to
+    // run until its removal at the end of the frame, it would turn the new leader its own way.
     Scene* scene = gameObject()->scene();
     if (scene) {
-        if (_agent) scene->Destroy(_agent.get());
+        if (_agent) {
+            _agent->SetEnabled(false);
+            scene->Destroy(_agent.get());
+        }
         if (_ai) scene->Destroy(_ai.get());
     }
     _agent = nullptr;

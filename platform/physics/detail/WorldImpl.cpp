@@ -429,6 +429,12 @@ void WorldImpl::Rebuild(uint32_t slot) {
         btTransform t = pose * b.comLocal;
         rb->setWorldTransform(t);
         rb->setInterpolationWorldTransform(t);
+        // The velocity carried over (from a kinematic move, say, when an agent hands its body back)
+        // keeps to the frozen axes: Bullet applies the factors to impulses only, so a spin brought in
+        // here would turn a body whose rotation is frozen for ever.
+        UpdateFactors(b);
+        velocity *= rb->getLinearFactor();
+        angular *= rb->getAngularFactor();
         rb->setLinearVelocity(velocity);
         rb->setAngularVelocity(angular);
         rb->setInterpolationLinearVelocity(velocity);

@@ -17,6 +17,7 @@
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
+#include "platform/storage/PlayerPrefs.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/scene/Layers.h"
 #include "platform/time/Time.h"
@@ -170,6 +171,25 @@ TEST_F(ControllerTest, TheLeaderSteersWhileItGrows) {
         Vector3 moved = leader->transform()->position() - start;
         EXPECT_GT(moved.x, 2.0f);
         EXPECT_NEAR(leader->transform()->eulerAngles().y, 90, 2);
+    }
+}
+
+// On the home screen the new leader faces forward, as the level places it, and does not turn while it
+// grows into the king: at every level the same.
+TEST_F(ControllerTest, OnTheHomeScreenTheLeaderStandsStillFacingForward) {
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        PlayerPrefs::SetInt("LEVEL1", level);
+        StartEngine();
+        SceneLoader::Load("Scenes/Game");
+        Frames(1);
+        Controller* leader = Leader();
+        ASSERT_NE(leader, nullptr);
+        for (int second = 0; second < 3; ++second) {
+            Frames(50);
+            EXPECT_NEAR(leader->transform()->eulerAngles().y, 0, 0.01f) << second;
+            EXPECT_NEAR(leader->body()->angularVelocity().Magnitude(), 0, 1e-4f) << second;
+        }
     }
 }
 
@@ -345,6 +365,7 @@ TEST_F(ControllerTest, ZombieJumpsAtALedgeAndLandsAgain) {
     Play();
     Controller* leader = Leader();
     ASSERT_NE(leader, nullptr);
+    SendPreyAway();  // a chase would carry the leader off to wherever its prey walked
     Frames(110);
     ASSERT_TRUE(leader->GetIsGrounded());
     int jumps = CountUnderTrash("JumpEffect");

@@ -445,3 +445,22 @@ TEST_F(PhysicsSceneTest, AChangeOfScaleKeepsThePendingMoves) {
         engine.scene().DestroyImmediate(go);
     }
 }
+
+// A kinematic body turned by code (as a navigation agent turns its figure) and then handed back to the
+// simulation keeps its frozen rotation: the turn it was making does not carry over as a spin.
+TEST_F(PhysicsSceneTest, ABodyHandedBackFromKinematicKeepsItsFrozenRotation) {
+    GameObject* go = Object("Figure", {0, 1, 0});
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    go->AddComponent<CapsuleCollider>();
+    rb->SetIsKinematic(true);
+    for (int i = 0; i < 5; ++i) {
+        go->transform()->SetRotation(go->transform()->rotation() * Quaternion::Euler(0, 14, 0));
+        Frames(1);
+    }
+    rb->SetIsKinematic(false);
+    const float heading = go->transform()->eulerAngles().y;
+    Frames(50);
+    EXPECT_NEAR(go->transform()->eulerAngles().y, heading, 0.01f);
+    EXPECT_NEAR(rb->angularVelocity().Magnitude(), 0, 1e-5f);
+}
