@@ -152,6 +152,10 @@ void RagdollHelper::LateUpdate() {
     if (_state != RagdollState::blendToAnim) return;
     float now = Time::time;
     Transform* root = transform();
+    // The clips turn the bones and lower or raise the model; the hips keep their rest place in it.
+    // That is the animated pose the fallen one blends into: the blend's write of the previous frame
+    // must not be taken for it, or the hips stay where the blend left them, high above the feet.
+    if (hips) hips->SetLocalPosition(_hipsRestPosition);
     if (now <= ragdollingEndTime + _animToGetUpTransitionTime && hips) {
         Vector3 shift = _ragdolledHipPosition - hips->position();
         root->SetPosition(root->position() + Vector3(shift.x, 0, shift.z));

@@ -258,6 +258,31 @@ TEST_F(ControllerTest, BittenCivilianFallsIsCountedAndRisesAsGreenZombie) {
     EXPECT_NEAR(head->EffectiveColor().g, c.g, 1e-5f);
 }
 
+// A bitten civilian that has stood up as a zombie stands on the ground as before: its root and its
+// hips are where they were before the bite, in height, whether it follows or stands.
+TEST_F(ControllerTest, ARisenZombieStandsOnTheGround) {
+    Play();
+    Controller* victim = AnyCivilian();
+    ASSERT_NE(victim, nullptr);
+    Transform* hips = victim->GetHips();
+    ASSERT_NE(hips, nullptr);
+    const float rootBefore = victim->transform()->position().y;
+    const float hipsBefore = hips->position().y - rootBefore;
+    victim->Die();
+    int frames = 0;
+    while (!victim->isZombie && frames < 600) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(victim->isZombie) << "the body never stood up";
+    for (int second = 0; second < 3; ++second) {
+        Frames(50);
+        SCOPED_TRACE(second);
+        EXPECT_NEAR(victim->transform()->position().y, rootBefore, 0.05f);
+        EXPECT_NEAR(hips->position().y - victim->transform()->position().y, hipsBefore, 0.05f);
+    }
+}
+
 TEST_F(ControllerTest, DeadZombieTurnsGreyLeavesHordeAndIsRemoved) {
     Play();
     Controller* victim = AnyCivilian();
