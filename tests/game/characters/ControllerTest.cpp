@@ -13,6 +13,7 @@
 #include "game/physics/RagdollBehaviour.h"
 #include "gameutils/ResourcesManager.h"
 #include "platform/animation/Animator.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/render/MeshRenderer.h"
@@ -191,6 +192,24 @@ TEST_F(ControllerTest, OnTheHomeScreenTheLeaderStandsStillFacingForward) {
             EXPECT_NEAR(leader->body()->angularVelocity().Magnitude(), 0, 1e-4f) << second;
         }
     }
+}
+
+// Run into a block, the grown leader stops with its body against the block's face, not inside it.
+TEST_F(ControllerTest, TheLeaderStopsAtAWallNotInsideIt) {
+    Play();
+    SendPreyAway();
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    Frames(110);  // grown to 1.5: a body of radius 0.45
+    const Vector3 at = leader->transform()->position();
+    GameObject* block = GameObject::Create("Block");
+    block->transform()->SetPosition(at + Vector3(3, 1, 0));
+    block->AddComponent<BoxCollider>()->SetSize({2, 2, 2});  // its face 2 units to the leader's +x
+    leader->Move(90);
+    Frames(60);
+    const float gap = at.x + 2 - leader->transform()->position().x;
+    EXPECT_NEAR(gap, 0.45f, 0.01f) << "distance from the leader's centre to the face";
+    EXPECT_NEAR(leader->transform()->position().y, at.y, 0.05f);
 }
 
 TEST_F(ControllerTest, OutsidePlayingTheLeaderDoesNotMove) {

@@ -464,3 +464,51 @@ TEST_F(PhysicsSceneTest, ABodyHandedBackFromKinematicKeepsItsFrozenRotation) {
     EXPECT_NEAR(go->transform()->eulerAngles().y, heading, 0.01f);
     EXPECT_NEAR(rb->angularVelocity().Magnitude(), 0, 1e-5f);
 }
+
+// Pushes its body along a fixed direction with position moves, as the leader's steering does.
+class Pusher : public Behaviour {
+    HL_REFLECT(Pusher, Behaviour)
+public:
+    Vector3 step;
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        rb->MovePosition(rb->position() + step);
+    }
+};
+HL_DEFINE_TYPE(Pusher)
+void Pusher::Reflect(TypeBuilder<Pusher>&) {}
+
+// A body moved into a wall by position moves stops at its surface, keeps touching it (the contact is
+// reported every step), slides along it when the push is slanted, and still walks along the ground.
+TEST_F(PhysicsSceneTest, APositionMoveStopsAtTheSurfaceOfAWall) {
+    GameObject* wall = Object("Wall", {3, 1.5f, 0});
+    wall->AddComponent<BoxCollider>()->SetSize({2, 3, 20});  // its face at x = 2
+    struct Case {
+        const char* what;
+        Vector3 step;
+        float slide;  // expected z travel along the wall
+    };
+    for (Case k : {Case{"straight", {0.12f, 0, 0}, 0}, Case{"slanted", {0.12f, 0, 0.06f}, 0.06f * 50}}) {
+        SCOPED_TRACE(k.what);
+        GameObject* go = Object("Figure", {0, 0, -4});
+        go->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetMass(150);
+        rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+        auto* capsule = go->AddComponent<CapsuleCollider>();
+        capsule->SetRadius(0.3f);
+        capsule->SetHeight(1.8f);
+        capsule->SetCenter({0, 0.9f, 0});
+        auto* touch = go->AddComponent<Recorder>();
+        go->AddComponent<Pusher>()->step = k.step;
+        Frames(1);
+        const float z0 = go->transform()->position().z;
+        Frames(50);
+        const Vector3 at = go->transform()->position();
+        EXPECT_NEAR(at.x, 2 - 0.45f, 0.01f) << "the body's side rests on the wall's face";
+        EXPECT_NEAR(at.z - z0, k.slide, 0.1f);
+        EXPECT_NEAR(at.y, 0, 0.05f) << "on the ground";
+        EXPECT_GT(touch->Count("Figure:Stay:Wall"), 30);
+        engine.scene().DestroyImmediate(go);
+    }
+}
