@@ -149,7 +149,12 @@ void Controller::Launch(Game::States state) {
 }
 
 void Controller::FixedUpdate() {
-    if (!GAME || GAME->state() != Game::States::Playing || !isAlive || IsBusy() || !isZombie) return;
+    if (!GAME || GAME->state() != Game::States::Playing || !isAlive) return;
+    if (GAME->map() && GAME->map()->IsOutOfMap(_t->position())) {
+        FallOutOfMap();
+        return;
+    }
+    if (IsBusy() || !isZombie) return;
     CheckGround();
     if (IsLeader()) {
         LeaderControls();
@@ -354,6 +359,10 @@ void Controller::Die(Transform* /*target*/) {
         return;
     }
     if (_isGiant && IsLeader()) return;  // the giant leader cannot die
+    ZombieDeath();
+}
+
+void Controller::ZombieDeath() {
     gameObject()->tag = "Dead";
     if (PLAYER) PLAYER->LoseZombie(this);
     if (GAME && GAME->map()) GAME->map()->LoseZombie(_t.get());
@@ -373,6 +382,24 @@ void Controller::Die(Transform* /*target*/) {
     if (eyes) eyes->gameObject()->SetActive(false);
     DoEffect("DeathEffectZombie", _t->position() + Vector3::up() * 0.6f);
     if (PLAYER) PLAYER->Vibrate(true);
+}
+
+void Controller::FallOutOfMap() {
+    if (!isAlive) return;
+    if (isZombie) {
+        ZombieDeath();
+        return;
+    }
+    // A civilian or cop, or a body still turning: gone from the level, its lists and the horde.
+    isAlive = false;
+    Transform* root = transform();
+    if (PLAYER && PLAYER->zombiesParent && root->parent() == PLAYER->zombiesParent.get()) PLAYER->LoseZombie(this);
+    if (GAME && GAME->map()) {
+        GAME->map()->LoseZombie(root);
+        GAME->map()->LoseCop(root);
+    }
+    if (PLAYER && PLAYER->checker) PLAYER->checker->Remove(root);
+    if (Scene* scene = gameObject()->scene()) scene->Destroy(gameObject());
 }
 
 void Controller::Destruct() {

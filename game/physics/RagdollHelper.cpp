@@ -4,6 +4,8 @@
 
 #include "game/characters/Controller.h"
 #include "game/level/Cam.h"
+#include "game/core/Game.h"
+#include "game/level/Map.h"
 #include "game/physics/RagdollBehaviour.h"
 #include "platform/animation/Animator.h"
 #include "platform/navigation/NavMeshAgent.h"
@@ -148,6 +150,11 @@ void RagdollHelper::GetUp() {
 
 void RagdollHelper::LateUpdate() {
     if ((_controller && !_controller->isAlive) || _state == RagdollState::animated) return;
+    // A body that has fallen out of the level never finds ground again.
+    if (_controller && hips && GAME && GAME->map() && GAME->map()->IsOutOfMap(hips->position())) {
+        _controller->FallOutOfMap();
+        return;
+    }
     Revive();
     if (_state != RagdollState::blendToAnim) return;
     float now = Time::time;

@@ -15,6 +15,7 @@
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/tween/TweenSystem.h"
 #include "tests/game/GameFixture.h"
@@ -96,6 +97,7 @@ TEST_F(AIInLevelTest, AHuntingFollowerReachesAndBitesItsPrey) {
         }
         ai->SetEnabled(false);
         ai->GetComponent<NavMeshAgent>()->SetEnabled(false);
+        ai->GetComponent<Rigidbody>()->SetIsKinematic(true);  // held there: a figure falling out of the level leaves it
         ai->transform()->SetPosition(ai->transform()->position() + Vector3(500, 0, 500));
     }
     ASSERT_NE(preyAi, nullptr);

@@ -14,6 +14,7 @@
 #include "gameutils/ResourcesManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/render/MeshRenderer.h"
@@ -57,6 +58,7 @@ protected:
                 if (!c->isZombie) {
                     if (c->ai()) c->ai()->SetEnabled(false);
                     if (auto* agent = c->GetComponent<NavMeshAgent>()) agent->SetEnabled(false);
+                    c->body()->SetIsKinematic(true);  // held there: a figure falling out of the level leaves it
                     c->transform()->SetPosition(c->transform()->position() + Vector3(500, 0, 500));
                 }
         HLBehaviour::PLAYER->checker->targets.clear();
@@ -210,6 +212,66 @@ TEST_F(ControllerTest, TheLeaderStopsAtAWallNotInsideIt) {
     const float gap = at.x + 2 - leader->transform()->position().x;
     EXPECT_NEAR(gap, 0.45f, 0.01f) << "distance from the leader's centre to the face";
     EXPECT_NEAR(leader->transform()->position().y, at.y, 0.05f);
+}
+
+// Standing high on something that moves with it (the heads of its horde), the leader still cannot
+// leave the level over the top of its low border walls.
+TEST_F(ControllerTest, TheLevelHoldsALeaderRidingHighAboveItsBorders) {
+    Play();
+    SendPreyAway();
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    Frames(110);
+    // Map0's border runs along z = 21 to 22, one unit high. A platform two units high, like the
+    // crowd of followers, reaches up to the border; the leader stands on it and runs for the border.
+    const Vector3 at = leader->transform()->position();
+    GameObject* crowd = GameObject::Create("Crowd");
+    crowd->transform()->SetPosition({at.x, 1, 18.5f});
+    crowd->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    crowd->AddComponent<BoxCollider>()->SetSize({4, 2, 5});
+    leader->body()->SetPosition({at.x, 2.05f, 18.5f});
+    Frames(5);
+    leader->Move(0);  // toward +z
+    Frames(150);
+    EXPECT_LT(leader->transform()->position().z, 22.0f);
+    EXPECT_GT(leader->transform()->position().y, -1.0f);
+    EXPECT_TRUE(leader->isAlive);
+}
+
+// Whatever falls out of the level is gone from it: the lone leader dies and the level is lost (the
+// giant too), a cop that falls out stops counting, so the level can still end.
+TEST_F(ControllerTest, AFigureThatFallsOutOfTheLevelDies) {
+    enum class Who { Leader, Giant, Cop };
+    for (Who who : {Who::Leader, Who::Giant, Who::Cop}) {
+        SCOPED_TRACE(static_cast<int>(who));
+        Play();
+        Controller* leader = Leader();
+        ASSERT_NE(leader, nullptr);
+        Hollin::Map* map = HLBehaviour::GAME->map();
+        const Vector3 outside{0, -15, 0};  // fallen through the ground
+        if (who == Who::Cop) {
+            ASSERT_FALSE(map->cops().empty());
+            const size_t before = map->cops().size();
+            Controller* cop = map->cops().front()->GetComponent<Controller>();
+            cop->Ragdoll(false);  // knocked over, as by a car
+            Frames(1);
+            // Through a hole in the ground: the whole body under it.
+            for (Rigidbody* bone : cop->GetComponentsInChildren<Rigidbody>())
+                if (bone != cop->body()) bone->SetPosition(bone->position() + Vector3(0, -12, 0));
+            Frames(100);
+            EXPECT_FALSE(cop->isAlive);
+            EXPECT_EQ(map->cops().size(), before - 1);
+            continue;
+        }
+        if (who == Who::Giant) {
+            leader->SetGiant();
+            Frames(110);
+        }
+        leader->body()->SetPosition(outside);
+        Frames(100);
+        EXPECT_FALSE(leader->isAlive);
+        EXPECT_EQ(HLBehaviour::GAME->state(), Game::States::Lose);
+    }
 }
 
 TEST_F(ControllerTest, OutsidePlayingTheLeaderDoesNotMove) {
