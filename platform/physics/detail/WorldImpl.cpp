@@ -603,8 +603,11 @@ void WorldImpl::Step(float dt) {
 
 namespace {
 
-// The closest static, solid surface a swept shape meets while moving into it. Surfaces it touches
-// or leaves (the ground under a figure walking along it) are not in the way.
+// Surfaces whose normal is within 45 degrees of straight up count as ground.
+constexpr btScalar kGroundNormalY = 0.7071f;
+
+// The closest static, solid wall a swept shape meets while moving into it. Surfaces it touches or
+// leaves (the ground under a figure walking along it) are not in the way.
 struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
     StaticSweep(const ObjectInfo& self, const btVector3& from, const btVector3& to)
         : ClosestConvexResultCallback(from, to), self(self), motion(to - from) {}
@@ -618,6 +621,8 @@ struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (n.dot(motion) >= -1e-6f * motion.length()) return 1;
+        // Ground-like surfaces (a lip of the floor, a ramp) are left to the contacts to ride over.
+        if (n.normalized().y() > kGroundNormalY) return 1;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
     const ObjectInfo& self;

@@ -512,3 +512,21 @@ TEST_F(PhysicsSceneTest, APositionMoveStopsAtTheSurfaceOfAWall) {
         engine.scene().DestroyImmediate(go);
     }
 }
+
+// A low lip in the floor (a plate, a kerb) is no wall: a body moved over it gets over it.
+TEST_F(PhysicsSceneTest, APositionMoveGoesOverALowLipInTheFloor) {
+    GameObject* plate = Object("Plate", {3, 0.05f, 0});
+    plate->AddComponent<BoxCollider>()->SetSize({2, 0.1f, 4});
+    GameObject* go = Object("Figure", {0, 0, 0});
+    go->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetMass(150);
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* capsule = go->AddComponent<CapsuleCollider>();
+    capsule->SetRadius(0.3f);
+    capsule->SetHeight(1.8f);
+    capsule->SetCenter({0, 0.9f, 0});
+    go->AddComponent<Pusher>()->step = {0.12f, 0, 0};
+    Frames(60);
+    EXPECT_GT(go->transform()->position().x, 6.0f) << "over the plate and on";
+}
