@@ -39,8 +39,6 @@ using States = Game::States;
 namespace horde {
 
 namespace {
-// A level the bot cannot finish in this much game time is abandoned through the back button.
-constexpr float kLevelTimeout = 240;
 // How long (real time) the bot waits on an offer for a rewarded video before declining.
 constexpr float kOfferPatience = 10;
 // A cop engages within 10.5 units of its muzzle; the bot keeps a margin around that while it avoids cops.
@@ -142,7 +140,7 @@ void Autoplay::OnHome(bool entered) {
     if (panel && panel->gameObject()->activeInHierarchy() && Time::unscaledTime - homeSince_ < kOfferPatience) {
         if (!offerSeen_) {
             offerSeen_ = true;
-            wantBonus_ = ++offers_ % 2 == 0;
+            wantBonus_ = ++offers_ % 2 == 0 && takeBonuses_;
         }
         BonusManager::Bonus a = BonusManager::Bonus::None, b = BonusManager::Bonus::None;
         const bool won = game->bonusManager && game->bonusManager->HasBonus(a, b);
@@ -184,12 +182,15 @@ void Autoplay::OnPlaying() {
         ReleaseStick();
         return;
     }
-    if (Time::time - levelStart_ > kLevelTimeout) {
+    if (Time::time - levelStart_ > levelTimeout_) {
         ReleaseStick();
+        // The level as it was left: the back tap rebuilds the level at once.
+        const float playedFor = Time::time - levelStart_;
+        const int horde = player->zombiesParent ? player->zombiesParent->childCount() : 0;
+        const int copsLeft = game->map() ? static_cast<int>(game->map()->cops().size()) : 0;
         if (Tap("bBack")) {
-            std::printf("level %d: abandoned after %.1f s, horde %d, cops %d/%d\n", level_, Time::time - levelStart_,
-                        player->zombiesParent ? player->zombiesParent->childCount() : 0,
-                        game->map() ? static_cast<int>(game->map()->cops().size()) : 0, copTotal_);
+            std::printf("level %d: abandoned after %.1f s, horde %d, cops %d/%d\n", level_, playedFor, horde, copsLeft,
+                        copTotal_);
             std::fflush(stdout);
             ++finished_;
         }

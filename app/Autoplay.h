@@ -14,7 +14,10 @@ namespace horde {
 // the way in. It prints one line per finished level and is done after the number of levels asked for.
 class Autoplay {
 public:
-    explicit Autoplay(int levels) : levels_(levels) {}
+    // A level not finished within `levelTimeout` seconds of game time is abandoned through the back
+    // button. The bot takes a bonus card on every second offer unless `takeBonuses` is false.
+    explicit Autoplay(int levels, float levelTimeout = 240, bool takeBonuses = true)
+        : levels_(levels), levelTimeout_(levelTimeout), takeBonuses_(takeBonuses) {}
 
     // Looks at the game and gives this frame's input. Call before each frame.
     void BeforeFrame();
@@ -36,6 +39,8 @@ private:
     void Survey();
 
     int levels_;
+    float levelTimeout_;
+    bool takeBonuses_;
     int finished_ = 0;
     int won_ = 0;
     int lastState_ = 0;

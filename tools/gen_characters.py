@@ -77,7 +77,9 @@ def build_template(name, tag, layer, material, color, isCop):
       {"type":"Rigidbody","fields":{"mass":150,"drag":0,"angularDrag":0.05,"useGravity":False,"isKinematic":True,
           "constraints":"FREEZE_ROT"}},
       {"type":"CapsuleCollider","fields":{"radius":0.3,"height":1.8,"center":[0,0.9,0]}},
-      {"type":"NavMeshAgent","fields":{"speed":3,"acceleration":20,"angularSpeed":720,"radius":0.3,"height":1.8,"baseOffset":0,"stoppingDistance":0.1,"autoBraking":False}},
+      # Stopping distance 0.6: two bodies of radius 0.3 meet at 0.6, and a follower bites below 1.5 x the
+      # stopping distance (0.9), so a hunter that has caught up with its prey can bite it.
+      {"type":"NavMeshAgent","fields":{"speed":3,"acceleration":20,"angularSpeed":720,"radius":0.3,"height":1.8,"baseOffset":0,"stoppingDistance":0.6,"autoBraking":False}},
       {"type":"Controller","fields":{"color":color,"checkFall":f"{root_name}/CheckFall","crown":mp+HD+"/Crown",
           "eyes":mp+HD+"/Eyes","mesh":mp+S,"plusOneEffect":f"{root_name}/PlusOne","whatIsGround":GROUND_MASK}},
       {"type":"AIController"},

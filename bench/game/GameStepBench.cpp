@@ -1,7 +1,9 @@
 // A whole headless game step (physics step plus frame) on the largest map with a horde of N followers
-// chasing the leader and prey, each follower recomputing its path every step; and the same with 20
-// cops posted around the horde, firing at it (bullets in flight, lying and shrinking, zombies dying)
-// or asleep (the same scene without a shot).
+// chasing the leader and prey, each follower recomputing its path every step. The leader runs the
+// streets as a player does; "with_path" is the share of the followers' path requests that gave a path
+// (close to 1 in play), so the time measured is the work of real paths. The same with 20 cops posted
+// around the horde, firing at it (bullets in flight, lying and shrinking, zombies dying) or asleep (the
+// same scene without a shot).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,9 +24,10 @@
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/core/Log.h"
+#include "platform/core/Mathf.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMesh.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/navigation/NavMeshAgent.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -33,7 +36,55 @@ using namespace platform;
 using namespace Hollin;
 
 namespace {
-// `cops` cops on a ring around the horde, awake and firing or asleep.
+
+// The leader as a player runs it: through the streets, from point to point of the level's walking
+// routes, along the navigation mesh, so the horde follows it where figures can go.
+class Runner {
+public:
+    explicit Runner(const Map& map) {
+        for (Transform* route : map.aISpots->children())
+            for (Transform* point : route->children()) points_.push_back(point->position());
+    }
+    void Steer(const Vector3& at) {
+        if (points_.empty()) return;
+        Vector3 goal = points_[next_];
+        Vector3 flat = goal - at;
+        flat.y = 0;
+        if (flat.Magnitude() < 2) {
+            next_ = (next_ + 1) % points_.size();
+            goal = points_[next_];
+        }
+        Vector3 toward = goal;
+        if (NavMesh::CalculatePath(at, goal, NavMesh::AllAreas, path_) && path_.corners().size() >= 2) toward = path_.corners()[1];
+        Vector3 d = toward - at;
+        if (d.x * d.x + d.z * d.z < 1e-6f) return;
+        HLBehaviour::PLAYER->Move(std::atan2(d.x, d.z) * Mathf::Rad2Deg);
+    }
+
+private:
+    std::vector<Vector3> points_;
+    size_t next_ = 0;
+    NavMeshPath path_;
+};
+
+// Of the followers whose AI runs (on the mesh, following or hunting), the share that has a path to
+// walk after the step: what their path requests of the step gave.
+double ShareWithPath() {
+    std::vector<AIController*> ais;
+    HLBehaviour::PLAYER->zombiesParent->gameObject()->GetComponentsInChildren<AIController>(ais);
+    int running = 0, withPath = 0;
+    for (AIController* ai : ais) {
+        if (!ai->IsOnActiveNavMesh()) continue;
+        if (ai->state() != AIController::States::Follow && ai->state() != AIController::States::Hunt) continue;
+        auto* agent = ai->GetComponent<NavMeshAgent>();
+        ++running;
+        withPath += agent->hasPath() || agent->pathPending();
+    }
+    return running ? static_cast<double>(withPath) / running : 1.0;
+}
+
+// `cops` cops on a ring around the horde, awake and firing or asleep; without cops the leader runs the
+// streets.
 void Run(benchmark::State& state, int followers, int cops, bool firing) {
     Log::SetStderr(false);
     Random::Seed(1);
@@ -41,7 +92,7 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
     std::filesystem::remove_all(dir);
     auto store = KeyValueStore::Open((dir / "prefs.db").string());
     PlayerPrefs::Use(store.get());
-    PlayerPrefs::SetInt("LEVEL1", 5);  // the largest map
+    PlayerPrefs::SetInt("LEVEL1", 10);  // the largest map
     HLBehaviour::ClearRegistry();
     GameUtils::BaseManager::ClearRegistry();
     GameUtils::HLManager::instance = nullptr;
@@ -53,19 +104,17 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         for (int i = 0; i < 3; ++i) engine.Frame(0.02f);
         HLBehaviour::GAME->SetState(Game::States::Playing);
         Transform* leader = HLBehaviour::PLAYER->GetLeaderTransform();
-        if (cops > 0) {
-            // Under fire the horde stands in an open square of the map, the cops around it.
-            const Vector3 open{-6, 0, 24};
-            leader->SetPosition(open);
-            if (auto* body = HLBehaviour::PLAYER->GetLeader()->body()) body->SetPosition(open);
-        }
         Map* map = HLBehaviour::GAME->map();
         GameObject* civilian = HLBehaviour::RESOURCESMANAGER->GetPrefab("Civilian");
-        for (int i = 0; i < followers; ++i) {
-            Vector3 at = leader->position() + Vector3{Random::Range(-6.0f, 6.0f), 0, Random::Range(-6.0f, 6.0f)};
-            GameObject* z = Instantiate(*civilian, HLBehaviour::GAME->trash.get(), at, Quaternion::identity());
+        // The horde around its leader, each member standing on the mesh as in play.
+        for (int placed = 0, tries = 0; placed < followers && tries < 100 * followers; ++tries) {
+            Vector3 at = leader->position() + Vector3{Random::Range(-8.0f, 8.0f), 0, Random::Range(-8.0f, 8.0f)};
+            NavMeshHit hit;
+            if (!NavMesh::SamplePosition(at, hit, 0.5f, NavMesh::AllAreas)) continue;
+            GameObject* z = Instantiate(*civilian, HLBehaviour::GAME->trash.get(), hit.position, Quaternion::identity());
             z->GetComponent<Controller>()->Zombify(false);
             if (cops > 0) map->AddZombie(z->transform());  // counted among the infected, as a bitten one is
+            ++placed;
         }
         GameObject* cop = HLBehaviour::RESOURCESMANAGER->GetPrefab("Cop");
         const Vector3 centre = leader->position();
@@ -89,29 +138,41 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         if (cops > 0 && !firing)  // the map's own cops sleep too: not a shot in the whole scene
             for (const auto& t : map->cops())
                 if (auto* ai = t ? t->GetComponent<AIController>() : nullptr) ai->SetAsleep();
-        for (int i = 0; i < 50; ++i) engine.Frame(0.02f);
-        auto count = [](const char* what) {
-            std::vector<Bullet*> bullets;
-            HLBehaviour::GAME->trash->gameObject()->GetComponentsInChildren<Bullet>(bullets, true);
-            int live = 0;
-            for (Bullet* b : bullets) live += b->gameObject()->activeSelf();
-            return std::string(what) == "all" ? static_cast<int>(bullets.size()) : live;
+        // Under fire the leader holds its ground among its cops; otherwise it runs the streets.
+        Runner runner(*map);
+        auto steer = [&] {
+            if (cops == 0) runner.Steer(HLBehaviour::PLAYER->GetLeaderTransform()->position());
         };
-        const int firedBefore = count("all");
-        float angle = 0;
-        int liveSum = 0;
+        for (int i = 0; i < 50; ++i) {
+            steer();
+            engine.Frame(0.02f);
+        }
+        auto bullets = [](bool liveOnly) {
+            std::vector<Bullet*> all;
+            HLBehaviour::GAME->trash->gameObject()->GetComponentsInChildren<Bullet>(all, true);
+            int live = 0;
+            for (Bullet* b : all) live += b->gameObject()->activeSelf();
+            return liveOnly ? live : static_cast<int>(all.size());
+        };
+        const int firedBefore = bullets(false);
+        double withPath = 0;
+        int samples = 0, liveSum = 0;
         for (auto _ : state) {
-            angle += cops > 0 ? 0 : 0.5f;  // the leader runs a wide circle; under fire it holds its ground
-            if (cops == 0) HLBehaviour::PLAYER->Move(angle);
+            steer();
             engine.Frame(0.02f);
             state.PauseTiming();
-            liveSum += count("live");
+            withPath += ShareWithPath();
+            liveSum += bullets(true);
+            ++samples;
             state.ResumeTiming();
         }
         state.counters["horde"] = HLBehaviour::PLAYER->zombiesParent->childCount();
-        state.counters["cops"] = posted;
-        state.counters["shots"] = count("all") - firedBefore;
-        state.counters["bulletsAlive"] = static_cast<double>(liveSum) / static_cast<double>(state.iterations());
+        state.counters["with_path"] = samples ? withPath / samples : 0;
+        if (cops > 0) {
+            state.counters["cops"] = posted;
+            state.counters["shots"] = bullets(false) - firedBefore;
+            state.counters["bulletsAlive"] = samples ? static_cast<double>(liveSum) / samples : 0;
+        }
         engine.Shutdown();
     }
     Resources::Clear();

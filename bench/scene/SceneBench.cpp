@@ -67,8 +67,30 @@ void FrameWithScheduledCalls(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(runs);
 }
+
+// Shots and effects made and destroyed between two frames, N of them: the time per object must not
+// grow with N.
+void CreateAndDestroyBetweenFrames(benchmark::State& state) {
+    Log::SetStderr(false);
+    Engine engine;
+    const int n = static_cast<int>(state.range(0));
+    GameObject* keep = GameObject::Create("Keep");
+    keep->AddComponent<Part>();
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            GameObject* shot = GameObject::Create("Shot");
+            shot->AddComponent<Part>();
+            engine.scene().DestroyImmediate(shot);
+        }
+        state.PauseTiming();
+        engine.Frame(0.02f);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
 }  // namespace
 
+BENCHMARK(CreateAndDestroyBetweenFrames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InstantiateCharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameWithScheduledCalls)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -149,7 +149,12 @@ void Controller::Launch(Game::States state) {
 }
 
 void Controller::FixedUpdate() {
-    if (!GAME || GAME->state() != Game::States::Playing || !isAlive || IsBusy() || !isZombie) return;
+    if (!GAME || GAME->state() != Game::States::Playing || !isAlive) return;
+    if (GAME->map() && GAME->map()->IsOutOfMap(_t->position())) {
+        FallOutOfMap();
+        return;
+    }
+    if (IsBusy() || !isZombie) return;
     CheckGround();
     if (IsLeader()) {
         LeaderControls();
@@ -354,6 +359,10 @@ void Controller::Die(Transform* /*target*/) {
         return;
     }
     if (_isGiant && IsLeader()) return;  // the giant leader cannot die
+    ZombieDeath();
+}
+
+void Controller::ZombieDeath() {
     gameObject()->tag = "Dead";
     if (PLAYER) PLAYER->LoseZombie(this);
     if (GAME && GAME->map()) GAME->map()->LoseZombie(_t.get());
@@ -377,6 +386,24 @@ void Controller::Die(Transform* /*target*/) {
         HLMANAGER->soundManager->PlayRandomEffectInFolder(GameUtils::SoundManager::EffectFolder::ZombieDeaths, 1, 1.5f,
                                                           _t->gameObject(), 5, false, std::to_string(GetInstanceID()),
                                                           0.03f);
+}
+
+void Controller::FallOutOfMap() {
+    if (!isAlive) return;
+    if (isZombie) {
+        ZombieDeath();
+        return;
+    }
+    // A civilian or cop, or a body still turning: gone from the level, its lists and the horde.
+    isAlive = false;
+    Transform* root = transform();
+    if (PLAYER && PLAYER->zombiesParent && root->parent() == PLAYER->zombiesParent.get()) PLAYER->LoseZombie(this);
+    if (GAME && GAME->map()) {
+        GAME->map()->LoseZombie(root);
+        GAME->map()->LoseCop(root);
+    }
+    if (PLAYER && PLAYER->checker) PLAYER->checker->Remove(root);
+    if (Scene* scene = gameObject()->scene()) scene->Destroy(gameObject());
 }
 
 void Controller::Destruct() {
@@ -462,10 +489,14 @@ void Controller::SetLeader() {
         _rigidbody->SetIsKinematic(false);
         _rigidbody->SetUseGravity(true);
     }
-    // The leader is steered by the joystick alone.
+    // The leader is steered by the joystick alone. The agent stops driving the body at once: left to
+    // run until its removal at the end of the frame, it would turn the new leader its own way.
     Scene* scene = gameObject()->scene();
     if (scene) {
-        if (_agent) scene->Destroy(_agent.get());
+        if (_agent) {
+            _agent->SetEnabled(false);
+            scene->Destroy(_agent.get());
+        }
         if (_ai) scene->Destroy(_ai.get());
     }
     _agent = nullptr;

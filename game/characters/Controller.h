@@ -101,6 +101,9 @@ public:
     void Ragdoll(bool zombify);
     void Zombify(bool effect);
     void Destruct();
+    // The figure has fallen out of the level: a zombie dies whatever protects it (the giant, a new
+    // zombie's first seconds), any other figure leaves the level at once (a cop stops counting).
+    void FallOutOfMap();
     void SetLeader();
     void SetGiant();
     void SetDog(bool mode);
@@ -128,6 +131,7 @@ public:
     int hitCount() const;
 
 private:
+    void ZombieDeath();
     bool IsLeader() const;
     bool RollerOn() const;
     bool GiantOn() const;

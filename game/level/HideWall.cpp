@@ -72,7 +72,10 @@ void HideWall::Awake() {
 
 void HideWall::Update() {
     if (!PLAYER || !(distance > 0)) return;
-    Vector3 from = PLAYER->transform()->position();
+    // The walls fade as the player's horde comes near: measured from its leader, the figure the
+    // camera follows (the player's own object stays where the scene put it).
+    Transform* leader = PLAYER->GetLeaderTransform();
+    Vector3 from = leader ? leader->position() : PLAYER->transform()->position();
     for (WallHide& w : walls) {
         if (!w.transform || !w.renderer) continue;
         float d = Vector3::Distance(from, w.transform->position());

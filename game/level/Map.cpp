@@ -12,6 +12,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMeshBuilder.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/Instantiate.h"
 
 namespace Hollin {
@@ -78,8 +82,49 @@ bool HasSpots(const Map& map, const Ref<Transform>& parent, const char* field, i
 }
 }  // namespace
 
+void Map::BuildOuterWalls() {
+    _hasBounds = false;
+    std::vector<Collider*> colliders;
+    gameObject()->GetComponentsInChildren<Collider>(colliders, false);
+    for (Collider* c : colliders) {
+        if (!c->IsStaticGeometry()) continue;
+        Vector3 lo, hi;
+        c->GetBounds(lo, hi);
+        _boundsMin = _hasBounds ? Vector3::Min(_boundsMin, lo) : lo;
+        _boundsMax = _hasBounds ? Vector3::Max(_boundsMax, hi) : hi;
+        _hasBounds = true;
+    }
+    if (!_hasBounds) return;
+    const Vector3 size = _boundsMax - _boundsMin;
+    const Vector3 mid = (_boundsMin + _boundsMax) * 0.5f;
+    const float bottom = _boundsMin.y, top = _boundsMax.y + kWallHeight;
+    constexpr float kThickness = 2;
+    struct Side {
+        Vector3 centre, size;
+    };
+    const Side sides[] = {
+        {{_boundsMin.x - kThickness / 2, 0, mid.z}, {kThickness, 0, size.z + 2 * kThickness}},
+        {{_boundsMax.x + kThickness / 2, 0, mid.z}, {kThickness, 0, size.z + 2 * kThickness}},
+        {{mid.x, 0, _boundsMin.z - kThickness / 2}, {size.x, 0, kThickness}},
+        {{mid.x, 0, _boundsMax.z + kThickness / 2}, {size.x, 0, kThickness}},
+    };
+    const int layer = LayerMask::NameToLayer("Wall");
+    for (const Side& side : sides) {
+        GameObject* wall = GameObject::Create("OuterWall", transform());
+        if (layer >= 0) wall->layer = layer;
+        wall->transform()->SetPosition({side.centre.x, (bottom + top) / 2, side.centre.z});
+        wall->AddComponent<BoxCollider>()->SetSize({side.size.x, top - bottom, side.size.z});
+        _outerWalls.emplace_back(wall);
+    }
+}
+
 void Map::InstantiateCivilian() {
+    // The walls of an earlier population of this map are neither geometry to bake nor to measure.
+    for (auto& wall : _outerWalls)
+        if (wall) wall->scene()->DestroyImmediate(wall.get());
+    _outerWalls.clear();
     BakeNavMesh();
+    BuildOuterWalls();  // after the bake: the walls are no ground to walk on
     _infected = {};
     Transform* trash = GAME ? GAME->trash.get() : nullptr;
     GameObject* civilian = RESOURCESMANAGER ? RESOURCESMANAGER->GetPrefab("Civilian") : nullptr;

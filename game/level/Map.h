@@ -4,7 +4,12 @@
 
 #include "game/bonuses/BonusManager.h"
 #include "game/core/HLBehaviour.h"
+#include "platform/core/Vector3.h"
 #include "platform/scene/Transform.h"
+
+namespace platform {
+class GameObject;
+}
 
 namespace Hollin {
 
@@ -43,6 +48,13 @@ public:
     // Re-counts the cops, updates the counter and schedules the win when none is left.
     void CheckCops();
 
+    // Whether a point lies below everything the level stands on: a figure there has fallen out of it.
+    bool IsOutOfMap(const platform::Vector3& point) const { return _hasBounds && point.y < _boundsMin.y - kFallDepth; }
+    // How far below the lowest ground of the level a falling figure counts as gone.
+    static constexpr float kFallDepth = 10;
+    // How high above the highest geometry of the level its outer walls reach.
+    static constexpr float kWallHeight = 100;
+
     Unit* GetClosestEnemyNotInfected(platform::Transform* owner) const;
     Unit* GetClosestInfected(platform::Transform* owner);
     int GetPathsNumber() const;
@@ -53,7 +65,15 @@ public:
     const std::vector<platform::Ref<platform::Transform>>& infected() const { return _infected; }
 
 private:
+    // Closes the level in: unseen walls just outside its static geometry, from its lowest point to far
+    // above its highest, so nothing leaves it over the top of its borders (a leader riding the heads
+    // of its horde, say).
+    void BuildOuterWalls();
+
     std::vector<platform::Ref<platform::Transform>> _cops;
+    std::vector<platform::Ref<platform::GameObject>> _outerWalls;
+    bool _hasBounds = false;
+    platform::Vector3 _boundsMin, _boundsMax;
     std::vector<platform::Ref<platform::Transform>> _infected;
 };
 

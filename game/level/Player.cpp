@@ -40,6 +40,10 @@ void Player::Awake() {
     bonus = GetComponent<BonusBehaviour>();
     _checkCollider = GetComponentInChildren<SphereCollider>(true);
     if (!_checkCollider) Log::Error("Player '" + gameObject()->name + "': no SphereCollider (check sphere) on it or below it");
+    if (Transform* sphere = CheckSphere()) {
+        _checkerLocalRotation = sphere->localRotation();
+        _checkerLocalScale = sphere->localScale();
+    }
     InvokeRepeating("UpdateRange", 0.5f, 0.5f);
 }
 
@@ -108,10 +112,11 @@ void Player::MakeLeader(Transform* previous) {
         return;
     }
     _leader->SetLeader();
-    Transform* sphere = _checkCollider ? _checkCollider->transform() : (checker ? checker->transform() : nullptr);
-    if (sphere) {
+    if (Transform* sphere = CheckSphere()) {
         sphere->SetParent(chosen, false);
         sphere->SetLocalPosition(Vector3::zero());
+        sphere->SetLocalRotation(_checkerLocalRotation);
+        sphere->SetLocalScale(_checkerLocalScale);
     }
     if (Map* map = GAME ? GAME->map() : nullptr) map->AddZombie(chosen);
 }
@@ -130,9 +135,13 @@ void Player::LoseZombie(Controller* zombie) {
 }
 
 void Player::ResetChecker() {
-    Transform* sphere = _checkCollider ? _checkCollider->transform() : (checker ? checker->transform() : nullptr);
+    Transform* sphere = CheckSphere();
     if (sphere && GAME) sphere->SetParent(GAME->transform(), true);
     if (checker) checker->Reset();
+}
+
+Transform* Player::CheckSphere() const {
+    return _checkCollider ? _checkCollider->transform() : (checker ? checker->transform() : nullptr);
 }
 
 Controller* Player::GetLeader() const { return _leader.get(); }

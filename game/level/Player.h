@@ -62,12 +62,18 @@ public:
 private:
     // Makes the member nearest to the previous leader (the first member without one) the leader.
     void MakeLeader(platform::Transform* previous);
+    platform::Transform* CheckSphere() const;
 
     float _rotationY = 0;
     platform::Ref<platform::SphereCollider> _checkCollider;
     platform::Ref<Controller> _leader;
     // Each level's grunt chain carries the level's number; a chain of an earlier level stops itself.
     int _idleChain = 0;
+    // The check sphere's own placement under its holder, as the scene gives it. The sphere is parked
+    // between levels with its world size kept (the leader's size included), so a new leader gets it
+    // back with this placement rather than whatever the parking left.
+    platform::Quaternion _checkerLocalRotation = platform::Quaternion::identity();
+    platform::Vector3 _checkerLocalScale = platform::Vector3::one();
 };
 
 }  // namespace Hollin

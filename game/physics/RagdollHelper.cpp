@@ -4,6 +4,8 @@
 
 #include "game/characters/Controller.h"
 #include "game/level/Cam.h"
+#include "game/core/Game.h"
+#include "game/level/Map.h"
 #include "game/physics/RagdollBehaviour.h"
 #include "platform/animation/Animator.h"
 #include "platform/navigation/NavMeshAgent.h"
@@ -148,10 +150,19 @@ void RagdollHelper::GetUp() {
 
 void RagdollHelper::LateUpdate() {
     if ((_controller && !_controller->isAlive) || _state == RagdollState::animated) return;
+    // A body that has fallen out of the level never finds ground again.
+    if (_controller && hips && GAME && GAME->map() && GAME->map()->IsOutOfMap(hips->position())) {
+        _controller->FallOutOfMap();
+        return;
+    }
     Revive();
     if (_state != RagdollState::blendToAnim) return;
     float now = Time::time;
     Transform* root = transform();
+    // The clips turn the bones and lower or raise the model; the hips keep their rest place in it.
+    // That is the animated pose the fallen one blends into: the blend's write of the previous frame
+    // must not be taken for it, or the hips stay where the blend left them, high above the feet.
+    if (hips) hips->SetLocalPosition(_hipsRestPosition);
     if (now <= ragdollingEndTime + _animToGetUpTransitionTime && hips) {
         Vector3 shift = _ragdolledHipPosition - hips->position();
         root->SetPosition(root->position() + Vector3(shift.x, 0, shift.z));

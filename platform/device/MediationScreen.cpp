@@ -56,8 +56,10 @@ void MediationScreen::Sync() {
         const int left = static_cast<int>(std::ceil(s->fullscreenSecondsLeft()));
         if (tCountdown)
             tCountdown->text = (rewarded ? "Reward in " : "Closes in ") + std::to_string(left) + " s";
-        if (bCloseAd) Show(bCloseAd->gameObject(), s->CanCloseFullscreen());
     }
+    // The close button shows once the advertisement may be closed, and is hidden with the screen so the
+    // next advertisement starts without it.
+    if (bCloseAd) Show(bCloseAd->gameObject(), full && s->CanCloseFullscreen());
     if (banner) Show(banner->gameObject(), s && s->bannerVisible() && !full);
     const bool debugging = s && s->mediationDebuggerShown();
     Show(debugger.get(), debugging);

@@ -433,15 +433,15 @@ void PhysicsScene::SyncTransforms() {
             rb->passRotation_ = pose.rotation;
             rb->passScale_ = pose.scale;
             rb->passPose_ = true;
-            if (rb->isKinematic_) {
-                world_.MovePose(rb->body_, pose.position, pose.rotation);
-            } else {
-                // A dynamic body is placed only when its transform was really moved or turned: a scale
-                // animation alone must not cancel the moves queued for this step (a growing leader
-                // still runs).
-                const float turn = std::fabs(Quaternion::Dot(pose.rotation, world_.Rotation(rb->body_)));
-                if ((pose.position - world_.Position(rb->body_)).SqrMagnitude() > 1e-10f || turn < 1 - 1e-7f)
-                    world_.SetPose(rb->body_, pose.position, pose.rotation);
+            // A change of scale alone (a figure growing) also changes the stamp; placing the body where
+            // it already is would only throw away the position and rotation moves asked for this step.
+            const Vector3 at = world_.Position(rb->body_);
+            const float tolerance = 1e-5f * std::max({1.0f, std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+            const bool inPlace = Near(pose.position, at, tolerance) &&
+                                 std::fabs(Quaternion::Dot(pose.rotation, world_.Rotation(rb->body_))) > 1.0f - 1e-6f;
+            if (!inPlace || !world_.HasPendingMove(rb->body_)) {
+                if (rb->isKinematic_) world_.MovePose(rb->body_, pose.position, pose.rotation);
+                else world_.SetPose(rb->body_, pose.position, pose.rotation);
             }
             rb->awake_ = true;
         }

@@ -354,6 +354,11 @@ void PhysicsWorld::MoveRotation(BodyId id, const Quaternion& rotation) {
     impl_->Queue(id.index);
 }
 
+bool PhysicsWorld::HasPendingMove(BodyId id) const {
+    const BodyRec& b = impl_->Body(id, "HasPendingMove");
+    return b.hasMovePosition || b.hasMoveRotation;
+}
+
 void PhysicsWorld::MovePose(BodyId id, const Vector3& position, const Quaternion& rotation) {
     BodyRec& b = impl_->Body(id, "MovePose");
     CheckVector("MovePose", "position", position);

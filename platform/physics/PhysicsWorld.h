@@ -65,6 +65,8 @@ public:
     // velocity and pushes what is in the way; a dynamic body is placed there.
     void MovePosition(BodyId body, const Vector3& position);
     void MoveRotation(BodyId body, const Quaternion& rotation);
+    // A position or rotation move waits for the next step.
+    bool HasPendingMove(BodyId body) const;
     void MovePose(BodyId body, const Vector3& position, const Quaternion& rotation);  // both at once
     // Pose blended between the two last steps (alpha 0 = previous, 1 = latest); the latest pose for
     // bodies without interpolation.

@@ -69,6 +69,7 @@ private:
     bool enableNotified_ = false;  // OnEnable ran and OnDisable has not yet
     int listIndex_ = -1;           // slot in the scene's behaviour list
     int frameIndex_ = -1;          // slot in the scene's list of behaviours with frame callbacks
+    int startIndex_ = -1;          // slot in the scene's list of behaviours waiting for Start
     uint32_t frameCallbacks_ = 0;  // the callbacks its class overrides
 };
 

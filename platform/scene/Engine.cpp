@@ -36,6 +36,7 @@ void Engine::Frame(float realSeconds) {
     Time::unscaledDeltaTime = realSeconds;
     unscaledTime_ += realSeconds;
     Time::unscaledTime = static_cast<float>(unscaledTime_);
+    Time::unscaledTimeAsDouble = unscaledTime_;
     // Game clock: a slow frame runs at most maximumDeltaTime, so physics cannot spiral.
     float scale = std::max(0.0f, Time::timeScale);
     float gameDelta = std::min(realSeconds, Time::maximumDeltaTime) * scale;
@@ -60,6 +61,7 @@ void Engine::Frame(float realSeconds) {
 
     gameTime_ += gameDelta;
     Time::time = static_cast<float>(gameTime_);
+    Time::timeAsDouble = gameTime_;
     Time::deltaTime = gameDelta;
 
     scene.RunPendingStarts();
@@ -68,7 +70,7 @@ void Engine::Frame(float realSeconds) {
     for (auto& s : systems_) s->AfterUpdate(gameDelta);
     for (auto& s : systems_) s->AnimationPass(gameDelta);
     scene.ForEachActiveBehaviour(&Behaviour::LateUpdate, kLateUpdateCallback);
-    scene.FlushDestroyed(Time::time);
+    scene.FlushDestroyed(gameTime_);
     for (auto& s : systems_) s->EndFrame();
     ++Time::frameCount;
     Time::inFrame = false;

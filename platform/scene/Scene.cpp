@@ -73,8 +73,28 @@ void Scene::UnregisterBehaviour(Behaviour* b) {
     b->listIndex_ = -1;
     if (b->frameIndex_ >= 0) frameBehaviours_[static_cast<size_t>(b->frameIndex_)] = nullptr;
     b->frameIndex_ = -1;
-    auto it = std::find(pendingStart_.begin(), pendingStart_.end(), b);
-    if (it != pendingStart_.end()) *it = nullptr;
+    if (b->startIndex_ >= 0) {
+        pendingStart_[static_cast<size_t>(b->startIndex_)] = nullptr;
+        b->startIndex_ = -1;
+        ++nullStarts_;
+    }
+    // Objects made and destroyed between frames must not leave the lists to grow until the frame
+    // ends: once half of a list is empty slots it is compacted, which keeps every destroy constant
+    // time on average.
+    if (nullStarts_ > 16 && 2 * nullStarts_ > pendingStart_.size()) CompactPendingStarts();
+    if (nullBehaviours_ > 16 && 2 * nullBehaviours_ > behaviours_.size()) CompactBehaviours();
+}
+
+void Scene::CompactPendingStarts() {
+    if (startingBehaviours_) return;
+    size_t keep = 0;
+    for (Behaviour* b : pendingStart_) {
+        if (!b) continue;
+        b->startIndex_ = static_cast<int>(keep);
+        pendingStart_[keep++] = b;
+    }
+    pendingStart_.resize(keep);
+    nullStarts_ = 0;
 }
 
 void Scene::CompactBehaviours() {
@@ -108,6 +128,7 @@ void Scene::Enable(Behaviour* b) {
     b->OnEnable();
     if (!b->started_ && !b->startQueued_) {
         b->startQueued_ = true;
+        b->startIndex_ = static_cast<int>(pendingStart_.size());
         pendingStart_.push_back(b);
     }
 }
@@ -156,19 +177,23 @@ void Scene::OnBehaviourEnabledChanged(Behaviour* b) {
 
 void Scene::RunPendingStarts() {
     // Starts may enable further behaviours; those start in the same pass.
+    startingBehaviours_ = true;
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
         Behaviour* b = pendingStart_[i];
         if (!b) continue;
+        pendingStart_[i] = nullptr;
+        b->startIndex_ = -1;
         if (!b->isActiveAndEnabled()) {
             b->startQueued_ = false;  // queued again when next enabled
             continue;
         }
         b->started_ = true;
         b->startQueued_ = false;
-        pendingStart_[i] = nullptr;
         b->Start();
     }
     pendingStart_.clear();
+    nullStarts_ = 0;
+    startingBehaviours_ = false;
 }
 
 void Scene::ForEachActiveBehaviour(void (Behaviour::*callback)(), uint32_t which) {
@@ -192,17 +217,17 @@ void Scene::BroadcastApplicationQuit() {
 
 void Scene::Destroy(Object* target, float delay) {
     if (!target) return;
-    pendingDestroy_.push_back({RefBase(target), Time::time + (delay > 0 ? delay : 0)});
+    pendingDestroy_.push_back({RefBase(target), Time::timeAsDouble + (delay > 0 ? delay : 0)});
 }
 
-void Scene::FlushDestroyed(float gameTime) {
+void Scene::FlushDestroyed(double gameTime) {
     if (!pendingDestroy_.empty()) {
         // Destroy handlers may queue more; those wait for the next flush.
         std::vector<PendingDestroy> queue;
         queue.swap(pendingDestroy_);
         for (auto& p : queue) {
             if (!p.target.IsAlive()) continue;
-            if (p.due > gameTime + 1e-5f)
+            if (p.due > gameTime + 1e-5)
                 pendingDestroy_.push_back(std::move(p));
             else
                 DestroyImmediate(p.target.GetObject());

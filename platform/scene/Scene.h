@@ -41,7 +41,7 @@ public:
     void DestroyAllExceptSurvivors();
     void DestroyAll();
     // Runs the deferred destructions that are due.
-    void FlushDestroyed(float gameTime);
+    void FlushDestroyed(double gameTime);
 
     // Deep-copies `original` (from any scene) into this scene under `parent`; see Instantiate.h.
     // `copies` receives every original object and component with its copy.
@@ -61,6 +61,8 @@ public:
     void ForEachActiveBehaviour(void (Behaviour::*callback)(), uint32_t which);
     void BroadcastApplicationQuit();
     const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+    // Behaviours queued for Start (destroyed ones may leave a few empty slots until the next pass).
+    size_t pendingStartSlots() const { return pendingStart_.size(); }
 
     // ---- bookkeeping, used by GameObject, Transform and Behaviour
     void OnActivated(GameObject* go);    // go became active in the hierarchy
@@ -78,6 +80,7 @@ private:
     void DestroyObjectImmediate(GameObject* go);
     void DestroyComponentImmediate(Component* c);
     void CompactBehaviours();
+    void CompactPendingStarts();
 
     std::string name_;
     bool live_;
@@ -86,10 +89,12 @@ private:
     std::vector<Behaviour*> behaviours_;  // registration order; null slots are compacted per frame
     size_t nullBehaviours_ = 0;
     std::vector<Behaviour*> frameBehaviours_;  // those with frame callbacks, in registration order
-    std::vector<Behaviour*> pendingStart_;
+    std::vector<Behaviour*> pendingStart_;  // in the order they were enabled; null slots left by destruction
+    size_t nullStarts_ = 0;
+    bool startingBehaviours_ = false;  // RunPendingStarts is walking pendingStart_: no compaction
     struct PendingDestroy {
         RefBase target;
-        float due;
+        double due;
     };
     std::vector<PendingDestroy> pendingDestroy_;
     int iterating_ = 0;  // >0 while the behaviour list is being walked: no compaction

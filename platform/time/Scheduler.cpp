@@ -11,7 +11,7 @@ void Scheduler::Add(const Object& ownerObject, ScheduleOwner& owner, float delay
     c.owner = &owner;
     c.epoch = owner.ScheduleEpoch();
     c.clock = clock;
-    double now = clock == Clock::Game ? Time::time : Time::unscaledTime;
+    double now = clock == Clock::Game ? Time::timeAsDouble : Time::unscaledTimeAsDouble;
     c.due = now + (delay > 0 ? delay : 0);
     c.repeat = repeat;
     // Between frames, the coming frame already counts as the next one.

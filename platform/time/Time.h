@@ -13,6 +13,11 @@ struct Time {
     static inline float timeScale = 1;
     static inline float unscaledTime = 0;
     static inline float unscaledDeltaTime = 0;
+    // The same clocks at full precision, as the engine keeps them. Absolute times that are stored and
+    // compared later (scheduled calls, delayed destruction) use these: a float clock loses a frame's
+    // worth of precision within minutes of play.
+    static inline double timeAsDouble = 0;
+    static inline double unscaledTimeAsDouble = 0;
     static inline float maximumDeltaTime = 1.0f / 3.0f;  // a slow frame runs at most this much game time
     static inline int frameCount = 0;
     static inline bool inFixedTimeStep = false;
@@ -20,6 +25,7 @@ struct Time {
 
     static void Reset() {
         time = deltaTime = fixedTime = unscaledTime = unscaledDeltaTime = 0;
+        timeAsDouble = unscaledTimeAsDouble = 0;
         fixedDeltaTime = 0.02f;
         timeScale = 1;
         frameCount = 0;

@@ -429,6 +429,12 @@ void WorldImpl::Rebuild(uint32_t slot) {
         btTransform t = pose * b.comLocal;
         rb->setWorldTransform(t);
         rb->setInterpolationWorldTransform(t);
+        // The velocity carried over (from a kinematic move, say, when an agent hands its body back)
+        // keeps to the frozen axes: Bullet applies the factors to impulses only, so a spin brought in
+        // here would turn a body whose rotation is frozen for ever.
+        UpdateFactors(b);
+        velocity *= rb->getLinearFactor();
+        angular *= rb->getAngularFactor();
         rb->setLinearVelocity(velocity);
         rb->setAngularVelocity(angular);
         rb->setInterpolationLinearVelocity(velocity);
@@ -557,8 +563,11 @@ void WorldImpl::Step(float dt) {
             btTransform pose = b.hasMovePosition && b.hasMoveRotation ? btTransform() : BodyPose(b);
             if (b.hasMovePosition) pose.setOrigin(ToBt(b.movePosition));
             if (b.hasMoveRotation) pose.setRotation(ToBt(b.moveRotation));
+            const bool swept = b.hasMovePosition && !rb->isKinematicObject();
             b.hasMovePosition = b.hasMoveRotation = false;
-            rb->setWorldTransform(b.comIdentity ? pose : pose * b.comLocal);
+            btTransform target = b.comIdentity ? pose : pose * b.comLocal;
+            if (swept) target = SweptMove(b, rb->getWorldTransform(), target);
+            rb->setWorldTransform(target);
             // A kinematic body keeps its previous interpolation pose, from which Bullet derives the
             // velocity it pushes with; a dynamic one is simply placed.
             if (!rb->isKinematicObject()) rb->setInterpolationWorldTransform(rb->getWorldTransform());
@@ -590,6 +599,61 @@ void WorldImpl::Step(float dt) {
     for (uint32_t slot : ownObjectBodies) PlaceOwnObjects(bodies[slot]);
     ++steps;
     CollectEvents();
+}
+
+namespace {
+
+// Surfaces whose normal is within 45 degrees of straight up count as ground.
+constexpr btScalar kGroundNormalY = 0.7071f;
+
+// The closest static, solid wall a swept shape meets while moving into it. Surfaces it touches or
+// leaves (the ground under a figure walking along it) are not in the way.
+struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
+    StaticSweep(const ObjectInfo& self, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), self(self), motion(to - from) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* info = static_cast<const ObjectInfo*>(o->getUserPointer());
+        return info && info->body != self.body && !info->trigger && info->type == BodyType::Static &&
+               (self.collides & info->layers) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(motion) >= -1e-6f * motion.length()) return 1;
+        // Ground-like surfaces (a lip of the floor, a ramp) are left to the contacts to ride over.
+        if (n.normalized().y() > kGroundNormalY) return 1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    const ObjectInfo& self;
+    btVector3 motion;
+};
+
+}  // namespace
+
+btTransform WorldImpl::SweptMove(const BodyRec& b, const btTransform& from, const btTransform& to) const {
+    const btCollisionShape* shape = b.rigid->getCollisionShape();
+    if (!shape || !shape->isConvex() || b.info.collides == 0) return to;
+    const auto* convex = static_cast<const btConvexShape*>(shape);
+    constexpr btScalar kSkin = 0.001f;  // left between the body and the surface: touching, not inside
+    btTransform start = from;
+    btTransform end = to;
+    // The move, then what is left of it along the surface met, then along a second one (a corner).
+    for (int pass = 0; pass < 3; ++pass) {
+        btVector3 motion = end.getOrigin() - start.getOrigin();
+        if (motion.length2() < 1e-12f) return end;
+        StaticSweep hit(b.info, start.getOrigin(), end.getOrigin());
+        world->convexSweepTest(convex, start, end, hit);
+        if (!hit.hasHit()) return end;
+        btVector3 n = hit.m_hitNormalWorld.safeNormalize();
+        btVector3 reached = start.getOrigin() + motion * hit.m_closestHitFraction + n * kSkin;
+        btVector3 rest = motion * (1 - hit.m_closestHitFraction);
+        rest -= n * rest.dot(n);
+        start = btTransform(end.getBasis(), reached);
+        end = btTransform(end.getBasis(), reached + rest);
+        if (pass == 2) return start;
+    }
+    return start;
 }
 
 Vector3 WorldImpl::PointVelocity(const BodyRec& b, const Vector3& p) const {

@@ -197,6 +197,9 @@ struct WorldImpl {
 
     // ---- step
     void Step(float dt);
+    // Where a dynamic body's position move from `from` to `to` (Bullet frames) ends: at the first static
+    // surface in the way, then sliding along it, so a move never carries the body into a wall.
+    btTransform SweptMove(const BodyRec& b, const btTransform& from, const btTransform& to) const;
     void CollectEvents();
 
     // ---- helpers

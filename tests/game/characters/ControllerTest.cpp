@@ -11,11 +11,16 @@
 #include "game/level/Player.h"
 #include "game/physics/RagdollHelper.h"
 #include "game/physics/RagdollBehaviour.h"
+#include "gameutils/ResourcesManager.h"
 #include "platform/animation/Animator.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "platform/scene/Instantiate.h"
 #include "platform/scene/Layers.h"
 #include "platform/time/Time.h"
 #include "tests/game/GameFixture.h"
@@ -53,6 +58,7 @@ protected:
                 if (!c->isZombie) {
                     if (c->ai()) c->ai()->SetEnabled(false);
                     if (auto* agent = c->GetComponent<NavMeshAgent>()) agent->SetEnabled(false);
+                    c->body()->SetIsKinematic(true);  // held there: a figure falling out of the level leaves it
                     c->transform()->SetPosition(c->transform()->position() + Vector3(500, 0, 500));
                 }
         HLBehaviour::PLAYER->checker->targets.clear();
@@ -136,6 +142,138 @@ TEST_F(ControllerTest, LeaderAcceleratesWhileHeldAndBrakesAfterRelease) {
     EXPECT_FLOAT_EQ(leader->speed(), 0);
 }
 
+// While the leader grows (into the crowned king at the start of play, into the giant, or a successor
+// taking the crown) the stick still moves and turns it.
+TEST_F(ControllerTest, TheLeaderSteersWhileItGrows) {
+    enum class Growth { First, Giant, Successor };
+    for (Growth growth : {Growth::First, Growth::Giant, Growth::Successor}) {
+        SCOPED_TRACE(static_cast<int>(growth));
+        Play();
+        SendPreyAway();
+        Controller* leader = Leader();
+        ASSERT_NE(leader, nullptr);
+        if (growth == Growth::Giant) {
+            Frames(110);
+            leader->SetGiant();
+        } else if (growth == Growth::Successor) {
+            Frames(110);  // a new zombie cannot die in its first two seconds
+            Vector3 at = leader->transform()->position() + Vector3(2, 0, 0);
+            Instantiate(*HLBehaviour::RESOURCESMANAGER->GetPrefab("Civilian"), HLBehaviour::PLAYER->zombiesParent.get(), at,
+                        Quaternion::identity());
+            Frames(1);
+            leader->Die();
+            leader = Leader();
+            ASSERT_NE(leader, nullptr);
+            Frames(10);  // the successor finds its footing; its growth runs for 2 s
+        }
+        const float before = leader->transform()->localScale().x;
+        Vector3 start = leader->transform()->position();
+        leader->Move(90);  // toward +x
+        Frames(30);
+        EXPECT_GT(leader->transform()->localScale().x, before + 0.05f) << "still growing";
+        Vector3 moved = leader->transform()->position() - start;
+        EXPECT_GT(moved.x, 2.0f);
+        EXPECT_NEAR(leader->transform()->eulerAngles().y, 90, 2);
+    }
+}
+
+// On the home screen the new leader faces forward, as the level places it, and does not turn while it
+// grows into the king: at every level the same.
+TEST_F(ControllerTest, OnTheHomeScreenTheLeaderStandsStillFacingForward) {
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        PlayerPrefs::SetInt("LEVEL1", level);
+        StartEngine();
+        SceneLoader::Load("Scenes/Game");
+        Frames(1);
+        Controller* leader = Leader();
+        ASSERT_NE(leader, nullptr);
+        for (int second = 0; second < 3; ++second) {
+            Frames(50);
+            EXPECT_NEAR(leader->transform()->eulerAngles().y, 0, 0.01f) << second;
+            EXPECT_NEAR(leader->body()->angularVelocity().Magnitude(), 0, 1e-4f) << second;
+        }
+    }
+}
+
+// Run into a block, the grown leader stops with its body against the block's face, not inside it.
+TEST_F(ControllerTest, TheLeaderStopsAtAWallNotInsideIt) {
+    Play();
+    SendPreyAway();
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    Frames(110);  // grown to 1.5: a body of radius 0.45
+    const Vector3 at = leader->transform()->position();
+    GameObject* block = GameObject::Create("Block");
+    block->transform()->SetPosition(at + Vector3(3, 1, 0));
+    block->AddComponent<BoxCollider>()->SetSize({2, 2, 2});  // its face 2 units to the leader's +x
+    leader->Move(90);
+    Frames(60);
+    const float gap = at.x + 2 - leader->transform()->position().x;
+    EXPECT_NEAR(gap, 0.45f, 0.01f) << "distance from the leader's centre to the face";
+    EXPECT_NEAR(leader->transform()->position().y, at.y, 0.05f);
+}
+
+// Standing high on something that moves with it (the heads of its horde), the leader still cannot
+// leave the level over the top of its low border walls.
+TEST_F(ControllerTest, TheLevelHoldsALeaderRidingHighAboveItsBorders) {
+    Play();
+    SendPreyAway();
+    Controller* leader = Leader();
+    ASSERT_NE(leader, nullptr);
+    Frames(110);
+    // Map0's border runs along z = 21 to 22, one unit high. A platform two units high, like the
+    // crowd of followers, reaches up to the border; the leader stands on it and runs for the border.
+    const Vector3 at = leader->transform()->position();
+    GameObject* crowd = GameObject::Create("Crowd");
+    crowd->transform()->SetPosition({at.x, 1, 18.5f});
+    crowd->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    crowd->AddComponent<BoxCollider>()->SetSize({4, 2, 5});
+    leader->body()->SetPosition({at.x, 2.05f, 18.5f});
+    Frames(5);
+    leader->Move(0);  // toward +z
+    Frames(150);
+    EXPECT_LT(leader->transform()->position().z, 22.0f);
+    EXPECT_GT(leader->transform()->position().y, -1.0f);
+    EXPECT_TRUE(leader->isAlive);
+}
+
+// Whatever falls out of the level is gone from it: the lone leader dies and the level is lost (the
+// giant too), a cop that falls out stops counting, so the level can still end.
+TEST_F(ControllerTest, AFigureThatFallsOutOfTheLevelDies) {
+    enum class Who { Leader, Giant, Cop };
+    for (Who who : {Who::Leader, Who::Giant, Who::Cop}) {
+        SCOPED_TRACE(static_cast<int>(who));
+        Play();
+        Controller* leader = Leader();
+        ASSERT_NE(leader, nullptr);
+        Hollin::Map* map = HLBehaviour::GAME->map();
+        const Vector3 outside{0, -15, 0};  // fallen through the ground
+        if (who == Who::Cop) {
+            ASSERT_FALSE(map->cops().empty());
+            const size_t before = map->cops().size();
+            Controller* cop = map->cops().front()->GetComponent<Controller>();
+            cop->Ragdoll(false);  // knocked over, as by a car
+            Frames(1);
+            // Through a hole in the ground: the whole body under it.
+            for (Rigidbody* bone : cop->GetComponentsInChildren<Rigidbody>())
+                if (bone != cop->body()) bone->SetPosition(bone->position() + Vector3(0, -12, 0));
+            Frames(100);
+            EXPECT_FALSE(cop->isAlive);
+            EXPECT_EQ(map->cops().size(), before - 1);
+            continue;
+        }
+        if (who == Who::Giant) {
+            leader->SetGiant();
+            Frames(110);
+        }
+        leader->body()->SetPosition(outside);
+        Frames(100);
+        EXPECT_FALSE(leader->isAlive);
+        EXPECT_EQ(HLBehaviour::GAME->state(), Game::States::Lose);
+    }
+}
+
 TEST_F(ControllerTest, OutsidePlayingTheLeaderDoesNotMove) {
     StartEngine();
     SceneLoader::Load("Scenes/Game");
@@ -199,6 +337,31 @@ TEST_F(ControllerTest, BittenCivilianFallsIsCountedAndRisesAsGreenZombie) {
     // Every part of the body carries the colour, not only the renderer named as the body.
     auto* head = victim->transform()->Find("Model/Hips/Spine/Head")->GetComponent<MeshRenderer>();
     EXPECT_NEAR(head->EffectiveColor().g, c.g, 1e-5f);
+}
+
+// A bitten civilian that has stood up as a zombie stands on the ground as before: its root and its
+// hips are where they were before the bite, in height, whether it follows or stands.
+TEST_F(ControllerTest, ARisenZombieStandsOnTheGround) {
+    Play();
+    Controller* victim = AnyCivilian();
+    ASSERT_NE(victim, nullptr);
+    Transform* hips = victim->GetHips();
+    ASSERT_NE(hips, nullptr);
+    const float rootBefore = victim->transform()->position().y;
+    const float hipsBefore = hips->position().y - rootBefore;
+    victim->Die();
+    int frames = 0;
+    while (!victim->isZombie && frames < 600) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(victim->isZombie) << "the body never stood up";
+    for (int second = 0; second < 3; ++second) {
+        Frames(50);
+        SCOPED_TRACE(second);
+        EXPECT_NEAR(victim->transform()->position().y, rootBefore, 0.05f);
+        EXPECT_NEAR(hips->position().y - victim->transform()->position().y, hipsBefore, 0.05f);
+    }
 }
 
 TEST_F(ControllerTest, DeadZombieTurnsGreyLeavesHordeAndIsRemoved) {
@@ -308,6 +471,7 @@ TEST_F(ControllerTest, ZombieJumpsAtALedgeAndLandsAgain) {
     Play();
     Controller* leader = Leader();
     ASSERT_NE(leader, nullptr);
+    SendPreyAway();  // a chase would carry the leader off to wherever its prey walked
     Frames(110);
     ASSERT_TRUE(leader->GetIsGrounded());
     int jumps = CountUnderTrash("JumpEffect");

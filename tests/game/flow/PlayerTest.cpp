@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "game/bonuses/BonusManager.h"
+#include "game/level/HideWall.h"
 #include "game/level/JoystickSetter.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/ui/Joystick.h"
 #include "tests/game/flow/FlowWorld.h"
@@ -245,6 +248,41 @@ TEST_F(PlayerTest, PlayStartCopiesTheActiveBonuses) {
     game->SetState(States::Playing);
     EXPECT_FALSE(flags->IsDog());
     EXPECT_FLOAT_EQ(Controller::SPEED, 6);
+}
+
+
+// Walls fade as the leader comes near them, wherever the player's own object stands (at the origin
+// here, far from the level's start at z = -20), and come back as it walks away.
+TEST_F(PlayerTest, WallsFadeAsTheLeaderComesNear) {
+    Controller* leader = StartLevel();
+    ASSERT_NE(leader, nullptr);
+    Material shared;
+    shared.color = Color(1, 1, 1, 1);
+    auto wall = [&](const Vector3& at) {
+        GameObject* go = GameObject::Create("Wall");
+        go->transform()->SetPosition(at);
+        go->AddComponent<MeshRenderer>()->sharedMaterials.emplace_back(&shared);
+        return go->transform();
+    };
+    Transform* nearLeader = wall({0, 0, -17});  // 3 from the leader
+    Transform* nearPlayerObject = wall({0, 0, 1});
+    GameObject* hider = GameObject::Create("Walls");
+    hider->SetActive(false);
+    auto* hide = hider->AddComponent<HideWall>();
+    hide->init = true;
+    hide->distance = 10;
+    hide->wallsToInit = {nearLeader, nearPlayerObject};
+    hider->SetActive(true);
+    auto alpha = [](Transform* w) { return w->GetComponent<MeshRenderer>()->materials()[0]->color.a; };
+
+    Frames(1);
+    EXPECT_NEAR(alpha(nearLeader), 1 - 0.8f * 0.7f, 2e-3f);
+    EXPECT_NEAR(alpha(nearPlayerObject), 1, 1e-5f);
+
+    leader->transform()->SetPosition({0, 0, -40});  // 23 away from the first wall
+    Frames(1);
+    EXPECT_NEAR(alpha(nearLeader), 1, 1e-5f);
+    EXPECT_NEAR(alpha(nearPlayerObject), 1, 1e-5f);
 }
 
 }  // namespace

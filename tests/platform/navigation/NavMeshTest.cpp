@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/navigation/NavMeshBaker.h"
+#include "platform/navigation/NavMeshBuildSettings.h"
 #include "platform/navigation/NavMeshCache.h"
 #include "platform/navigation/NavMeshData.h"
 #include "tests/platform/navigation/NavTestMaps.h"
@@ -119,6 +120,43 @@ TEST(NavMeshPaths, PathFromOffTheMeshIsInvalid) {
     // An area mask without the walkable area sees no mesh at all.
     NavMeshPath path;
     EXPECT_FALSE(mesh->CalculatePath({0, 0, -5}, {0, 0, 5}, 0, path));
+}
+
+// A figure aims at points that are rarely on the mesh itself (a leader in mid-jump, standing on its
+// horde, pressed against a wall): an end within an agent's height above or below the mesh, or a little
+// beside its edge, counts as on it and the path ends on the mesh under it; one farther off is invalid.
+TEST(NavMeshPaths, EndsWithinAnAgentsHeightOfTheMeshSnapOntoIt) {
+    NavMeshBuildSettings settings;
+    auto mesh = Bake(navtest::WallMap(), settings);
+    struct Case {
+        const char* what;
+        Vector3 to;
+        bool found;
+    };
+    const float h = settings.agentHeight;
+    const Case cases[] = {
+        {"on the ground", {3, 0, 5}, true},
+        {"a little above", {3, 0.6f, 5}, true},
+        {"just within the agent's height above", {3, 0.95f * h, 5}, true},
+        {"just within the agent's height below", {3, -0.95f * h, 5}, true},
+        {"a little beyond the edge", {3, 0, 10.6f}, true},
+        {"twice the agent's height above", {3, 2 * h, 5}, false},
+        {"far beyond the edge", {3, 0, 14}, false},
+    };
+    for (const Case& k : cases) {
+        NavMeshPath path;
+        const bool found = mesh->CalculatePath({0, 0, -5}, k.to, kNavMeshAllAreas, path);
+        EXPECT_EQ(found, k.found) << k.what;
+        if (!found) {
+            EXPECT_EQ(path.status(), NavMeshPathStatus::PathInvalid) << k.what;
+            continue;
+        }
+        EXPECT_EQ(path.status(), NavMeshPathStatus::PathComplete) << k.what;
+        ASSERT_FALSE(path.corners().empty()) << k.what;
+        const Vector3 end = path.corners().back();
+        EXPECT_NEAR(end.y, 0, 0.3f) << k.what << ": the path ends on the mesh";
+        EXPECT_NEAR(end.x, k.to.x, 0.1f) << k.what;
+    }
 }
 
 TEST(NavMeshPaths, SamplePositionFindsTheNearestPointWithinTheRadius) {

@@ -67,6 +67,22 @@ public:
 HL_DEFINE_TYPE(Mover)
 void Mover::Reflect(TypeBuilder<Mover>&) {}
 
+// Walks its body along +x and turns it about the vertical through position and rotation moves, one
+// per physics step, and grows the object's scale as it goes when `grow` is set.
+class Walker : public Behaviour {
+    HL_REFLECT(Walker, Behaviour)
+public:
+    bool grow = false;
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        rb->MovePosition(rb->position() + Vector3(0.1f, 0, 0));
+        rb->MoveRotation(rb->rotation() * Quaternion::Euler(0, 3, 0));
+        if (grow) transform()->SetLocalScale(transform()->localScale() * 1.01f);
+    }
+};
+HL_DEFINE_TYPE(Walker)
+void Walker::Reflect(TypeBuilder<Walker>&) {}
+
 class PhysicsSceneTest : public ::testing::Test {
 protected:
     Engine engine;
@@ -441,4 +457,109 @@ TEST_F(PhysicsSceneTest, InstancedCopiesSimulateOnTheirOwn) {
     EXPECT_EQ(one->GetComponent<Rigidbody>()->mass(), 3);
     EXPECT_NEAR(one->transform()->position().y, 0.5f, 0.05f);
     EXPECT_NEAR(two->transform()->position().x, 4.0f, 0.05f);
+}
+
+// A body whose object changes size (a figure growing) keeps the position and rotation moves asked
+// for in the same step.
+TEST_F(PhysicsSceneTest, AChangeOfScaleKeepsThePendingMoves) {
+    for (bool grow : {false, true}) {
+        SCOPED_TRACE(grow ? "growing" : "same size");
+        GameObject* go = Object("Walker", {0, 5, 0});
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        go->AddComponent<SphereCollider>()->SetRadius(0.3f);
+        go->AddComponent<Walker>()->grow = grow;
+        Frames(1);
+        Vector3 start = go->transform()->position();
+        Frames(20);
+        EXPECT_NEAR(go->transform()->position().x - start.x, 2.0f, 0.01f);
+        EXPECT_NEAR(go->transform()->eulerAngles().y, 63, 0.1f);
+        if (grow) EXPECT_GT(go->transform()->localScale().x, 1.2f);
+        engine.scene().DestroyImmediate(go);
+    }
+}
+
+// A kinematic body turned by code (as a navigation agent turns its figure) and then handed back to the
+// simulation keeps its frozen rotation: the turn it was making does not carry over as a spin.
+TEST_F(PhysicsSceneTest, ABodyHandedBackFromKinematicKeepsItsFrozenRotation) {
+    GameObject* go = Object("Figure", {0, 1, 0});
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    go->AddComponent<CapsuleCollider>();
+    rb->SetIsKinematic(true);
+    for (int i = 0; i < 5; ++i) {
+        go->transform()->SetRotation(go->transform()->rotation() * Quaternion::Euler(0, 14, 0));
+        Frames(1);
+    }
+    rb->SetIsKinematic(false);
+    const float heading = go->transform()->eulerAngles().y;
+    Frames(50);
+    EXPECT_NEAR(go->transform()->eulerAngles().y, heading, 0.01f);
+    EXPECT_NEAR(rb->angularVelocity().Magnitude(), 0, 1e-5f);
+}
+
+// Pushes its body along a fixed direction with position moves, as the leader's steering does.
+class Pusher : public Behaviour {
+    HL_REFLECT(Pusher, Behaviour)
+public:
+    Vector3 step;
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        rb->MovePosition(rb->position() + step);
+    }
+};
+HL_DEFINE_TYPE(Pusher)
+void Pusher::Reflect(TypeBuilder<Pusher>&) {}
+
+// A body moved into a wall by position moves stops at its surface, keeps touching it (the contact is
+// reported every step), slides along it when the push is slanted, and still walks along the ground.
+TEST_F(PhysicsSceneTest, APositionMoveStopsAtTheSurfaceOfAWall) {
+    GameObject* wall = Object("Wall", {3, 1.5f, 0});
+    wall->AddComponent<BoxCollider>()->SetSize({2, 3, 20});  // its face at x = 2
+    struct Case {
+        const char* what;
+        Vector3 step;
+        float slide;  // expected z travel along the wall
+    };
+    for (Case k : {Case{"straight", {0.12f, 0, 0}, 0}, Case{"slanted", {0.12f, 0, 0.06f}, 0.06f * 50}}) {
+        SCOPED_TRACE(k.what);
+        GameObject* go = Object("Figure", {0, 0, -4});
+        go->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetMass(150);
+        rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+        auto* capsule = go->AddComponent<CapsuleCollider>();
+        capsule->SetRadius(0.3f);
+        capsule->SetHeight(1.8f);
+        capsule->SetCenter({0, 0.9f, 0});
+        auto* touch = go->AddComponent<Recorder>();
+        go->AddComponent<Pusher>()->step = k.step;
+        Frames(1);
+        const float z0 = go->transform()->position().z;
+        Frames(50);
+        const Vector3 at = go->transform()->position();
+        EXPECT_NEAR(at.x, 2 - 0.45f, 0.01f) << "the body's side rests on the wall's face";
+        EXPECT_NEAR(at.z - z0, k.slide, 0.1f);
+        EXPECT_NEAR(at.y, 0, 0.05f) << "on the ground";
+        EXPECT_GT(touch->Count("Figure:Stay:Wall"), 30);
+        engine.scene().DestroyImmediate(go);
+    }
+}
+
+// A low lip in the floor (a plate, a kerb) is no wall: a body moved over it gets over it.
+TEST_F(PhysicsSceneTest, APositionMoveGoesOverALowLipInTheFloor) {
+    GameObject* plate = Object("Plate", {3, 0.05f, 0});
+    plate->AddComponent<BoxCollider>()->SetSize({2, 0.1f, 4});
+    GameObject* go = Object("Figure", {0, 0, 0});
+    go->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetMass(150);
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* capsule = go->AddComponent<CapsuleCollider>();
+    capsule->SetRadius(0.3f);
+    capsule->SetHeight(1.8f);
+    capsule->SetCenter({0, 0.9f, 0});
+    go->AddComponent<Pusher>()->step = {0.12f, 0, 0};
+    Frames(60);
+    EXPECT_GT(go->transform()->position().x, 6.0f) << "over the plate and on";
 }

@@ -206,3 +206,32 @@ TEST_F(SceneTest, FrameLoopKnowsWhichCallbacksAClassOverrides) {
     engine.Frame(0.02f);
     EXPECT_EQ(child->late, 2);
 }
+
+// Bullets and effects come and go many times between two frames: the bookkeeping of behaviours that
+// wait for Start must shrink as they are destroyed (each destroy constant time), and the ones that
+// survive still start once, in the order they were made.
+TEST_F(SceneTest, ObjectsMadeAndDestroyedBetweenFramesLeaveNoBacklog) {
+    journal = nullptr;  // thousands of lifecycle lines say nothing here
+    Scene& scene = engine.scene();
+    std::vector<Ref<Probe>> kept;
+    for (int i = 0; i < 20000; ++i) {
+        GameObject* go = GameObject::Create("Shot" + std::to_string(i));
+        auto* p = go->AddComponent<Probe>();
+        go->AddComponent<Probe>();
+        if (i % 1000 == 0) {
+            kept.emplace_back(p);
+            continue;
+        }
+        scene.DestroyImmediate(go);
+        ASSERT_LE(scene.pendingStartSlots(), 2 * 2 * kept.size() + 40) << "after " << i;
+    }
+    EXPECT_LE(scene.behaviours().size(), 4 * kept.size() + 40);
+    journal = &log;
+    engine.Frame(0.02f);
+    std::vector<std::string> starts;
+    for (const std::string& line : log)
+        if (line.ends_with(".Start")) starts.push_back(line);
+    ASSERT_EQ(starts.size(), 2 * kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(starts[2 * k], "Shot" + std::to_string(1000 * k) + ".Start");
+    EXPECT_EQ(scene.pendingStartSlots(), 0u);
+}

@@ -92,3 +92,38 @@ TEST_F(SchedulerTest, ScaledFramesAdvanceGameTimeAtTheScale) {
     EXPECT_NEAR(Time::time, 0.1f, 1e-5);
     EXPECT_NEAR(Time::unscaledTime, 0.2f, 1e-5);
 }
+
+// Late in a long run the float clock is coarse (about 6e-5 s at 800 s); a delay must still come due on
+// the frame its length in steps says, for calls scheduled from a frame and between frames, on both
+// clocks, and so must a delayed destruction.
+TEST_F(SchedulerTest, DelaysStayExactLateInALongRun) {
+    Frames(40000);  // 800 s of game time
+    int late = 0, early = 0;
+    for (int k = 0; k < 60; ++k) {
+        for (Clock clock : {Clock::Game, Clock::Unscaled}) {
+            int ran = -1;
+            int frames = 0;
+            owner->ScheduleCall(1.0f, [&] { ran = frames + 1; }, clock);  // runs inside frame number frames + 1
+            while (ran < 0 && frames < 60) {
+                Frames(1);
+                ++frames;
+            }
+            late += ran > 50 || ran < 0;
+            early += ran >= 0 && ran < 50;
+        }
+        Frames(k % 7);  // start the next delay at another point of the clock
+    }
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(early, 0);
+
+    int destroyedLate = 0;
+    for (int k = 0; k < 30; ++k) {
+        GameObject* doomed = GameObject::Create("Doomed");
+        Ref<GameObject> ref(doomed);
+        engine.scene().Destroy(doomed, 1.0f);
+        Frames(50);
+        destroyedLate += ref ? 1 : 0;
+        Frames(k % 5);
+    }
+    EXPECT_EQ(destroyedLate, 0);
+}
