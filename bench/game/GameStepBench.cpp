@@ -7,30 +7,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/game/BenchGame.h"
 #include "game/characters/AIController.h"
 #include "game/characters/Bullet.h"
 #include "game/characters/Controller.h"
-#include "game/core/Game.h"
-#include "game/core/GameSystems.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
-#include "gameutils/BaseManager.h"
-#include "gameutils/HLManager.h"
 #include "gameutils/ResourcesManager.h"
-#include "platform/assets/Resources.h"
-#include "platform/assets/SceneLoader.h"
-#include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Instantiate.h"
-#include "platform/storage/PlayerPrefs.h"
 
 using namespace platform;
 using namespace Hollin;
@@ -86,23 +78,7 @@ double ShareWithPath() {
 // `cops` cops on a ring around the horde, awake and firing or asleep; without cops the leader runs the
 // streets.
 void Run(benchmark::State& state, int followers, int cops, bool firing) {
-    Log::SetStderr(false);
-    Random::Seed(1);
-    auto dir = std::filesystem::temp_directory_path() / "horde-bench-gamestep";
-    std::filesystem::remove_all(dir);
-    auto store = KeyValueStore::Open((dir / "prefs.db").string());
-    PlayerPrefs::Use(store.get());
-    PlayerPrefs::SetInt("LEVEL1", 10);  // the largest map
-    HLBehaviour::ClearRegistry();
-    GameUtils::BaseManager::ClearRegistry();
-    GameUtils::HLManager::instance = nullptr;
-    Resources::SetRoot("assets");
-    {
-        Engine engine;
-        InstallGameSystems(engine);
-        SceneLoader::Load("Scenes/Game");
-        for (int i = 0; i < 3; ++i) engine.Frame(0.02f);
-        HLBehaviour::GAME->SetState(Game::States::Playing);
+    bench_game::PlayLevel("gamestep", bench_game::kLargestLevel, [&](Engine& engine) {
         Transform* leader = HLBehaviour::PLAYER->GetLeaderTransform();
         Map* map = HLBehaviour::GAME->map();
         GameObject* civilian = HLBehaviour::RESOURCESMANAGER->GetPrefab("Civilian");
@@ -173,10 +149,7 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
             state.counters["shots"] = bullets(false) - firedBefore;
             state.counters["bulletsAlive"] = samples ? static_cast<double>(liveSum) / samples : 0;
         }
-        engine.Shutdown();
-    }
-    Resources::Clear();
-    PlayerPrefs::Use(nullptr);
+    });
 }
 
 void GameStep(benchmark::State& state) { Run(state, static_cast<int>(state.range(0)), 0, false); }
