@@ -25,7 +25,7 @@ struct Shape {
 // A tall phone (9:19.5), a common phone (9:16) and a tablet (3:4).
 const Shape kShapes[] = {{"9x19.5", 540, 1170}, {"9x16", 720, 1280}, {"3x4", 900, 1200}};
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name << " " << s.width << "x" << s.height; }
-const char* const kScreens[] = {"home", "play", "win", "offer", "lose"};
+const char* const kScreens[] = {"home", "settings", "play", "win", "offer", "lose"};
 
 // The camera's background colour in the scene (what shows where nothing is drawn), as bytes.
 constexpr int kVoid[3] = {163, 184, 199};
@@ -79,10 +79,11 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     std::filesystem::create_directories(out);
     test_support::TempDir dir;
 
-    // Level 1's home, play, the win, then level 2's home with the offer (after the decline button has
-    // faded in), then a lost level.
+    // Level 1's home, its settings panel, play, the win, then level 2's home with the offer (after the
+    // decline button has faded in), then a lost level.
     auto shot = [&](const char* screen) { return R"({"screenshot": ")" + out + "/" + screen + R"(.png"})"; };
-    std::string script = "[" + std::string(R"({"frames": 5}, )") + shot("home") + R"(, {"tap": "bPlay"}, {"frames": 40}, )" + shot("play") +
+    std::string script = "[" + std::string(R"({"frames": 5}, )") + shot("home") + R"(, {"tap": "bSetting"}, {"frames": 5}, )" +
+                         shot("settings") + R"(, {"tap": "bClose"}, {"frames": 5}, {"tap": "bPlay"}, {"frames": 40}, )" + shot("play") +
                          R"(, {"state": "Win"}, {"frames": 5}, )" + shot("win") + R"(, {"tap": "bNext"}, {"seconds": 3.5}, )" + shot("offer") +
                          R"(, {"tap": "bNo"}, {"frames": 30}, {"state": "Lose"}, {"frames": 5}, )" + shot("lose") + "]";
     test_support::WriteBytes(dir / "screens.json", script);
@@ -134,6 +135,10 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     EXPECT_NE(Widget(play, "MenuGame/Counter/iCop"), nullptr);
     EXPECT_NE(Widget(win, "MenuWin/bNext"), nullptr);
     EXPECT_NE(Widget(lose, "MenuLose/bRetry"), nullptr);
+    Json settings = layoutOf("settings");
+    for (const char* part : {"bSoundEffect", "bSoundMusic", "bVibration"})
+        EXPECT_NE(Widget(settings, std::string("HLManager/SettingManager/panelBts/") + part), nullptr) << part;
+    EXPECT_NE(Widget(settings, "HLManager/SettingManager/bClose"), nullptr);
 
     // The offer: exactly two cards, side by side, apart, centred, each with its icon, name and video mark.
     std::vector<const Json*> cards;
