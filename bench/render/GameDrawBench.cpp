@@ -2,7 +2,9 @@
 // display), at High quality and one phone-sized resolution:
 // - GameDrawRatio: level 1 as it starts (the map's population and the leader) and the largest level
 //   with a horde of 300 around its leader, drawn in the same run; reports each scene's drawing time
-//   (Render plus glFinish; the game steps between frames are not counted) and their ratio.
+//   (Render plus glFinish, the median of 60 frames; the game steps between frames are not counted) and
+//   their ratio; "work" is the processor time of all the drawing threads per frame (less sensitive to a
+//   busy machine than the wall clock). Run with --benchmark_repetitions=N for the spread between runs.
 // - Startup: from nothing to the first frame shown: the resource store emptied, the scene loaded (all
 //   map templates and the templates it names), the first frames run (level reset, navigation mesh),
 //   the renderer set up and the first frame drawn. Cold: empty navigation cache; warm: filled.
@@ -13,7 +15,11 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -37,6 +43,7 @@
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Screen.h"
 #include "platform/render/gl/GLRenderer.h"
+#include "platform/render/gl/PngWriter.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/storage/KeyValueStore.h"
@@ -101,8 +108,21 @@ void AddHorde(int count) {
     }
 }
 
+// Processor time of the whole process (the renderer's worker threads included), in milliseconds: the
+// drawing's work, less sensitive than the wall clock to what else the machine runs.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 struct DrawTimes {
-    double ms = 0, cpuMs = 0, collectMs = 0;
+    double ms = 0, cpuMs = 0, collectMs = 0, threadMs = 0;
     int meshes = 0, drawCalls = 0, shadows = 0;
 };
 
@@ -128,20 +148,34 @@ DrawTimes DrawLevel(int level, int horde, int frames) {
             if (i % 10 == 0) renderer.Render(world, kWidth, kHeight);  // textures loaded, buffers sized
         }
         glFinish();
+        // Medians over the frames: the machine is shared, and a frame's time is spoilt by a neighbour's burst.
+        std::vector<double> ms, cpu, collect, threads;
         for (int i = 0; i < frames; ++i) {
             engine.Frame(0.02f);
             QualitySettings::SetQualityLevel(kHigh);
             glFinish();
             auto t0 = std::chrono::steady_clock::now();
+            double c0 = ProcessCpuMs();
             renderer.Render(world, kWidth, kHeight);
             glFinish();
-            out.ms += Ms(std::chrono::steady_clock::now() - t0);
-            out.cpuMs += renderer.stats().cpuMilliseconds;
-            out.collectMs += renderer.stats().collectMilliseconds;
+            ms.push_back(Ms(std::chrono::steady_clock::now() - t0));
+            threads.push_back(ProcessCpuMs() - c0);
+            cpu.push_back(renderer.stats().cpuMilliseconds);
+            collect.push_back(renderer.stats().collectMilliseconds);
         }
-        out.ms /= frames;
-        out.cpuMs /= frames;
-        out.collectMs /= frames;
+        if (const char* shot = std::getenv("HORDE_BENCH_SHOT")) {  // the last frame, to look at
+            std::vector<uint8_t> px(static_cast<size_t>(kWidth) * kHeight * 4), rows(px.size());
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            for (int y = 0; y < kHeight; ++y)
+                std::copy_n(px.begin() + static_cast<long>(y) * kWidth * 4, kWidth * 4,
+                            rows.begin() + static_cast<long>(kHeight - 1 - y) * kWidth * 4);
+            std::string error;
+            WritePng(std::string(shot) + "-level" + std::to_string(level) + ".png", rows.data(), kWidth, kHeight, error);
+        }
+        out.ms = Median(ms);
+        out.cpuMs = Median(cpu);
+        out.collectMs = Median(collect);
+        out.threadMs = Median(threads);
         out.meshes = renderer.stats().meshes;
         out.drawCalls = renderer.stats().drawCalls;
         out.shadows = renderer.stats().shadows;
@@ -157,8 +191,8 @@ void GameDrawRatio(benchmark::State& state) {
     }
     DrawTimes first, largest;
     for (auto _ : state) {
-        first = DrawLevel(1, 0, 30);
-        largest = DrawLevel(kLargestLevel, 300, 30);
+        first = DrawLevel(1, 0, 60);
+        largest = DrawLevel(kLargestLevel, 300, 60);
         if (first.ms <= 0 || largest.ms <= 0) {
             state.SkipWithError("the renderer could not be set up");
             return;
@@ -170,6 +204,9 @@ void GameDrawRatio(benchmark::State& state) {
     state.counters["largest_cpu_ms"] = largest.cpuMs;
     state.counters["largest_collect_ms"] = largest.collectMs;
     state.counters["ratio"] = largest.ms / first.ms;
+    state.counters["level1_work_ms"] = first.threadMs;
+    state.counters["largest_work_ms"] = largest.threadMs;
+    state.counters["work_ratio"] = first.threadMs > 0 ? largest.threadMs / first.threadMs : 0;
     state.counters["largest_meshes"] = largest.meshes;
     state.counters["largest_shadows"] = largest.shadows;
     state.counters["largest_calls"] = largest.drawCalls;

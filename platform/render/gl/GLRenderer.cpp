@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -93,6 +94,7 @@ enum Prim {
     kSphereTiny,
     kCylinderTiny,
     kCapsuleTiny,
+    kSphereMicro,
     kPrimCount
 };
 
@@ -112,13 +114,16 @@ Prim Tiny(Prim p) {
         default: return p;
     }
 }
+// A ball a few pixels across (an eye seen from afar) is an octahedron.
+Prim Micro(Prim p) { return p == kSphere || p == kSphereLow || p == kSphereTiny ? kSphereMicro : Tiny(p); }
 
 // Round pieces narrower on screen than this many pixels are drawn with the coarse meshes, and under
 // kTinyPixels with the tiny ones (their shadows too), keeping the outline within about a pixel of the
-// true curve; under kNoShadowPixels a piece casts no planar shadow (an eye's shadow falls inside its
+// true curve (balls under kMicroPixels are octahedra); under kNoShadowPixels a piece casts no planar shadow (an eye's shadow falls inside its
 // head's).
 constexpr float kCoarsePixels = 24.0f;
 constexpr float kTinyPixels = 8.0f;
+constexpr float kMicroPixels = 4.0f;
 constexpr float kNoShadowPixels = 2.5f;
 
 // Per-instance data of a lit solid: model matrix and colour.
@@ -348,6 +353,67 @@ struct GLRenderer::Impl {
     std::vector<Billboard> particles;
     std::vector<Billboard> sprites;
 
+    // World placements of this frame's transforms, each worked out once from its parent's: a figure's
+    // bones share their chain of parents, which the transforms themselves walk again for every query.
+    // Open addressing keyed by the transform; an entry is current when stamped with this frame's number.
+    struct Pose {
+        const Transform* key = nullptr;
+        unsigned stamp = 0;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    std::vector<Pose> poses;
+    unsigned poseStamp = 0;
+    size_t posesUsed = 0;
+    Pose unstored;  // a pose worked out when the table is three quarters full (not kept)
+
+    void BeginPoses(size_t expected) {
+        size_t want = 1024;
+        while (want < expected * 2) want *= 2;
+        if (poses.size() < want) {
+            poses.assign(want, Pose{});
+            poseStamp = 0;
+        }
+        posesUsed = 0;
+        if (++poseStamp == 0) {  // the stamp wrapped: forget every entry
+            for (Pose& e : poses) e.stamp = 0;
+            poseStamp = 1;
+        }
+    }
+
+    // The same sums as Transform's position(), rotation() and lossyScale(), in the same order.
+    const Pose& WorldPose(const Transform* t) {
+        size_t mask = poses.size() - 1;
+        size_t h = (reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull;
+        for (size_t i = (h >> 20) & mask;; i = (i + 1) & mask) {
+            Pose& e = poses[i];
+            if (e.stamp == poseStamp && e.key == t) return e;
+            if (e.stamp == poseStamp) continue;
+            Pose out;
+            out.key = t, out.stamp = poseStamp;
+            if (const Transform* parent = t->parent()) {
+                const Pose p = WorldPose(parent);  // a copy: the table entry may be claimed meanwhile
+                out.position = p.position + p.rotation * Vector3::Scale(p.scale, t->localPosition());
+                out.rotation = p.rotation * t->localRotation();
+                out.scale = Vector3::Scale(p.scale, t->localScale());
+            } else {
+                out.position = t->localPosition(), out.rotation = t->localRotation(), out.scale = t->localScale();
+            }
+            if (posesUsed >= poses.size() / 4 * 3) {  // more transforms than foreseen: stop keeping them
+                unstored = out;
+                return unstored;
+            }
+            // The recursion may have filled slot i; find a free one again.
+            ++posesUsed;
+            for (size_t k = i;; k = (k + 1) & mask)
+                if (poses[k].stamp != poseStamp) {
+                    poses[k] = out;
+                    return poses[k];
+                }
+        }
+    }
+
     std::vector<MeshInstance>& TexturedList(Prim p, const TexUse& t) {
         for (size_t i = 0; i < texBatchCount; ++i)
             if (texBatches[i].prim == p && texBatches[i].tex == t) return texBatches[i].list;
@@ -549,6 +615,7 @@ bool GLRenderer::Init(std::string& error) {
     g.SetupPrim(kSphereTiny, BuildSphere(4, 6));
     g.SetupPrim(kCylinderTiny, BuildCylinder(6));
     g.SetupPrim(kCapsuleTiny, BuildCapsule(1, 6));
+    g.SetupPrim(kSphereMicro, BuildSphere(2, 4));
     g.SetupQuad();
     g.Reserve();
     GLenum err = glGetError();
@@ -692,10 +759,12 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     g.particles.clear();
     g.sprites.clear();
 
+    // A figure's bones and their parents: about twice the renderers.
+    g.BeginPoses(world.meshRenderers().size() * 2);
     for (const MeshRenderer* r : world.meshRenderers()) {
         const Transform* t = r->transform();
-        Vector3 ls = t->lossyScale();
-        Mat4 object = TRS(t->position(), t->rotation(), ls);
+        const Impl::Pose& pose = g.WorldPose(t);
+        Mat4 object = TRS(pose.position, pose.rotation, pose.scale);
         Color c = r->EffectiveColor();
         bool faded = c.a < 0.999f;
         Prim prim;
@@ -726,7 +795,10 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
                     tex.st[0] = m->mainTextureScale.x, tex.st[1] = m->mainTextureScale.y;
                     tex.st[2] = m->mainTextureOffset.x, tex.st[3] = m->mainTextureOffset.y;
                 }
-                Prim shown = size < kTinyPixels ? Tiny(prim) : size < kCoarsePixels ? Coarse(prim) : prim;
+                Prim shown = size < kMicroPixels   ? Micro(prim)
+                             : size < kTinyPixels  ? Tiny(prim)
+                             : size < kCoarsePixels ? Coarse(prim)
+                                                    : prim;
                 if (faded) {
                     g.faded.push_back({Vector3::Dot(centre - eye, fwd), shown, inst, tex});
                 } else {
@@ -852,7 +924,10 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
+        // Flattened along the light, a closed convex caster's faces toward the light cover its shadow
+        // once and the faces away from it cover it again: the latter come out wound the other way seen
+        // from above, so back-face culling drops them (half the triangles filled).
+        glEnable(GL_CULL_FACE);
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_EQUAL, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
@@ -862,6 +937,7 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         glUniform4f(g.shadowColor, 0, 0, 0, 0.38f);
         for (int p = 0; p < kPrimCount; ++p) st.drawCalls += g.DrawInstances(static_cast<Prim>(p), g.casters[p].data(), g.casters[p].size());
         glUniform1f(g.shadowFlat, 0);
+        glDisable(GL_CULL_FACE);
         glUniform4f(g.shadowColor, 0, 0, 0, 1);  // blobs carry their own alpha
         st.drawCalls += g.DrawInstances(kDisc, g.blobs.data(), g.blobs.size());
         glDisable(GL_POLYGON_OFFSET_FILL);
