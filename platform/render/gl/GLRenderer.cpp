@@ -122,7 +122,7 @@ Prim Micro(Prim p) { return p == kSphere || p == kSphereLow || p == kSphereTiny 
 // true curve (balls under kMicroPixels are octahedra); under kNoShadowPixels a piece casts no planar shadow (an eye's shadow falls inside its
 // head's).
 constexpr float kCoarsePixels = 24.0f;
-constexpr float kTinyPixels = 8.0f;
+constexpr float kTinyPixels = 12.0f;
 constexpr float kMicroPixels = 4.0f;
 constexpr float kNoShadowPixels = 2.5f;
 
