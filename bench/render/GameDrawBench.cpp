@@ -214,13 +214,15 @@ void GameDrawRatio(benchmark::State& state) {
 }
 BENCHMARK(GameDrawRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Arg 0: cold navigation cache (emptied before each start); 1: warm.
+// Arg 0: cold navigation cache (emptied before each start) or warm; arg 1: the stored level (a new
+// player's first, or the largest map for one who has come that far).
 void Startup(benchmark::State& state) {
     if (!Context().ok) {
         state.SkipWithError("no GL context (run under xvfb-run)");
         return;
     }
     const bool warm = state.range(0) != 0;
+    const int level = static_cast<int>(state.range(1));
     const fs::path cache = fs::temp_directory_path() / "horde-bench-startup-navcache";
     fs::remove_all(cache);
     double sceneMs = 0, firstFramesMs = 0, rendererMs = 0;
@@ -228,7 +230,7 @@ void Startup(benchmark::State& state) {
         if (!warm) fs::remove_all(cache);
         glFinish();
         auto t0 = std::chrono::steady_clock::now();
-        Boot boot("startup", 1, cache);
+        Boot boot("startup", level, cache);
         Engine engine;
         InstallGameSystems(engine);
         SceneLoader::Load("Scenes/Game");
@@ -255,7 +257,15 @@ void Startup(benchmark::State& state) {
     state.counters["renderer_ms"] = rendererMs / n;
     fs::remove_all(cache);
 }
-BENCHMARK(Startup)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(Startup)
+    ->ArgNames({"warm", "level"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, kLargestLevel})
+    ->Args({1, kLargestLevel})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 // Arg 0: warm (0 cold: the cache emptied before each reset; 1 warm); arg 1: followers in the level
 // being left.
