@@ -296,3 +296,45 @@ TEST_F(GLRendererTest, SolidsOutsideTheViewAreLeftOutButTheirShadowsInsideItStay
     EXPECT_EQ(renderer.stats().shadows, 2);
     EXPECT_LT(At(spot).r, open.r * 0.8f) << "its shadow is missing from the ground in view";
 }
+
+// A solid deep in a hierarchy is drawn where its transform places it: the same picture as the same
+// solid at the root with that world position, rotation and scale.
+TEST_F(GLRendererTest, NestedSolidsAreDrawnWhereTheirTransformsPlaceThem) {
+    if (rerun) return;
+    Draw(2);
+    const auto empty = Frame();
+    GameObject* root = GameObject::Create("Root");
+    root->transform()->SetPosition({1, 0.5f, 1});
+    root->transform()->SetEulerAngles({0, 30, 0});
+    root->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    GameObject* arm = GameObject::Create("Arm", root->transform());
+    arm->transform()->SetLocalPosition({0.5f, 1, 0});
+    arm->transform()->SetLocalEulerAngles({0, 0, 40});
+    GameObject* hand = GameObject::Create("Hand", arm->transform());
+    hand->transform()->SetLocalPosition({0, 1, 0.5f});
+    hand->transform()->SetLocalEulerAngles({20, 0, 0});
+    for (GameObject* go : {arm, hand}) {
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->shape = go == arm ? MeshShape::Capsule : MeshShape::Box;
+        r->size = {0.4f, 1.2f, 0.4f};
+        r->material()->color = Color(0.9f, 0.6f, 0.1f);
+    }
+    Draw(2);
+    const auto nested = Frame();
+    std::vector<GameObject*> flat;
+    for (GameObject* go : {arm, hand}) {
+        GameObject* copy = GameObject::Create("Flat");
+        copy->transform()->SetPosition(go->transform()->position());
+        copy->transform()->SetRotation(go->transform()->rotation());
+        copy->transform()->SetLocalScale(go->transform()->lossyScale());
+        auto* r = copy->AddComponent<MeshRenderer>();
+        r->shape = go == arm ? MeshShape::Capsule : MeshShape::Box;
+        r->size = {0.4f, 1.2f, 0.4f};
+        r->material()->color = Color(0.9f, 0.6f, 0.1f);
+        flat.push_back(copy);
+    }
+    engine.scene().DestroyImmediate(root);
+    Draw(2);
+    EXPECT_EQ(Differing(nested, Frame(), 2), 0);
+    EXPECT_GT(Differing(empty, nested), 200) << "the solids are on screen";
+}
