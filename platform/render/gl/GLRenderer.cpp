@@ -95,6 +95,7 @@ enum Prim {
     kCylinderTiny,
     kCapsuleTiny,
     kSphereMicro,
+    kCapsuleMicro,
     kPrimCount
 };
 
@@ -114,16 +115,23 @@ Prim Tiny(Prim p) {
         default: return p;
     }
 }
-// A ball a few pixels across (an eye seen from afar) is an octahedron.
-Prim Micro(Prim p) { return p == kSphere || p == kSphereLow || p == kSphereTiny ? kSphereMicro : Tiny(p); }
+// A ball a few pixels across (an eye seen from afar) is an octahedron, a capsule a square prism with
+// pyramid ends.
+Prim Micro(Prim p) {
+    switch (p) {
+        case kSphere: case kSphereLow: case kSphereTiny: return kSphereMicro;
+        case kCapsule: case kCapsuleLow: case kCapsuleTiny: return kCapsuleMicro;
+        default: return Tiny(p);
+    }
+}
 
-// Round pieces narrower on screen than this many pixels are drawn with the coarse meshes, and under
-// kTinyPixels with the tiny ones (their shadows too), keeping the outline within about a pixel of the
-// true curve (balls under kMicroPixels are octahedra); under kNoShadowPixels a piece casts no planar shadow (an eye's shadow falls inside its
-// head's).
+// Round pieces narrower on screen than this many pixels are drawn with the coarse meshes, under
+// kTinyPixels with the tiny ones (their shadows too) and under kMicroPixels balls and capsules with
+// four segments, keeping the outline within about a pixel of the true curve. Under kNoShadowPixels a
+// piece casts no planar shadow (an eye's shadow falls inside its head's).
 constexpr float kCoarsePixels = 24.0f;
 constexpr float kTinyPixels = 12.0f;
-constexpr float kMicroPixels = 4.0f;
+constexpr float kMicroPixels = 6.0f;
 constexpr float kNoShadowPixels = 2.5f;
 
 // Per-instance data of a lit solid: model matrix and colour.
@@ -616,6 +624,7 @@ bool GLRenderer::Init(std::string& error) {
     g.SetupPrim(kCylinderTiny, BuildCylinder(6));
     g.SetupPrim(kCapsuleTiny, BuildCapsule(1, 6));
     g.SetupPrim(kSphereMicro, BuildSphere(2, 4));
+    g.SetupPrim(kCapsuleMicro, BuildCapsule(1, 4));
     g.SetupQuad();
     g.Reserve();
     GLenum err = glGetError();
