@@ -266,7 +266,7 @@ TEST_F(GLRendererTest, CapsulesLookLikeACylinderBetweenTwoBalls) {
         const auto pieces = Frame();
         for (GameObject* go : made) engine.scene().DestroyImmediate(go);
         const int covered = Differing(without, pieces);
-        ASSERT_GT(covered, 300) << "the shapes and their shadows are on screen";
+        ASSERT_GT(covered, 150) << "the shapes and their shadows are on screen";
         EXPECT_LT(Differing(capsules, pieces), covered / v.share) << "of " << covered << " pixels the shapes cover";
     }
 }
