@@ -110,9 +110,9 @@ struct Window::Impl {
             const platform::RenderStats& s = renderer.stats();
             std::snprintf(overlayText, sizeof overlayText,
                           "frame %.2f ms (%.0f fps)\nupdate %.2f ms  scene %.2f ms  ui %.2f ms\n"
-                          "meshes %d (faded %d)  shadows %d\nparticles %d  sprites %d  draw calls %d\nscene image %dx%d",
+                          "meshes %d (faded %d, %d out of view)  shadows %d\nparticles %d  sprites %d  draw calls %d\nscene image %dx%d",
                           frameMs, frameMs > 0 ? 1000.0 / frameMs : 0.0, updateMs, drawMs, uiMs, s.meshes, s.transparent,
-                          s.shadows, s.particles, s.sprites, s.drawCalls, s.renderWidth, s.renderHeight);
+                          s.culled, s.shadows, s.particles, s.sprites, s.drawCalls, s.renderWidth, s.renderHeight);
             ui.DrawOverlay(overlayText);
         }
         ImGui::Render();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -77,11 +78,61 @@ Mat4 Perspective(float fovYDeg, float aspect, float n, float f) {
     return p;
 }
 
-// Spheres and cylinders come in two levels of detail: the coarse ones for what is small on screen and
-// for shadows (a horde is thousands of small bones, and a software rasteriser pays for every vertex).
-enum Prim { kBox, kSphere, kCylinder, kPlane, kDisc, kSphereLow, kCylinderLow, kPrimCount };
+// Spheres, cylinders and capsules come in three levels of detail by their size on screen: full,
+// coarse and tiny (a horde is thousands of small bones, and a software rasteriser pays for every
+// vertex). Shadows use the coarse ones at most.
+enum Prim {
+    kBox,
+    kSphere,
+    kCylinder,
+    kCapsule,
+    kPlane,
+    kDisc,
+    kSphereLow,
+    kCylinderLow,
+    kCapsuleLow,
+    kSphereTiny,
+    kCylinderTiny,
+    kCapsuleTiny,
+    kSphereMicro,
+    kCapsuleMicro,
+    kPrimCount
+};
 
-Prim Coarse(Prim p) { return p == kSphere ? kSphereLow : p == kCylinder ? kCylinderLow : p; }
+Prim Coarse(Prim p) {
+    switch (p) {
+        case kSphere: return kSphereLow;
+        case kCylinder: return kCylinderLow;
+        case kCapsule: return kCapsuleLow;
+        default: return p;
+    }
+}
+Prim Tiny(Prim p) {
+    switch (p) {
+        case kSphere: case kSphereLow: return kSphereTiny;
+        case kCylinder: case kCylinderLow: return kCylinderTiny;
+        case kCapsule: case kCapsuleLow: return kCapsuleTiny;
+        default: return p;
+    }
+}
+// A ball a few pixels across (an eye seen from afar) is an octahedron, a capsule a square prism with
+// pyramid ends.
+Prim Micro(Prim p) {
+    switch (p) {
+        case kSphere: case kSphereLow: case kSphereTiny: return kSphereMicro;
+        case kCapsule: case kCapsuleLow: case kCapsuleTiny: return kCapsuleMicro;
+        default: return Tiny(p);
+    }
+}
+
+// Round pieces narrower on screen than this many pixels are drawn with the coarse meshes, under
+// kTinyPixels with the tiny ones (their shadows too) and under kMicroPixels balls and capsules with
+// four segments, keeping the outline within about a pixel of the true curve. Under kNoShadowPixels a
+// piece casts no planar shadow (an eye's shadow falls inside its head's).
+constexpr float kCoarsePixels = 24.0f;
+constexpr float kTinyPixels = 12.0f;
+constexpr float kMicroPixels = 6.0f;
+constexpr float kNoShadowPixels = 2.5f;
 
 // Per-instance data of a lit solid: model matrix and colour.
 struct MeshInstance {
@@ -130,13 +181,16 @@ GLuint Link(const GLShaderSource& src, const char* name, std::string& error) {
     return p;
 }
 
-// A primitive's vertices (position, normal) and triangle indices.
+// A primitive's vertices (position, normal, cap side) and triangle indices. The cap side is 0 but
+// on a capsule's half-spheres (+1 top, -1 bottom), which the shaders move to the instance's proportions.
+constexpr int kVertexFloats = 7;
 struct MeshData {
     std::vector<float> v;
     std::vector<unsigned short> i;
-    void Vertex(float x, float y, float z, float nx, float ny, float nz) {
-        v.insert(v.end(), {x, y, z, nx, ny, nz});
+    void Vertex(float x, float y, float z, float nx, float ny, float nz, float cap = 0) {
+        v.insert(v.end(), {x, y, z, nx, ny, nz, cap});
     }
+    unsigned short count() const { return static_cast<unsigned short>(v.size() / kVertexFloats); }
 };
 
 MeshData BuildBox() {
@@ -146,7 +200,7 @@ MeshData BuildBox() {
         Vector3 N(n[f][0], n[f][1], n[f][2]);
         Vector3 U = std::fabs(N.y) > 0.5f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
         Vector3 V = Vector3::Cross(N, U);
-        unsigned short base = static_cast<unsigned short>(d.v.size() / 6);
+        unsigned short base = d.count();
         for (int k = 0; k < 4; ++k) {
             float a = (k & 1) ? 0.5f : -0.5f, b = (k & 2) ? 0.5f : -0.5f;
             Vector3 p = N * 0.5f + U * a + V * b;
@@ -193,7 +247,7 @@ MeshData BuildCylinder(int segments) {
     }
     for (int cap = 0; cap < 2; ++cap) {
         float y = cap ? 0.5f : -0.5f, ny = cap ? 1.f : -1.f;
-        unsigned short centre = static_cast<unsigned short>(d.v.size() / 6);
+        unsigned short centre = d.count();
         d.Vertex(0, y, 0, 0, ny, 0);
         for (int s = 0; s <= segments; ++s) {
             float th = 2 * 3.14159265f * s / segments;
@@ -205,6 +259,30 @@ MeshData BuildCylinder(int segments) {
             else d.i.insert(d.i.end(), {centre, a, b});
         }
     }
+    return d;
+}
+
+// A closed capsule: two half-spheres of unit diameter (cap side +1 and -1) joined at their equators by
+// the body. The shaders place the caps from the instance's diameter (x axis) and height (y axis), so
+// one mesh draws a capsule of any proportions.
+MeshData BuildCapsule(int capRings, int segments) {
+    MeshData d;
+    for (int cap = 0; cap < 2; ++cap)
+        for (int k = 0; k <= capRings; ++k) {
+            float phi = 3.14159265f * 0.5f * (cap ? capRings + k : k) / capRings;
+            for (int s = 0; s <= segments; ++s) {
+                float th = 2 * 3.14159265f * s / segments;
+                float x = std::sin(phi) * std::cos(th), y = std::cos(phi), z = std::sin(phi) * std::sin(th);
+                d.Vertex(x * 0.5f, y * 0.5f, z * 0.5f, x, y, z, cap ? -1.0f : 1.0f);
+            }
+        }
+    const int rows = 2 * (capRings + 1);
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int s = 0; s < segments; ++s) {
+            unsigned short a = r * (segments + 1) + s, b = a + segments + 1;
+            d.i.insert(d.i.end(), {a, static_cast<unsigned short>(a + 1), b, static_cast<unsigned short>(a + 1),
+                                   static_cast<unsigned short>(b + 1), b});
+        }
     return d;
 }
 
@@ -283,6 +361,67 @@ struct GLRenderer::Impl {
     std::vector<Billboard> particles;
     std::vector<Billboard> sprites;
 
+    // World placements of this frame's transforms, each worked out once from its parent's: a figure's
+    // bones share their chain of parents, which the transforms themselves walk again for every query.
+    // Open addressing keyed by the transform; an entry is current when stamped with this frame's number.
+    struct Pose {
+        const Transform* key = nullptr;
+        unsigned stamp = 0;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    std::vector<Pose> poses;
+    unsigned poseStamp = 0;
+    size_t posesUsed = 0;
+    Pose unstored;  // a pose worked out when the table is three quarters full (not kept)
+
+    void BeginPoses(size_t expected) {
+        size_t want = 1024;
+        while (want < expected * 2) want *= 2;
+        if (poses.size() < want) {
+            poses.assign(want, Pose{});
+            poseStamp = 0;
+        }
+        posesUsed = 0;
+        if (++poseStamp == 0) {  // the stamp wrapped: forget every entry
+            for (Pose& e : poses) e.stamp = 0;
+            poseStamp = 1;
+        }
+    }
+
+    // The same sums as Transform's position(), rotation() and lossyScale(), in the same order.
+    const Pose& WorldPose(const Transform* t) {
+        size_t mask = poses.size() - 1;
+        size_t h = (reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull;
+        for (size_t i = (h >> 20) & mask;; i = (i + 1) & mask) {
+            Pose& e = poses[i];
+            if (e.stamp == poseStamp && e.key == t) return e;
+            if (e.stamp == poseStamp) continue;
+            Pose out;
+            out.key = t, out.stamp = poseStamp;
+            if (const Transform* parent = t->parent()) {
+                const Pose p = WorldPose(parent);  // a copy: the table entry may be claimed meanwhile
+                out.position = p.position + p.rotation * Vector3::Scale(p.scale, t->localPosition());
+                out.rotation = p.rotation * t->localRotation();
+                out.scale = Vector3::Scale(p.scale, t->localScale());
+            } else {
+                out.position = t->localPosition(), out.rotation = t->localRotation(), out.scale = t->localScale();
+            }
+            if (posesUsed >= poses.size() / 4 * 3) {  // more transforms than foreseen: stop keeping them
+                unstored = out;
+                return unstored;
+            }
+            // The recursion may have filled slot i; find a free one again.
+            ++posesUsed;
+            for (size_t k = i;; k = (k + 1) & mask)
+                if (poses[k].stamp != poseStamp) {
+                    poses[k] = out;
+                    return poses[k];
+                }
+        }
+    }
+
     std::vector<MeshInstance>& TexturedList(Prim p, const TexUse& t) {
         for (size_t i = 0; i < texBatchCount; ++i)
             if (texBatches[i].prim == p && texBatches[i].tex == t) return texBatches[i].list;
@@ -321,10 +460,13 @@ struct GLRenderer::Impl {
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.v.size() * sizeof(float)), d.v.data(), GL_STATIC_DRAW);
+        constexpr GLsizei stride = kVertexFloats * sizeof(float);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(7);
+        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.i.size() * sizeof(unsigned short)), d.i.data(),
                      GL_STATIC_DRAW);
@@ -476,6 +618,13 @@ bool GLRenderer::Init(std::string& error) {
     g.SetupPrim(kDisc, BuildDisc(20));
     g.SetupPrim(kSphereLow, BuildSphere(5, 8));
     g.SetupPrim(kCylinderLow, BuildCylinder(8));
+    g.SetupPrim(kCapsule, BuildCapsule(6, 18));
+    g.SetupPrim(kCapsuleLow, BuildCapsule(2, 8));
+    g.SetupPrim(kSphereTiny, BuildSphere(4, 6));
+    g.SetupPrim(kCylinderTiny, BuildCylinder(6));
+    g.SetupPrim(kCapsuleTiny, BuildCapsule(1, 6));
+    g.SetupPrim(kSphereMicro, BuildSphere(2, 4));
+    g.SetupPrim(kCapsuleMicro, BuildCapsule(1, 4));
     g.SetupQuad();
     g.Reserve();
     GLenum err = glGetError();
@@ -493,33 +642,71 @@ void Store(MeshInstance& out, const Mat4& m, const Color& c) {
     out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
 }
 
-// The pieces a renderer draws: a primitive and the matrix placing the unit primitive.
-int Pieces(const MeshRenderer& r, const Mat4& object, Prim prims[3], Mat4 mats[3]) {
+// The width that sets how round a primitive placed by `m` must be drawn (world units): spheres,
+// cylinders and capsules are round about their y axis, so the larger of their x and z axes; how
+// many segments their outline needs depends on that width alone, not on their height.
+float RoundWidth(const Mat4& m) {
+    float x = m.at(0, 0) * m.at(0, 0) + m.at(1, 0) * m.at(1, 0) + m.at(2, 0) * m.at(2, 0);
+    float z = m.at(0, 2) * m.at(0, 2) + m.at(1, 2) * m.at(1, 2) + m.at(2, 2) * m.at(2, 2);
+    return std::sqrt(std::max(x, z));
+}
+
+// Radius of a sphere round the unit primitive placed by `m` (every primitive fits the unit cube).
+float BoundRadius(const Mat4& m) {
+    float s = 0;
+    for (int c = 0; c < 3; ++c) s += m.at(0, c) * m.at(0, c) + m.at(1, c) * m.at(1, c) + m.at(2, c) * m.at(2, c);
+    return 0.5f * std::sqrt(s);
+}
+
+Vector3 Origin(const Mat4& m) { return Vector3(m.at(0, 3), m.at(1, 3), m.at(2, 3)); }
+
+// The six planes of the view volume (Gribb and Hartmann), normalised so that a plane's value at a
+// point is its signed distance, positive inside.
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Mat4& vp) {
+        for (int i = 0; i < 6; ++i) {
+            int row = i / 2;
+            float sign = (i % 2) ? -1.0f : 1.0f;
+            float len = 0;
+            for (int c = 0; c < 4; ++c) p[i][c] = vp.at(3, c) + sign * vp.at(row, c);
+            for (int c = 0; c < 3; ++c) len += p[i][c] * p[i][c];
+            len = std::sqrt(len);
+            if (len > 0)
+                for (float& v : p[i]) v /= len;
+        }
+    }
+    bool Sees(const Vector3& c, float radius) const {
+        for (const auto& q : p)
+            if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -radius) return false;
+        return true;
+    }
+};
+
+// The piece a renderer draws: a primitive and the matrix placing the unit primitive. False for none.
+bool Piece(const MeshRenderer& r, const Mat4& object, Prim& prim, Mat4& mat) {
     const Vector3& s = r.size;
     const Vector3& c = r.center;
     switch (r.shape) {
         case MeshShape::Box:
-            prims[0] = kBox, mats[0] = Mul(object, TRS(c, Quaternion::identity(), s));
-            return 1;
+            prim = kBox, mat = Mul(object, TRS(c, Quaternion::identity(), s));
+            return true;
         case MeshShape::Sphere:
-            prims[0] = kSphere, mats[0] = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.x, s.x)));
-            return 1;
+            prim = kSphere, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.x, s.x)));
+            return true;
         case MeshShape::Cylinder:
-            prims[0] = kCylinder, mats[0] = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.y, s.x)));
-            return 1;
+            prim = kCylinder, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.y, s.x)));
+            return true;
         case MeshShape::Plane:
-            prims[0] = kPlane, mats[0] = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, 1, s.z)));
-            return 1;
-        case MeshShape::Capsule: {
-            // A capsule of diameter x and total height y: a cylinder between two half-spheres.
-            float d = s.x, body = std::max(s.y - d, 0.0f);
-            prims[0] = kCylinder, mats[0] = Mul(object, TRS(c, Quaternion::identity(), Vector3(d, body, d)));
-            prims[1] = kSphere, mats[1] = Mul(object, TRS(c + Vector3(0, body * 0.5f, 0), Quaternion::identity(), Vector3(d, d, d)));
-            prims[2] = kSphere, mats[2] = Mul(object, TRS(c - Vector3(0, body * 0.5f, 0), Quaternion::identity(), Vector3(d, d, d)));
-            return body > 0 ? 3 : 2;
-        }
+            prim = kPlane, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, 1, s.z)));
+            return true;
+        case MeshShape::Capsule:
+            // Diameter x and total height y; no taller than wide, it is a ball.
+            if (s.y > s.x) prim = kCapsule, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.y, s.x)));
+            else prim = kSphere, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.x, s.x)));
+            return true;
     }
-    return 0;
+    return false;
 }
 
 // Planes and whatever does not rise above the ground (the ground slab itself) receive shadows and
@@ -561,9 +748,16 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     Vector3 fwd = rot * Vector3::forward();
     const Vector3 lightDir = Vector3(-0.35f, 1.0f, -0.45f).Normalized();  // towards the light
     const bool planarShadows = QualitySettings::shadows();
-    // A piece spans about extent / (depth * 2 tan(fov / 2)) * height pixels; under 24 pixels it is
-    // drawn with the coarse meshes.
-    const float lodSize = 24.0f * 2.0f * std::tan(fov * 0.5f * 3.14159265f / 180.0f) / std::max(static_cast<float>(height), 1.0f);
+    // A piece spans about extent / (depth * 2 tan(fov / 2)) * height pixels.
+    const float pixelsPerUnitAtDepth1 =
+        std::max(static_cast<float>(height), 1.0f) / (2.0f * std::tan(fov * 0.5f * 3.14159265f / 180.0f));
+    auto pixels = [&](float extent, const Vector3& centre) {
+        return extent * pixelsPerUnitAtDepth1 / std::max(Vector3::Dot(centre - eye, fwd), 0.1f);
+    };
+    // Only what can reach the picture is drawn: pieces whose bounding sphere meets the view volume,
+    // shadows whose patch on the ground does.
+    const Frustum frustum(viewProj);
+    constexpr float kShadowGround = 0.02f;
 
     // ---- collect
     for (int p = 0; p < kPrimCount; ++p) g.opaque[p].clear(), g.casters[p].clear();
@@ -574,42 +768,61 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     g.particles.clear();
     g.sprites.clear();
 
+    // A figure's bones and their parents: about twice the renderers.
+    g.BeginPoses(world.meshRenderers().size() * 2);
     for (const MeshRenderer* r : world.meshRenderers()) {
         const Transform* t = r->transform();
-        Vector3 ls = t->lossyScale();
-        Mat4 object = TRS(t->position(), t->rotation(), ls);
+        const Impl::Pose& pose = g.WorldPose(t);
+        Mat4 object = TRS(pose.position, pose.rotation, pose.scale);
         Color c = r->EffectiveColor();
-        TexUse tex;
-        if (const Material* m = r->EffectiveMaterial(0); m && !m->mainTexture.empty()) {
-            tex.tex = g.textures.Get(m->mainTexture, true).id;
-            tex.st[0] = m->mainTextureScale.x, tex.st[1] = m->mainTextureScale.y;
-            tex.st[2] = m->mainTextureOffset.x, tex.st[3] = m->mainTextureOffset.y;
-        }
-        Prim prims[3];
-        Mat4 mats[3];
-        int n = Pieces(*r, object, prims, mats);
         bool faded = c.a < 0.999f;
-        bool casts = !faded && n > 0 && CastsShadow(*r, mats[0]);
-        for (int k = 0; k < n; ++k) {
-            MeshInstance inst;
-            Store(inst, mats[k], c);
-            Vector3 centre(mats[k].at(0, 3), mats[k].at(1, 3), mats[k].at(2, 3));
-            float depth = Vector3::Dot(centre - eye, fwd);
-            // Apparent size: the piece's largest axis over its distance.
-            float extent = std::max({std::fabs(mats[k].at(0, 0)) + std::fabs(mats[k].at(1, 0)) + std::fabs(mats[k].at(2, 0)),
-                                     std::fabs(mats[k].at(0, 1)) + std::fabs(mats[k].at(1, 1)) + std::fabs(mats[k].at(2, 1)),
-                                     std::fabs(mats[k].at(0, 2)) + std::fabs(mats[k].at(1, 2)) + std::fabs(mats[k].at(2, 2))});
-            Prim shown = extent < lodSize * std::max(depth, 0.1f) ? Coarse(prims[k]) : prims[k];
-            if (faded) {
-                g.faded.push_back({depth, shown, inst, tex});
-            } else {
-                if (tex.tex) g.TexturedList(shown, tex).push_back(inst);
-                else g.opaque[shown].push_back(inst);
-                if (casts && planarShadows) g.casters[Coarse(prims[k])].push_back(inst);
+        Prim prim;
+        Mat4 mat;
+        if (!Piece(*r, object, prim, mat)) continue;
+        bool casts = !faded && CastsShadow(*r, mat);
+        bool drawn = false;
+        {
+            Vector3 centre = Origin(mat);
+            float radius = BoundRadius(mat);
+            bool seen = frustum.Sees(centre, radius);
+            float size = pixels(RoundWidth(mat), centre);
+            // The flattened piece lies round the foot of the light ray through its centre, stretched by
+            // at most 1 / lightDir.y.
+            bool shadowSeen = false;
+            if (casts && planarShadows && size >= kNoShadowPixels) {
+                float h = std::max(centre.y - kShadowGround, 0.0f);
+                Vector3 foot(centre.x - lightDir.x * h / lightDir.y, kShadowGround, centre.z - lightDir.z * h / lightDir.y);
+                shadowSeen = frustum.Sees(foot, radius / lightDir.y);
             }
+            MeshInstance inst;
+            if (seen || shadowSeen) Store(inst, mat, c);
+            if (seen) {
+                drawn = true;
+                TexUse tex;
+                if (const Material* m = r->EffectiveMaterial(0); m && !m->mainTexture.empty()) {
+                    tex.tex = g.textures.Get(m->mainTexture, true).id;
+                    tex.st[0] = m->mainTextureScale.x, tex.st[1] = m->mainTextureScale.y;
+                    tex.st[2] = m->mainTextureOffset.x, tex.st[3] = m->mainTextureOffset.y;
+                }
+                Prim shown = size < kMicroPixels   ? Micro(prim)
+                             : size < kTinyPixels  ? Tiny(prim)
+                             : size < kCoarsePixels ? Coarse(prim)
+                                                    : prim;
+                if (faded) {
+                    g.faded.push_back({Vector3::Dot(centre - eye, fwd), shown, inst, tex});
+                } else {
+                    if (tex.tex) g.TexturedList(shown, tex).push_back(inst);
+                    else g.opaque[shown].push_back(inst);
+                }
+            }
+            if (shadowSeen) g.casters[size < kCoarsePixels ? Tiny(prim) : Coarse(prim)].push_back(inst);
         }
-        ++st.meshes;
-        if (faded) ++st.transparent;
+        if (drawn) {
+            ++st.meshes;
+            if (faded) ++st.transparent;
+        } else {
+            ++st.culled;
+        }
         if (casts && !planarShadows) g.blobRoots.push_back(t->root());
     }
     if (!planarShadows) {
@@ -619,6 +832,7 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         for (const Transform* root : g.blobRoots) {
             Vector3 p = root->position();
             float s = std::clamp(std::fabs(root->lossyScale().x), 0.3f, 4.0f) * 1.1f;
+            if (!frustum.Sees(Vector3(p.x, kShadowGround, p.z), s * 0.5f)) continue;
             MeshInstance inst;
             Store(inst, TRS(Vector3(p.x, 0.02f, p.z), Quaternion::identity(), Vector3(s, 1, s)), Color(0, 0, 0, 0.35f));
             g.blobs.push_back(inst);
@@ -645,6 +859,8 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     st.particles = static_cast<int>(g.particles.size());
     st.sprites = static_cast<int>(g.sprites.size());
     std::sort(g.faded.begin(), g.faded.end(), [](const Faded& a, const Faded& b) { return a.depth > b.depth; });
+
+    st.collectMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
     // ---- draw
     if (rw != width || rh != height) {
@@ -713,11 +929,14 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         glUseProgram(g.shadowProgram);
         glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, viewProj.m);
         glUniform3f(g.shadowLightDir, lightDir.x, lightDir.y, lightDir.z);
-        glUniform1f(g.shadowGround, 0.02f);
+        glUniform1f(g.shadowGround, kShadowGround);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
+        // Flattened along the light, a closed convex caster's faces toward the light cover its shadow
+        // once and the faces away from it cover it again: the latter come out wound the other way seen
+        // from above, so back-face culling drops them (half the triangles filled).
+        glEnable(GL_CULL_FACE);
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_EQUAL, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
@@ -727,6 +946,7 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
         glUniform4f(g.shadowColor, 0, 0, 0, 0.38f);
         for (int p = 0; p < kPrimCount; ++p) st.drawCalls += g.DrawInstances(static_cast<Prim>(p), g.casters[p].data(), g.casters[p].size());
         glUniform1f(g.shadowFlat, 0);
+        glDisable(GL_CULL_FACE);
         glUniform4f(g.shadowColor, 0, 0, 0, 1);  // blobs carry their own alpha
         st.drawCalls += g.DrawInstances(kDisc, g.blobs.data(), g.blobs.size());
         glDisable(GL_POLYGON_OFFSET_FILL);

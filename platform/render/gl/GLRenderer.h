@@ -9,14 +9,16 @@ class GLTextures;
 // What the last drawn frame held, for the frame-time overlay and benchmarks.
 struct RenderStats {
     int meshes = 0;         // mesh renderers drawn (opaque and faded)
+    int culled = 0;         // mesh renderers left out: nothing of them in view
     int transparent = 0;    // of which faded (material alpha below 1), drawn back to front
-    int shadows = 0;        // shadow casters (planar shadows or blobs)
+    int shadows = 0;        // shadow casters drawn (planar shadow pieces or blobs)
     int sprites = 0;
     int particles = 0;      // particle billboards
     int drawCalls = 0;
     int renderWidth = 0;    // size of the scene image (screen size times the quality level's scale)
     int renderHeight = 0;
-    double cpuMilliseconds = 0;  // time spent in Render
+    double cpuMilliseconds = 0;      // time spent in Render
+    double collectMilliseconds = 0;  // of which gathering what to draw (before any GL call)
 };
 
 // Draws the render world with OpenGL 3.3 core (shaders written so they also compile as GLES 3.0):

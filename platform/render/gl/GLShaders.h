@@ -26,17 +26,27 @@ layout(location = 3) in vec4 aM1;
 layout(location = 4) in vec4 aM2;
 layout(location = 5) in vec4 aM3;
 layout(location = 6) in vec4 aColor;
+layout(location = 7) in float aCap;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
 void main() {
     mat4 model = mat4(aM0, aM1, aM2, aM3);
-    vec4 world = model * vec4(aPos, 1.0);
+    vec3 axisLen2 = vec3(dot(aM0.xyz, aM0.xyz), dot(aM1.xyz, aM1.xyz), dot(aM2.xyz, aM2.xyz));
+    vec3 pos = aPos;
+    vec3 normal = aNormal;
+    if (aCap != 0.0) {
+        // A capsule's half-sphere: its diameter over the capsule's height is the x axis over the
+        // y axis; the cap is that much flatter in the unit cube and sits at the end of it.
+        float ratio = sqrt(axisLen2.x / max(axisLen2.y, 1e-8));
+        pos.y = aCap * (0.5 - 0.5 * ratio) + aPos.y * ratio;
+        normal.y = aNormal.y / max(ratio, 1e-4);
+    }
+    vec4 world = model * vec4(pos, 1.0);
     // The model matrix is a rotation times a per-axis scale, so its inverse transpose is the
     // matrix itself with each axis divided by its squared length: no per-vertex inverse.
-    vec3 axisLen2 = vec3(dot(aM0.xyz, aM0.xyz), dot(aM1.xyz, aM1.xyz), dot(aM2.xyz, aM2.xyz));
-    vNormal = mat3(model) * (aNormal / max(axisLen2, vec3(1e-8)));
+    vNormal = mat3(model) * (normal / max(axisLen2, vec3(1e-8)));
     vWorld = world.xyz;
     vColor = aColor;
     gl_Position = uViewProj * world;
@@ -109,6 +119,7 @@ layout(location = 3) in vec4 aM1;
 layout(location = 4) in vec4 aM2;
 layout(location = 5) in vec4 aM3;
 layout(location = 6) in vec4 aColor;
+layout(location = 7) in float aCap;
 uniform mat4 uViewProj;
 uniform vec3 uLightDir;
 uniform float uGround;
@@ -116,7 +127,12 @@ uniform float uFlatten;
 out float vAlpha;
 out vec2 vLocal;
 void main() {
-    vec4 world = mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0);
+    vec3 pos = aPos;
+    if (aCap != 0.0) {  // a capsule's half-sphere, placed as the lit shader places it
+        float ratio = sqrt(dot(aM0.xyz, aM0.xyz) / max(dot(aM1.xyz, aM1.xyz), 1e-8));
+        pos.y = aCap * (0.5 - 0.5 * ratio) + aPos.y * ratio;
+    }
+    vec4 world = mat4(aM0, aM1, aM2, aM3) * vec4(pos, 1.0);
     if (uFlatten > 0.5) {
         float h = max(world.y - uGround, 0.0);
         world.xz -= uLightDir.xz * (h / uLightDir.y);

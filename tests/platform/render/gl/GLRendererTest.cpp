@@ -200,3 +200,141 @@ TEST_F(GLRendererTest, TheSkyFillsAboveTheHorizonOnly) {
     Color below = pixel(kW / 2, 2);
     EXPECT_NEAR(below.g, 0, 0.01f) << "the sky is not drawn below the horizon";
 }
+
+namespace {
+
+std::vector<unsigned char> Frame() {
+    std::vector<unsigned char> px(static_cast<size_t>(kW) * kH * 4);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+// Pixels whose colour differs by more than `tolerance` (0..255) in some channel.
+int Differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int tolerance = 24) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a[i + c] - b[i + c]) > tolerance) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+}  // namespace
+
+// A capsule is drawn as one mesh whose half-spheres the shaders fit to its proportions: the picture
+// (the solid and its shadow) matches a cylinder between two balls, tall and squat, near and farther.
+TEST_F(GLRendererTest, CapsulesLookLikeACylinderBetweenTwoBalls) {
+    if (rerun) return;
+    struct Shape {
+        Vector3 at;
+        float diameter, height;
+    } shapes[] = {{{2.5f, 2, 1}, 1, 3}, {{-2, 1, 3}, 0.8f, 1.4f}, {{0.5f, 1.5f, 4}, 0.5f, 2.4f}};
+    // Farther off, coarser meshes of the two draw the outlines a pixel apart here and there.
+    struct View {
+        Vector3 eye;
+        const char* name;
+        int share;  // at most 1 / share of the covered pixels may differ
+    } views[] = {{{0, 9, -9}, "near", 20}, {{0, 24, -24}, "farther", 6}};
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        camera->transform()->SetPosition(v.eye);
+        Draw(2);
+        const auto without = Frame();
+        std::vector<GameObject*> made;
+        auto add = [&](const char* name, Vector3 at, MeshShape shape, Vector3 size) {
+            GameObject* go = GameObject::Create(name);
+            go->transform()->SetPosition(at);
+            auto* r = go->AddComponent<MeshRenderer>();
+            r->shape = shape, r->size = size;
+            r->material()->color = Color(0.2f, 0.8f, 0.3f);
+            made.push_back(go);
+        };
+        for (const Shape& s : shapes) add("Capsule", s.at, MeshShape::Capsule, {s.diameter, s.height, s.diameter});
+        Draw(2);
+        const auto capsules = Frame();
+        for (GameObject* go : made) engine.scene().DestroyImmediate(go);
+        made.clear();
+        for (const Shape& s : shapes) {
+            float body = s.height - s.diameter;
+            add("Body", s.at, MeshShape::Cylinder, {s.diameter, body, s.diameter});
+            add("Top", s.at + Vector3(0, body / 2, 0), MeshShape::Sphere, Vector3::one() * s.diameter);
+            add("Bottom", s.at - Vector3(0, body / 2, 0), MeshShape::Sphere, Vector3::one() * s.diameter);
+        }
+        Draw(2);
+        const auto pieces = Frame();
+        for (GameObject* go : made) engine.scene().DestroyImmediate(go);
+        const int covered = Differing(without, pieces);
+        ASSERT_GT(covered, 150) << "the shapes and their shadows are on screen";
+        EXPECT_LT(Differing(capsules, pieces), covered / v.share) << "of " << covered << " pixels the shapes cover";
+    }
+}
+
+// What lies outside the view is left out and the picture stays as it was, but a shadow that falls into
+// the view from a solid outside it is still drawn.
+TEST_F(GLRendererTest, SolidsOutsideTheViewAreLeftOutButTheirShadowsInsideItStay) {
+    if (rerun) return;
+    Draw(2);
+    const auto before = Frame();
+    for (int i = 0; i < 40; ++i) Box("Behind", {-20.0f + i, 1, -30}, {0.8f, 2, 0.8f}, Color(1, 1, 0));
+    Draw(2);
+    EXPECT_EQ(renderer.stats().meshes, 3);
+    EXPECT_EQ(renderer.stats().culled, 40);
+    EXPECT_EQ(renderer.stats().shadows, 1);
+    EXPECT_EQ(Differing(before, Frame(), 0), 0) << "solids behind the camera changed the picture";
+
+    // A box high above and toward the light from a ground point in view: the box is out of the picture,
+    // its shadow on that point.
+    const Vector3 spot(3, 0, 2);
+    const Color open = At(spot);
+    const Vector3 light = Vector3(-0.35f, 1.0f, -0.45f).Normalized();
+    const float h = 12;
+    Box("Overhead", spot + Vector3(light.x / light.y * h, h, light.z / light.y * h), {1, 1, 1}, Color(1, 1, 0));
+    Draw(2);
+    EXPECT_EQ(renderer.stats().culled, 41) << "the box itself is out of view";
+    EXPECT_EQ(renderer.stats().shadows, 2);
+    EXPECT_LT(At(spot).r, open.r * 0.8f) << "its shadow is missing from the ground in view";
+}
+
+// A solid deep in a hierarchy is drawn where its transform places it: the same picture as the same
+// solid at the root with that world position, rotation and scale.
+TEST_F(GLRendererTest, NestedSolidsAreDrawnWhereTheirTransformsPlaceThem) {
+    if (rerun) return;
+    Draw(2);
+    const auto empty = Frame();
+    GameObject* root = GameObject::Create("Root");
+    root->transform()->SetPosition({1, 0.5f, 1});
+    root->transform()->SetEulerAngles({0, 30, 0});
+    root->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    GameObject* arm = GameObject::Create("Arm", root->transform());
+    arm->transform()->SetLocalPosition({0.5f, 1, 0});
+    arm->transform()->SetLocalEulerAngles({0, 0, 40});
+    GameObject* hand = GameObject::Create("Hand", arm->transform());
+    hand->transform()->SetLocalPosition({0, 1, 0.5f});
+    hand->transform()->SetLocalEulerAngles({20, 0, 0});
+    for (GameObject* go : {arm, hand}) {
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->shape = go == arm ? MeshShape::Capsule : MeshShape::Box;
+        r->size = {0.4f, 1.2f, 0.4f};
+        r->material()->color = Color(0.9f, 0.6f, 0.1f);
+    }
+    Draw(2);
+    const auto nested = Frame();
+    std::vector<GameObject*> flat;
+    for (GameObject* go : {arm, hand}) {
+        GameObject* copy = GameObject::Create("Flat");
+        copy->transform()->SetPosition(go->transform()->position());
+        copy->transform()->SetRotation(go->transform()->rotation());
+        copy->transform()->SetLocalScale(go->transform()->lossyScale());
+        auto* r = copy->AddComponent<MeshRenderer>();
+        r->shape = go == arm ? MeshShape::Capsule : MeshShape::Box;
+        r->size = {0.4f, 1.2f, 0.4f};
+        r->material()->color = Color(0.9f, 0.6f, 0.1f);
+        flat.push_back(copy);
+    }
+    engine.scene().DestroyImmediate(root);
+    Draw(2);
+    EXPECT_EQ(Differing(nested, Frame(), 2), 0);
+    EXPECT_GT(Differing(empty, nested), 200) << "the solids are on screen";
+}
