@@ -22,6 +22,7 @@
 #include "platform/render/gl/GLRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "bench/render/BenchGLContext.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/scene/Transform.h"
 
@@ -31,29 +32,6 @@ namespace {
 
 constexpr int kWidth = 624, kHeight = 1344;
 
-struct Context {
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    bool ok = false;
-    Context() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) return;
-        gl = SDL_GL_CreateContext(window);
-        ok = gl != nullptr;
-        if (ok) SDL_GL_SetSwapInterval(0);
-    }
-    ~Context() {
-        if (gl) SDL_GL_DeleteContext(gl);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
-};
 
 MeshRenderer* Solid(GameObject* go, MeshShape shape, Vector3 size, Vector3 centre, Color c) {
     auto* r = go->AddComponent<MeshRenderer>();
@@ -128,7 +106,7 @@ void BuildLevel() {
 // `town`: with the shipped town drawn round the level (ground to the horizon, roads, blocks, trees;
 // textured), as the game scene has it.
 void Frames(benchmark::State& state, bool town) {
-    static Context ctx;
+    static bench_render::GLContext ctx(kWidth, kHeight);
     if (!ctx.ok) {
         state.SkipWithError("no GL context (run under xvfb-run)");
         return;
