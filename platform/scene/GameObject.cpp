@@ -35,8 +35,14 @@ void GameObject::SetActive(bool value) {
     std::vector<GameObject*> activated, deactivated;
     RecomputeActive(parentActive, activated, deactivated);
     if (!scene_->isLive()) return;
-    for (GameObject* go : deactivated) scene_->OnDeactivated(go);
-    for (GameObject* go : activated) scene_->OnActivated(go);
+    // A behaviour woken or stopped here may destroy objects of this walk (a duplicate singleton
+    // removes its whole object while waking): hold them by handle and skip the ones that are gone.
+    std::vector<RefBase> down(deactivated.begin(), deactivated.end());
+    std::vector<RefBase> up(activated.begin(), activated.end());
+    for (const RefBase& go : down)
+        if (go.IsAlive()) scene_->OnDeactivated(static_cast<GameObject*>(go.GetObject()));
+    for (const RefBase& go : up)
+        if (go.IsAlive()) scene_->OnActivated(static_cast<GameObject*>(go.GetObject()));
 }
 
 void GameObject::RecomputeActive(bool parentActive, std::vector<GameObject*>& activated,
