@@ -90,7 +90,7 @@ GameObject* Build(const Json& j, Scene& scene, Transform* parent, FileContext& c
             int layer = LayerMask::NameToLayer(l.get<std::string>());
             if (layer < 0) c.Fail("unknown layer " + Quote(l.get<std::string>()));
             go->layer = layer;
-        } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < LayerMask::kLayerCount) {
+        } else if (l.is_number_integer() && l.get<long long>() >= 0 && l.get<long long>() < LayerMask::kLayerCount) {
             go->layer = l.get<int>();
         } else {
             c.Fail("expected a layer name or a number from 0 to 31");
@@ -193,7 +193,41 @@ void Resolve(PendingRef& p, const std::vector<GameObject*>& roots, FileContext& 
 
 }  // namespace
 
+namespace {
+// Refuses text nested deeper than the limit before the parser (and the reader after it, both of which
+// recurse) sees it, so a hostile file cannot exhaust the stack.
+void CheckNesting(const std::string& file, const std::string& text) {
+    int depth = 0, line = 1, col = 0;
+    bool inString = false, escaped = false;
+    for (char ch : text) {
+        if (ch == '\n') {
+            ++line;
+            col = 0;
+        } else {
+            ++col;
+        }
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') inString = false;
+            continue;
+        }
+        if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > AssetReader::kMaxNesting)
+                throw AssetError(file, "line " + std::to_string(line) + ", column " + std::to_string(col),
+                                 "nested deeper than " + std::to_string(AssetReader::kMaxNesting) +
+                                     " levels of arrays and objects");
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+}
+}  // namespace
+
 Json AssetReader::Parse(const std::string& file, const std::string& text) {
+    CheckNesting(file, text);
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -212,6 +246,28 @@ Json AssetReader::Parse(const std::string& file, const std::string& text) {
         auto pos = what.find("parse error");
         throw AssetError(file, "line " + std::to_string(line) + ", column " + std::to_string(col),
                          "malformed JSON (" + (pos == std::string::npos ? what : what.substr(pos)) + ")");
+    } catch (const Json::exception& e) {
+        // A number too large for any type ("number overflow parsing '1e400'"): place it by its text.
+        std::string what = e.what();
+        std::string place;
+        auto open = what.find('\''), close = what.rfind('\'');
+        if (open != std::string::npos && close > open) {
+            size_t at = text.find(what.substr(open + 1, close - open - 1));
+            if (at != std::string::npos) {
+                int line = 1, col = 1;
+                for (size_t i = 0; i < at; ++i) {
+                    if (text[i] == '\n') {
+                        ++line;
+                        col = 1;
+                    } else {
+                        ++col;
+                    }
+                }
+                place = "line " + std::to_string(line) + ", column " + std::to_string(col);
+            }
+        }
+        auto pos = what.find("] ");
+        throw AssetError(file, place, "unreadable JSON (" + (pos == std::string::npos ? what : what.substr(pos + 2)) + ")");
     }
 }
 

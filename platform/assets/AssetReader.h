@@ -22,9 +22,14 @@ namespace platform {
 // that object); or {"asset": "Maps/Map0"} for a loaded template, its component or a data asset.
 //
 // Anything else is refused with an AssetError naming the file, the place and the problem: malformed
-// JSON, an unknown key, type or field, a value of the wrong type, a reference that leads nowhere.
+// JSON, an unknown key, type or field, a value of the wrong type, a reference that leads nowhere,
+// arrays and objects nested deeper than kMaxNesting, a number that is not finite or does not fit the
+// field (a float beyond +-3.4e38, an integer beyond its type or an enumeration value it lacks).
 class AssetReader {
 public:
+    // How deep arrays and objects may nest in one file (the shipped content needs under 20).
+    static constexpr int kMaxNesting = 128;
+
     // Builds the objects of a template or scene file into `scene` (normally the engine's templates).
     static std::vector<GameObject*> ReadObjects(const std::string& file, const Json& doc, Scene& scene);
     static Asset* ReadAsset(const std::string& file, const Json& doc);

@@ -1,6 +1,7 @@
 #include "platform/core/Reflection.h"
 
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -84,6 +85,9 @@ float ReadFloat(const Json& j, ReadContext& c) {
     if (!j.is_number()) c.Fail(std::string("expected a number, found ") + JsonTypeName(j));
     double d = j.get<double>();
     if (!std::isfinite(d)) c.Fail("expected a finite number");
+    // Beyond the float range the value would silently become infinite.
+    if (std::fabs(d) > std::numeric_limits<float>::max())
+        c.Fail("number " + j.dump() + " out of range (beyond +-3.4e38)");
     return static_cast<float>(d);
 }
 

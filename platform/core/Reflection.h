@@ -7,6 +7,7 @@
 // the scene dump, instancing (references remapped inside a copied hierarchy) and named calls
 // (scheduled calls and animation events by method name).
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -160,6 +161,14 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Read(T& v, const Json& j, ReadContext& c) {
         if (!j.is_number_integer()) c.Fail(std::string("expected an integer, found ") + detail::JsonTypeName(j));
+        // Compared as the widest types, so a value that does not fit is refused rather than wrapped.
+        bool fits = j.is_number_unsigned()
+                        ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
+                        : j.get<long long>() >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+                              (std::is_unsigned_v<T> || j.get<long long>() <= static_cast<long long>(std::numeric_limits<T>::max()));
+        if (!fits)
+            c.Fail("integer " + j.dump() + " out of range (" + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                   std::to_string(std::numeric_limits<T>::max()) + ")");
         v = j.get<T>();
     }
 };
@@ -192,7 +201,14 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             }
         }
         if (!j.is_number_integer()) c.Fail(std::string("expected an enumeration value, found ") + detail::JsonTypeName(j));
-        v = static_cast<E>(j.get<U>());
+        U raw{};
+        FieldCodec<U>::Read(raw, j, c);
+        if constexpr (EnumNames<E>::defined) {
+            if (static_cast<long long>(raw) < 0 || static_cast<size_t>(raw) >= std::size(EnumNames<E>::names))
+                c.Fail("enumeration value " + j.dump() + " out of range (0 to " +
+                       std::to_string(std::size(EnumNames<E>::names) - 1) + ")");
+        }
+        v = static_cast<E>(raw);
     }
 };
 
