@@ -1,5 +1,7 @@
 #include "game/core/GameSystems.h"
 
+#include "game/core/SceneCheck.h"
+
 #include "platform/animation/AnimationSystem.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/PhysicsScene.h"
@@ -14,6 +16,7 @@ void InstallGameSystems(platform::Engine& engine) {
     platform::InstallTweens(engine);
     platform::InstallAnimation(engine);
     platform::InstallRender(engine);
+    InstallSceneChecks();
 }
 
 }  // namespace Hollin

@@ -78,6 +78,54 @@ bool HasSpots(const Map& map, const Ref<Transform>& parent, const char* field, i
 }
 }  // namespace
 
+void Map::CheckAsset(AssetCheck& check) const {
+    auto amount = [&](const char* field, int value) {
+        if (value < 0)
+            check.Error(std::string(".") + field, std::to_string(value) + " is negative");
+        else if (value > MAX_AMOUNT)
+            check.Error(std::string(".") + field,
+                        std::to_string(value) + " is above the limit of " + std::to_string(MAX_AMOUNT));
+    };
+    amount("aIAmount", aIAmount);
+    amount("stationaryAmount", stationaryAmount);
+    amount("copAmount", copAmount);
+    amount("sleepingCopsAmount", sleepingCopsAmount);
+    if (!(stationaryRange >= 0 && stationaryRange <= MAX_STATIONARY_RANGE))
+        check.Error(".stationaryRange", std::to_string(stationaryRange) + " is outside 0 to " +
+                                            std::to_string(static_cast<int>(MAX_STATIONARY_RANGE)));
+    if (sleepingCopsAmount > copAmount && copAmount >= 0 && sleepingCopsAmount <= MAX_AMOUNT)
+        check.Warning(".sleepingCopsAmount", std::to_string(sleepingCopsAmount) + " is more than copAmount (" +
+                                                 std::to_string(copAmount) + "): every cop sleeps");
+
+    // Spots for every amount that places something.
+    auto spots = [&](const char* field, const Ref<Transform>& parent, int value, const char* amountField) {
+        if (value <= 0 || value > MAX_AMOUNT) return false;
+        if (parent && parent->childCount() > 0) return true;
+        check.Error(std::string(".") + field, std::string(parent ? "has no children" : "is not set") + " but " +
+                                                  amountField + " is " + std::to_string(value) +
+                                                  ": there is nowhere to place them");
+        return false;
+    };
+    if (spots("aISpots", aISpots, aIAmount, "aIAmount")) {
+        const int used = std::min(aIAmount, aISpots->childCount());
+        for (int p = 0; p < used; ++p)
+            if (aISpots->GetChild(p)->childCount() == 0)
+                check.Error(".aISpots", "path " + std::to_string(p) + " (" + aISpots->GetChild(p)->gameObject()->name +
+                                            ") has no points to walk");
+    }
+    spots("aIStationary", aIStationary, stationaryAmount, "stationaryAmount");
+    spots("copSpots", copSpots, copAmount, "copAmount");
+    if (!playerPos) check.Warning(".playerPos", "is not set: the horde starts at the origin");
+
+    // The level is won when the last counted cop is infected: with none ever counted it never ends.
+    if (copAmount == 0) {
+        std::vector<Unit*> units;
+        gameObject()->transform()->root()->gameObject()->GetComponentsInChildren<Unit>(units, false);
+        if (std::none_of(units.begin(), units.end(), [](const Unit* u) { return u->isCop; }))
+            check.Error(".copAmount", "is 0 and the map places no cop: the level could never be won");
+    }
+}
+
 void Map::InstantiateCivilian() {
     BakeNavMesh();
     _infected = {};

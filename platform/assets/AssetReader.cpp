@@ -23,6 +23,7 @@ class FileContext : public ReadContext {
 public:
     using ReadContext::ReadContext;
     std::vector<PendingRef> pending;
+    std::vector<std::pair<RefBase, std::string>> read;  // components read from this file, with their place
     void ResolveLater(RefBase& ref, const Json& value, const TypeInfo& target) override {
         pending.push_back({&ref, value, &target, Place()});
     }
@@ -49,6 +50,7 @@ void ReadComponent(const Json& j, GameObject& go, FileContext& c) {
     if (type->IsA(Transform::StaticType())) c.Fail("the transform is set by position, rotation and scale");
     if (!type->create) c.Fail("component type " + Quote(typeName) + " cannot be created (abstract)");
     Component* comp = go.AddComponent(*type);
+    c.read.emplace_back(RefBase(comp), c.Place() + ".fields");
     if (j.contains("fields")) {
         ReadContext::Scope s(c, ".fields");
         detail::ReadFields(*type, comp, j["fields"], c);
@@ -226,6 +228,11 @@ void CheckNesting(const std::string& file, const std::string& text) {
 }
 }  // namespace
 
+std::vector<AssetReader::SceneCheck>& AssetReader::SceneChecks() {
+    static std::vector<SceneCheck> checks;
+    return checks;
+}
+
 Json AssetReader::Parse(const std::string& file, const std::string& text) {
     CheckNesting(file, text);
     try {
@@ -305,6 +312,16 @@ std::vector<GameObject*> AssetReader::ReadObjects(const std::string& file, const
             roots.push_back(Build(doc, scene, nullptr, c));
         }
         for (auto& p : c.pending) Resolve(p, roots, c);
+        AssetCheck check(file);
+        for (auto& [comp, place] : c.read) {
+            if (!comp.IsAlive()) continue;
+            check.At(place);
+            static_cast<Component*>(comp.GetObject())->CheckAsset(check);
+        }
+        check.At("");
+        for (const auto& fn : SceneChecks())
+            if (doc.is_object() && doc.contains("type")) fn(roots, check);
+        check.Finish();
     } catch (...) {
         // Remove whatever was built of this file, half-built objects included.
         std::vector<RefBase> built;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     // Parses JSON text, refusing malformed text with the line and column.
     static Json Parse(const std::string& file, const std::string& text);
     static Json ParseFile(const std::string& file);
+
+    // Once a file is read, every component read from it checks what it describes (Component::CheckAsset)
+    // and, for a scene file, every scene check looks at its roots; errors refuse the file with all of
+    // them listed, warnings are logged. The game adds the checks of what its scene must hold.
+    using SceneCheck = std::function<void(const std::vector<GameObject*>& roots, AssetCheck& check)>;
+    static std::vector<SceneCheck>& SceneChecks();
 };
 
 }  // namespace platform

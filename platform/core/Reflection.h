@@ -25,10 +25,44 @@ namespace platform {
 using Json = nlohmann::ordered_json;
 
 // An asset, script or scene file that cannot be read: names the file, the place inside it and the problem.
+// `more` holds further problems found in the same file (each a whole "file: at place: problem" line);
+// what() lists them all, one per line.
 class AssetError : public std::runtime_error {
 public:
-    AssetError(std::string file, std::string place, std::string problem);
+    AssetError(std::string file, std::string place, std::string problem, std::vector<std::string> more = {});
     const std::string file, place, problem;
+    const std::vector<std::string> more;
+};
+
+// What a file describes, checked beyond its format once it is read (amounts within their limits, the
+// objects a scene needs, spots for what a map spawns...). Every problem is collected with its place:
+// errors refuse the file, warnings are logged once and the file is used.
+class AssetCheck {
+public:
+    struct Problem {
+        std::string place, text;
+        bool error = true;
+        std::string Line(const std::string& file) const;
+    };
+    explicit AssetCheck(std::string file) : file_(std::move(file)) {}
+
+    const std::string& File() const { return file_; }
+    // Where the next problems are: the component or object being checked ("" for the whole file).
+    void At(std::string place) { place_ = std::move(place); }
+    const std::string& Place() const { return place_; }
+    // A problem at the current place, followed by `field` (".copAmount"; empty for the place itself).
+    void Error(const std::string& field, const std::string& problem) { problems_.push_back({place_ + field, problem, true}); }
+    void Warning(const std::string& field, const std::string& problem) { problems_.push_back({place_ + field, problem, false}); }
+
+    const std::vector<Problem>& Problems() const { return problems_; }
+    bool HasErrors() const;
+    // Logs the warnings, then throws an AssetError listing every error if there is one.
+    void Finish() const;
+
+private:
+    std::string file_;
+    std::string place_;
+    std::vector<Problem> problems_;
 };
 
 struct TypeInfo;

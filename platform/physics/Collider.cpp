@@ -1,5 +1,7 @@
 #include "platform/physics/Collider.h"
 
+#include <cmath>
+
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
@@ -13,6 +15,13 @@ void Collider::Reflect(TypeBuilder<Collider>& t) {
 
 Collider::~Collider() {
     if (scene_) scene_->Unregister(this);
+}
+
+void Collider::CheckAsset(AssetCheck& check) const {
+    const Vector3 s = transform()->lossyScale();
+    if (std::fabs(s.x) < 1e-6f || std::fabs(s.y) < 1e-6f || std::fabs(s.z) < 1e-6f)
+        check.Error("", "the object is scaled to (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ", " +
+                            std::to_string(s.z) + "): a collider needs a size along every axis");
 }
 
 void Collider::OnEnable() { PhysicsScene::Instance().Register(this); }

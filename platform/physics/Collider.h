@@ -32,6 +32,10 @@ public:
     // World-space axis-aligned bounds (the transform's placement while not simulated: a point).
     void GetBounds(Vector3& min, Vector3& max) const;
 
+    // Refuses a collider whose object is scaled to nothing along an axis (it would have no size, and a
+    // ground would give nothing to walk on).
+    void CheckAsset(AssetCheck& check) const override;
+
     // For the navigation bake: solid, enabled, active and not under any Rigidbody.
     bool IsStaticGeometry() const;
     // Appends this collider's surface in world space; triangle (a, b, c) faces where

@@ -1,0 +1,156 @@
+// Shipped content with one mistake made in it: the game refuses it at load, naming file, place and
+// problem, or plays on with a warning where it can.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "game/core/Game.h"
+#include "gameutils/HLManager.h"
+#include "platform/assets/AssetReader.h"
+#include "tests/game/GameFixture.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+using game_test::GameFixture;
+
+namespace {
+
+using Edit = std::function<void(Json&)>;
+
+class ContentRefusalTest : public GameFixture {
+protected:
+    // A copy of the shipped assets to change.
+    fs::path Copy() {
+        fs::path to = dir / "assets";
+        fs::copy("assets", to, fs::copy_options::recursive);
+        return to;
+    }
+    static void Change(const fs::path& file, const Edit& edit) {
+        Json doc = AssetReader::ParseFile(file.string());
+        edit(doc);
+        std::ofstream(file) << doc.dump(1);
+    }
+    // Boots the game on `assets`; the refusal, or nothing when the game starts.
+    std::optional<AssetError> Boot(const fs::path& assets) {
+        try {
+            StartEngine(assets.string());
+            SceneLoader::Load("Scenes/Game");
+            Frames(3);
+            return std::nullopt;
+        } catch (const AssetError& e) {
+            return e;
+        }
+    }
+    static Json& MapFields(Json& map) { return map["components"][0]["fields"]; }
+    static Json& Child(Json& o, const std::string& name) {
+        for (Json& c : o["children"])
+            if (c["name"] == name) return c;
+        throw std::runtime_error("no child " + name);
+    }
+};
+
+struct MapCase {
+    const char* name;
+    Edit edit;
+    const char* place;  // after Map0's Map component
+    const char* problem;
+};
+
+}  // namespace
+
+TEST_F(ContentRefusalTest, MapMistakesAreRefusedByFieldAtLoad) {
+    const MapCase cases[] = {
+        {"negative amount", [](Json& m) { MapFields(m)["aIAmount"] = -1; }, ".aIAmount", "-1 is negative"},
+        {"too many cops", [](Json& m) { MapFields(m)["copAmount"] = 100000; }, ".copAmount", "above the limit of 200"},
+        {"just too many", [](Json& m) { MapFields(m)["stationaryAmount"] = 201; }, ".stationaryAmount", "above the limit"},
+        {"no cop at all", [](Json& m) { MapFields(m)["copAmount"] = 0; }, ".copAmount", "could never be won"},
+        {"range beyond floats", [](Json& m) { MapFields(m)["stationaryRange"] = 1e39; }, ".stationaryRange", "out of range"},
+        {"huge range", [](Json& m) { MapFields(m)["stationaryRange"] = 1e30; }, ".stationaryRange", "outside 0 to 50"},
+        {"negative range", [](Json& m) { MapFields(m)["stationaryRange"] = -2; }, ".stationaryRange", "outside 0 to 50"},
+        {"amount beyond int", [](Json& m) { MapFields(m)["copAmount"] = 1LL << 33; }, ".copAmount", "out of range"},
+        {"no spots for cops", [](Json& m) { Child(m, "CopSpots")["children"] = Json::array(); }, ".copSpots",
+         "has no children but copAmount is 2"},
+        {"path without points",
+         [](Json& m) { Child(m, "AISpots")["children"][0]["children"] = Json::array(); }, ".aISpots",
+         "has no points to walk"},
+    };
+    fs::path assets = Copy();
+    const fs::path map0 = assets / "Maps" / "Map0.json";
+    const std::string shipped = [&] {
+        std::ifstream in(map0);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(map0) << shipped;
+        Change(map0, c.edit);
+        auto e = Boot(assets);
+        ASSERT_TRUE(e) << "accepted";
+        EXPECT_EQ(e->file, map0.string());
+        EXPECT_EQ(e->place, std::string(".components[0] (Map).fields") + c.place);
+        EXPECT_NE(e->problem.find(c.problem), std::string::npos) << e->problem;
+    }
+}
+
+TEST_F(ContentRefusalTest, AGroundScaledToNothingIsRefused) {
+    fs::path assets = Copy();
+    Change(assets / "Maps" / "Map2.json", [](Json& m) { Child(m, "Ground")["scale"] = {42, 0, 42}; });
+    auto e = Boot(assets);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->place, ".children[0] (Ground).components[0] (BoxCollider).fields");
+    EXPECT_NE(e->problem.find("needs a size along every axis"), std::string::npos) << e->problem;
+}
+
+TEST_F(ContentRefusalTest, ASceneWithoutOneOfTheFiveServicesIsRefused) {
+    for (const char* service : {"Game", "DataManager", "ResourcesManager", "Player", "Cam"}) {
+        SCOPED_TRACE(service);
+        StopEngine();
+        fs::remove_all(dir / "assets");
+        fs::path assets = Copy();
+        Change(assets / "Scenes" / "Game.json", [&](Json& scene) {
+            Json& roots = scene["roots"];
+            for (size_t i = 0; i < roots.size(); ++i)
+                if (roots[i]["name"] == service) roots.erase(i);
+        });
+        auto e = Boot(assets);
+        ASSERT_TRUE(e) << "accepted";
+        EXPECT_EQ(e->file, (assets / "Scenes" / "Game.json").string());
+        EXPECT_NE(e->problem.find(std::string("no ") + service + " ("), std::string::npos) << e->problem;
+    }
+}
+
+TEST_F(ContentRefusalTest, AGameWithoutItsFirstMapIsRefused) {
+    fs::path assets = Copy();
+    fs::remove(assets / "Maps" / "Map0.json");
+    auto e = Boot(assets);
+    ASSERT_TRUE(e);
+    EXPECT_NE(e->problem.find("no first map"), std::string::npos) << e->problem;
+}
+
+TEST_F(ContentRefusalTest, ASecondRootManagerRemovesItselfAndTheGamePlays) {
+    fs::path assets = Copy();
+    Change(assets / "Scenes" / "Game.json", [](Json& scene) {
+        Json& roots = scene["roots"];
+        for (size_t i = 0; i < roots.size(); ++i)
+            if (roots[i]["name"] == "HLManager") {
+                roots.push_back(roots[i]);
+                break;
+            }
+    });
+    ASSERT_FALSE(Boot(assets));
+    int managers = 0;
+    for (GameObject* r : engine->scene().GetRootGameObjects()) managers += r->name == "HLManager";
+    EXPECT_EQ(managers, 1);
+    ASSERT_TRUE(Hollin::HLBehaviour::GAME);
+    EXPECT_EQ(Hollin::HLBehaviour::GAME->state(), Hollin::Game::States::Home);
+    EXPECT_EQ(PlayerPrefs::GetInt(Hollin::GameUtils::HLManager::PLAYER_LAUNCH_COUNT, 0), 1);
+}
+
+TEST_F(ContentRefusalTest, CurvesForBonesAFigureLacksAreWarnedOfOnceAndThePlayGoesOn) {
+    fs::path assets = Copy();
+    Change(assets / "Animations" / "Run.json", [](Json& clip) { clip["fields"]["rotationCurves"][0]["path"] = "Hips/Tail"; });
+    ASSERT_FALSE(Boot(assets));
+    int warnings = 0;
+    for (const auto& l : log.Warnings()) warnings += l.text.find("animates \"Hips/Tail\"") != std::string::npos;
+    EXPECT_EQ(warnings, 2) << "once for each figure template that plays the clip";
+}
