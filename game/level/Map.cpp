@@ -58,6 +58,7 @@ bool Map::BakeNavMesh() {
     if (!navCacheDir.empty()) options.cacheDir = navCacheDir;
     try {
         NavMeshBakeReport report = NavMeshBuilder::BakeFromScene(gameObject(), {}, options);
+        if (!report.cacheNote.empty()) Log::Warning("Map '" + gameObject()->name + "': navigation cache: " + report.cacheNote);
         Log::Info("Map '" + gameObject()->name + "': navigation mesh " + (report.fromCache ? "loaded from cache" : "baked") +
                   " in " + std::to_string(static_cast<int>(report.milliseconds)) + " ms");
         return true;
@@ -116,6 +117,12 @@ void Map::CheckAsset(AssetCheck& check) const {
     spots("aIStationary", aIStationary, stationaryAmount, "stationaryAmount");
     spots("copSpots", copSpots, copAmount, "copAmount");
     if (!playerPos) check.Warning(".playerPos", "is not set: the horde starts at the origin");
+
+    // The navigation mesh is baked from the map's static geometry when the level is built.
+    NavMeshGeometry geometry;
+    NavMeshBuilder::CollectGeometry(gameObject(), geometry);
+    if (std::string p = NavMeshBaker::SizeProblem(geometry, {}); !p.empty())
+        check.Error("", "its navigation mesh cannot be baked: " + p);
 
     // The level is won when the last counted cop is infected: with none ever counted it never ends.
     if (copAmount == 0) {

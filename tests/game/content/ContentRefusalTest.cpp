@@ -92,13 +92,28 @@ TEST_F(ContentRefusalTest, MapMistakesAreRefusedByFieldAtLoad) {
     }
 }
 
-TEST_F(ContentRefusalTest, AGroundScaledToNothingIsRefused) {
-    fs::path assets = Copy();
-    Change(assets / "Maps" / "Map2.json", [](Json& m) { Child(m, "Ground")["scale"] = {42, 0, 42}; });
-    auto e = Boot(assets);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->place, ".children[0] (Ground).components[0] (BoxCollider).fields");
-    EXPECT_NE(e->problem.find("needs a size along every axis"), std::string::npos) << e->problem;
+TEST_F(ContentRefusalTest, AGroundScaledToNothingOrBeyondTheNavigationLimitIsRefused) {
+    struct Case {
+        Json scale;
+        const char* place;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {{42, 0, 42}, ".children[0] (Ground).components[0] (BoxCollider).fields", "needs a size along every axis"},
+        {{1e6, 1, 1e6}, ".components[0] (Map).fields", "navigation mesh cannot be baked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale.dump());
+        StopEngine();
+        fs::remove_all(dir / "assets");
+        fs::path assets = Copy();
+        Change(assets / "Maps" / "Map2.json", [&](Json& m) { Child(m, "Ground")["scale"] = c.scale; });
+        auto e = Boot(assets);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->file, (assets / "Maps" / "Map2.json").string());
+        EXPECT_EQ(e->place, c.place);
+        EXPECT_NE(e->problem.find(c.problem), std::string::npos) << e->problem;
+    }
 }
 
 TEST_F(ContentRefusalTest, ASceneWithoutOneOfTheFiveServicesIsRefused) {
