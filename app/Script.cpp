@@ -1,6 +1,8 @@
 #include "app/Script.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "platform/assets/AssetReader.h"
 
@@ -10,7 +12,15 @@ using platform::AssetError;
 using platform::Json;
 
 std::vector<ScriptStep> LoadScript(const std::string& file) {
-    Json doc = platform::AssetReader::ParseFile(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AssetError(file, "", "cannot be opened");
+    std::stringstream text;
+    text << in.rdbuf();
+    return ReadScript(file, text.str());
+}
+
+std::vector<ScriptStep> ReadScript(const std::string& file, const std::string& text) {
+    Json doc = platform::AssetReader::Parse(file, text);
     if (!doc.is_array()) throw AssetError(file, "", "a script is a JSON array of steps");
     std::vector<ScriptStep> steps;
     for (size_t i = 0; i < doc.size(); ++i) {

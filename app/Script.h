@@ -21,5 +21,7 @@ constexpr long kMaxScriptFrames = 3'600'000;
 
 // Reads a script file; refuses a malformed one with an AssetError naming the file, the step and the problem.
 std::vector<ScriptStep> LoadScript(const std::string& file);
+// The same for the text of a script, `file` naming it in errors.
+std::vector<ScriptStep> ReadScript(const std::string& file, const std::string& text);
 
 }  // namespace horde
