@@ -8,6 +8,7 @@ namespace horde {
 const char* Usage() {
     return "usage: horde [--headless | --window] [--autoplay [--levels N]] [--data-dir DIR] [--assets DIR]\n"
            "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--help]\n"
+           "       horde --check-assets [DIR]\n"
            "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
            "  --window         open a window even when running a script (default when a display exists)\n"
            "  --autoplay       the bot plays: it taps the buttons and steers with the joystick\n"
@@ -20,6 +21,8 @@ const char* Usage() {
            "  --script FILE    run the steps of a JSON script, then quit\n"
            "  --dump FILE      where script dumps go, one JSON object per line (default stdout)\n"
            "  --log FILE       also write the log to FILE\n"
+           "  --check-assets [DIR]  load every asset, template, map and the scene of DIR (default: the\n"
+           "                   --assets folder), print every problem with file and place, exit 1 if any\n"
            "  --help           show this text\n";
 }
 
@@ -58,6 +61,15 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
                 return std::nullopt;
             }
             o.levels = levels;
+        } else if (arg == "--check-assets") {
+            o.checkAssets = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                if (!*argv[i + 1]) {
+                    error = "--check-assets needs a non-empty folder";
+                    return std::nullopt;
+                }
+                o.assetsDir = argv[++i];
+            }
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--data-dir" || arg == "--assets" || arg == "--script" || arg == "--dump" || arg == "--log") {

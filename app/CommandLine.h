@@ -17,6 +17,8 @@ struct Options {
     std::string dumpFile;    // empty: standard output
     std::string logFile;
     bool help = false;
+    // --check-assets [DIR]: check the content of DIR (else --assets, else the default) and quit.
+    bool checkAssets = false;
 };
 
 // Parses the command line. On a bad option or value returns nothing and sets `error`.

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/ContentCheck.h"
 #include "app/GameApp.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         std::cout << horde::Usage();
         return 0;
     }
+    if (options->checkAssets) return horde::CheckAssets(options->assetsDir.empty() ? "assets" : options->assetsDir, std::cout);
     horde::GameApp app(std::move(*options));
     return app.Run();
 }

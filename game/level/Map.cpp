@@ -1,6 +1,7 @@
 #include "game/level/Map.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "game/characters/AIController.h"
 #include "game/core/Game.h"
@@ -91,9 +92,12 @@ void Map::CheckAsset(AssetCheck& check) const {
     amount("stationaryAmount", stationaryAmount);
     amount("copAmount", copAmount);
     amount("sleepingCopsAmount", sleepingCopsAmount);
-    if (!(stationaryRange >= 0 && stationaryRange <= MAX_STATIONARY_RANGE))
-        check.Error(".stationaryRange", std::to_string(stationaryRange) + " is outside 0 to " +
-                                            std::to_string(static_cast<int>(MAX_STATIONARY_RANGE)));
+    if (!(stationaryRange >= 0 && stationaryRange <= MAX_STATIONARY_RANGE)) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", stationaryRange);
+        check.Error(".stationaryRange",
+                    std::string(value) + " is outside 0 to " + std::to_string(static_cast<int>(MAX_STATIONARY_RANGE)));
+    }
     if (sleepingCopsAmount > copAmount && copAmount >= 0 && sleepingCopsAmount <= MAX_AMOUNT)
         check.Warning(".sleepingCopsAmount", std::to_string(sleepingCopsAmount) + " is more than copAmount (" +
                                                  std::to_string(copAmount) + "): every cop sleeps");
