@@ -161,7 +161,9 @@ int CheckAssets(const std::string& assetsDir, std::ostream& out) {
     Resources::Clear();
 
     // 3. The game itself, booted on this content for a few frames: what it logs as an error counts.
-    if (report.errors() == 0 && fs::is_regular_file(Resources::FullPath("Scenes/Game"))) {
+    if (!fs::is_regular_file(Resources::FullPath("Scenes/Game")))
+        report.Add(true, Resources::FullPath("Scenes/Game") + ": missing: the game has no scene to play");
+    if (report.errors() == 0) {
         collectWarnings = false;
         ResetGlobals();
         try {

@@ -80,6 +80,32 @@ bool HasSpots(const Map& map, const Ref<Transform>& parent, const char* field, i
 }
 }  // namespace
 
+namespace {
+// Whether an upward-facing surface of `g` lies under `p`, at most `below` units down (or `above` up).
+bool GroundUnder(const NavMeshGeometry& g, const Vector3& p, float below, float above) {
+    for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+        const Vector3& a = g.vertices[g.indices[t]];
+        const Vector3& b = g.vertices[g.indices[t + 1]];
+        const Vector3& c = g.vertices[g.indices[t + 2]];
+        const Vector3 n = Vector3::Cross(b - a, c - a);
+        if (!(n.y > 0.3f * n.Magnitude())) continue;
+        // Inside the triangle seen from above: the same side of all three edges.
+        auto side = [&](const Vector3& u, const Vector3& v) { return (v.x - u.x) * (p.z - u.z) - (v.z - u.z) * (p.x - u.x); };
+        const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+        if (!((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0))) continue;
+        const float y = a.y - (n.x * (p.x - a.x) + n.z * (p.z - a.z)) / n.y;
+        if (y >= p.y - below && y <= p.y + above) return true;
+    }
+    return false;
+}
+
+std::string Str(const Vector3& v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g, %g)", v.x, v.y, v.z);
+    return text;
+}
+}  // namespace
+
 void Map::CheckAsset(AssetCheck& check) const {
     auto amount = [&](const char* field, int value) {
         if (value < 0)
@@ -125,8 +151,30 @@ void Map::CheckAsset(AssetCheck& check) const {
     // The navigation mesh is baked from the map's static geometry when the level is built.
     NavMeshGeometry geometry;
     NavMeshBuilder::CollectGeometry(gameObject(), geometry);
-    if (std::string p = NavMeshBaker::SizeProblem(geometry, {}); !p.empty())
+    if (std::string p = NavMeshBaker::SizeProblem(geometry, {}); !p.empty()) {
         check.Error("", "its navigation mesh cannot be baked: " + p);
+    } else {
+        // Whoever is placed where nothing is underfoot falls, and a level with a fallen cop never ends.
+        constexpr float kBelow = 5, kAbove = 1;
+        auto grounded = [&](const char* field, const Transform* spot) {
+            if (!spot || GroundUnder(geometry, spot->position(), kBelow, kAbove)) return;
+            check.Error(std::string(".") + field, spot->GetPath() + " at " + Str(spot->position()) +
+                                                      " has no ground under it within " + std::to_string(int(kBelow)) +
+                                                      " units: whoever is placed there falls");
+        };
+        auto children = [&](const char* field, const Ref<Transform>& parent, int amount) {
+            if (!parent || amount <= 0 || amount > MAX_AMOUNT) return;
+            for (int i = 0; i < std::min(amount, parent->childCount()); ++i) grounded(field, parent->GetChild(i));
+        };
+        grounded("playerPos", playerPos.get());
+        children("copSpots", copSpots, copAmount);
+        children("aIStationary", aIStationary, stationaryAmount);
+        if (aISpots && aIAmount > 0 && aIAmount <= MAX_AMOUNT)
+            for (int p = 0; p < std::min(aIAmount, aISpots->childCount()); ++p) {
+                Transform* path = aISpots->GetChild(p);
+                for (int k = 0; k < path->childCount(); ++k) grounded("aISpots", path->GetChild(k));
+            }
+    }
 
     // The level is won when the last counted cop is infected: with none ever counted it never ends.
     if (copAmount == 0) {

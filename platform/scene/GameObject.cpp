@@ -65,13 +65,15 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     c->gameObject_ = this;
     components_.push_back(std::move(component));
     c->OnAttached();
+    RefBase alive(c);
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         if (scene_->isLive()) {
             scene_->RegisterBehaviour(b);
             if (activeInHierarchy_) scene_->OnActivated(this);  // wakes just the new behaviour
         }
     }
-    return c;
+    // Waking may have removed the component (or its whole object): then there is nothing to return.
+    return alive.IsAlive() ? c : nullptr;
 }
 
 size_t GameObject::ChildCount() const { return transform_->children().size(); }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "game/core/Game.h"
 #include "gameutils/HLManager.h"
@@ -111,9 +112,26 @@ TEST_F(ContentRefusalTest, AGroundScaledToNothingOrBeyondTheNavigationLimitIsRef
         auto e = Boot(assets);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->file, (assets / "Maps" / "Map2.json").string());
-        EXPECT_EQ(e->place, c.place);
-        EXPECT_NE(e->problem.find(c.problem), std::string::npos) << e->problem;
+        // Among the problems listed (a ground of no size also leaves the spots with nothing underfoot).
+        const std::string prefix = e->file + ": at " + c.place + ": ";
+        bool listed = false;
+        std::istringstream lines(e->what());
+        for (std::string line; std::getline(lines, line);)
+            listed = listed || (line.rfind(prefix, 0) == 0 && line.find(c.problem) != std::string::npos);
+        EXPECT_TRUE(listed) << e->what();
     }
+}
+
+TEST_F(ContentRefusalTest, SpotsWithNoGroundUnderThemAreRefused) {
+    fs::path assets = Copy();
+    // The ground of Map1 lifted far above the spots: every figure would fall, and no level would end.
+    Change(assets / "Maps" / "Map1.json", [](Json& m) { Child(m, "Ground")["position"] = {0, 100000, 0}; });
+    auto e = Boot(assets);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->place, ".components[0] (Map).fields.playerPos");
+    EXPECT_NE(e->problem.find("Map1/PlayerPos at (0, 0, 24) has no ground under it within 5 units"), std::string::npos)
+        << e->problem;
+    EXPECT_NE(std::string(e->what()).find(".fields.copSpots: Map1/CopSpots/"), std::string::npos) << e->what();
 }
 
 TEST_F(ContentRefusalTest, ASceneWithoutOneOfTheFiveServicesIsRefused) {
