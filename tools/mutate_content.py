@@ -8,10 +8,12 @@ files, structural changes to the scene), then
   1. runs `horde --check-assets` on the copy, and
   2. runs the game headless with the autoplay bot on the level the mutation touched (2 levels),
      under a time limit.
-It sorts each trial into: refused (the game exits 1 naming the file, and the check agrees), plays
+It sorts each trial into: refused (the check refuses it naming file and place, and the game, when it
+reads that file at all, exits 1 naming it too), plays
 (accepted, and the levels end in a win or a loss), and the faults: crash (a signal or a sanitizer
 report), hang (the time limit), misbehaves (accepted, exit 0, but a level never ends or nothing is
-played), disagree (the check and the game differ). It prints the table and lists every fault with
+played, where the same run on the shipped content ends its levels), disagree (the check passes what
+the game refuses, or the game refuses without naming a file). It prints the table and lists every fault with
 its seed, so `--only SEED` replays one.
 
   tools/mutate_content.py --trials 600 --seed 1 [--jobs 4] [--horde build/bin/horde] [--keep DIR]
@@ -239,7 +241,8 @@ def trial(args, seed):
             outcome = "refused" if check_code == 1 and named else "disagree"
         elif code == 0:
             if check_code == 1:
-                outcome = "disagree"
+                # A file the game never reads (an unused material, say) is refused by the check only.
+                outcome = "refused"
             elif len(ends) < 2 or "abandoned" in ends:
                 # The bot gives a level up after 240 s of game time; that only counts against the content
                 # when the same run on the shipped content ends its levels.

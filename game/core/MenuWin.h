@@ -11,6 +11,7 @@ public:
     platform::Ref<platform::Button> bNext;
 
     void Awake() override;
+    void CheckAsset(platform::AssetCheck& check) const override { CheckWayOut(check, bNext, "bNext"); }
 };
 
 }  // namespace Hollin

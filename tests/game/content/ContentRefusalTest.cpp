@@ -152,6 +152,27 @@ TEST_F(ContentRefusalTest, ASceneWithoutOneOfTheFiveServicesIsRefused) {
     }
 }
 
+TEST_F(ContentRefusalTest, AScreenWhoseWayOutIsSwitchedOffIsRefused) {
+    for (const char* button : {"bNext", "bRetry"}) {
+        SCOPED_TRACE(button);
+        StopEngine();
+        fs::remove_all(dir / "assets");
+        fs::path assets = Copy();
+        Change(assets / "Scenes" / "Game.json", [&](Json& scene) {
+            std::function<void(Json&)> off = [&](Json& o) {
+                if (o.contains("name") && o["name"] == button) o["active"] = false;
+                if (o.contains("children"))
+                    for (Json& c : o["children"]) off(c);
+            };
+            for (Json& r : scene["roots"]) off(r);
+        });
+        auto e = Boot(assets);
+        ASSERT_TRUE(e) << "accepted";
+        EXPECT_NE(e->place.find(std::string(".fields.") + button), std::string::npos) << e->place;
+        EXPECT_NE(e->problem.find("is inactive and nothing turns it on"), std::string::npos) << e->problem;
+    }
+}
+
 TEST_F(ContentRefusalTest, AGameWithoutItsFirstMapIsRefused) {
     fs::path assets = Copy();
     fs::remove(assets / "Maps" / "Map0.json");
