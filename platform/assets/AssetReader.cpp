@@ -1,5 +1,6 @@
 #include "platform/assets/AssetReader.h"
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -99,10 +100,16 @@ GameObject* Build(const Json& j, Scene& scene, Transform* parent, FileContext& c
         }
     }
     Transform* t = go->transform();
+    auto withinWorld = [&](const Vector3& v, const char* what) {
+        if (!(std::fabs(v.x) <= AssetReader::kMaxCoordinate && std::fabs(v.y) <= AssetReader::kMaxCoordinate &&
+              std::fabs(v.z) <= AssetReader::kMaxCoordinate))
+            c.Fail(std::string(what) + " beyond +-" + std::to_string(int(AssetReader::kMaxCoordinate)) + " along an axis");
+    };
     if (j.contains("position")) {
         ReadContext::Scope s(c, ".position");
         Vector3 v;
         FieldCodec<Vector3>::Read(v, j["position"], c);
+        withinWorld(v, "a position");
         t->SetLocalPosition(v);
     }
     if (j.contains("rotation")) {
@@ -115,6 +122,7 @@ GameObject* Build(const Json& j, Scene& scene, Transform* parent, FileContext& c
         ReadContext::Scope s(c, ".scale");
         Vector3 v;
         FieldCodec<Vector3>::Read(v, j["scale"], c);
+        withinWorld(v, "a scale");
         t->SetLocalScale(v);
     }
     if (j.contains("components")) {

@@ -13,6 +13,9 @@ class Rigidbody;
 // Base of the collider components. A collider belongs to the Rigidbody on its own object or the nearest
 // parent with one (it then moves with that body); without one it is static geometry. Its layer is its
 // GameObject's layer. Dimensions are in the object's local space and follow the transform's world scale.
+// Whether each axis of `v` lies within the +-10000 units that positions in files may take.
+bool WithinWorld(const Vector3& v);
+
 class Collider : public Behaviour {
     HL_REFLECT(Collider, Behaviour)
 public:

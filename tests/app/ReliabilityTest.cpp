@@ -92,7 +92,7 @@ TEST_F(ReliabilityTest, TheContentCheckPassesTheShippedContentAndListsEveryProbl
         test_support::WriteBytes(copy / file, doc.dump());
     };
     edit("Maps/Map1.json", [](platform::Json& m) { m["components"][0]["fields"]["copAmount"] = -3; });
-    edit("Maps/Map3.json", [](platform::Json& m) { m["children"][0]["scale"] = {1e6, 1, 1e6}; });
+    edit("Maps/Map3.json", [](platform::Json& m) { m["children"][0]["scale"] = {10000, 1, 10000}; });
     test_support::WriteBytes(copy / "Prefabs/Broken.json", R"({"name": "X", "components": [{"type": "Nope"}]})");
     fs::copy_file(copy / "Maps/Map0.json", copy / "Maps/Map7.json");
     pid = Spawn({"--check-assets", copy.string()});

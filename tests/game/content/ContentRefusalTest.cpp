@@ -101,7 +101,8 @@ TEST_F(ContentRefusalTest, AGroundScaledToNothingOrBeyondTheNavigationLimitIsRef
     };
     const Case cases[] = {
         {{42, 0, 42}, ".children[0] (Ground).components[0] (BoxCollider).fields", "needs a size along every axis"},
-        {{1e6, 1, 1e6}, ".components[0] (Map).fields", "navigation mesh cannot be baked"},
+        {{10000, 1, 10000}, ".components[0] (Map).fields", "navigation mesh cannot be baked"},
+        {{1e6, 1, 1e6}, ".children[0] (Ground).scale", "a scale beyond +-10000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale.dump());
@@ -125,13 +126,49 @@ TEST_F(ContentRefusalTest, AGroundScaledToNothingOrBeyondTheNavigationLimitIsRef
 TEST_F(ContentRefusalTest, SpotsWithNoGroundUnderThemAreRefused) {
     fs::path assets = Copy();
     // The ground of Map1 lifted far above the spots: every figure would fall, and no level would end.
-    Change(assets / "Maps" / "Map1.json", [](Json& m) { Child(m, "Ground")["position"] = {0, 100000, 0}; });
+    Change(assets / "Maps" / "Map1.json", [](Json& m) { Child(m, "Ground")["position"] = {0, 1000, 0}; });
     auto e = Boot(assets);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->place, ".components[0] (Map).fields.playerPos");
     EXPECT_NE(e->problem.find("Map1/PlayerPos at (0, 0, 24) has no ground under it within 5 units"), std::string::npos)
         << e->problem;
     EXPECT_NE(std::string(e->what()).find(".fields.copSpots: Map1/CopSpots/"), std::string::npos) << e->what();
+}
+
+TEST_F(ContentRefusalTest, AFigurePartPlacedBeyondTheWorldIsRefused) {
+    // Joint anchors and collider centres so far out that the ragdoll's solver ends in NaN bodies.
+    struct Case {
+        const char* field;
+        Json value;
+    };
+    const Case cases[] = {{"connectedAnchor", {0, 0, -1e30}}, {"anchor", {0, 0, 1e9}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        StopEngine();
+        fs::remove_all(dir / "assets");
+        fs::path assets = Copy();
+        std::string place;
+        Change(assets / "Prefabs" / "Civilian.json", [&](Json& figure) {
+            std::function<bool(Json&, std::string)> find = [&](Json& o, std::string at) {
+                for (size_t i = 0; o.contains("components") && i < o["components"].size(); ++i)
+                    if (o["components"][i]["type"] == "CharacterJoint") {
+                        o["components"][i]["fields"][c.field] = c.value;
+                        place = at + ".components[" + std::to_string(i) + "] (CharacterJoint).fields." + c.field;
+                        return true;
+                    }
+                for (size_t i = 0; o.contains("children") && i < o["children"].size(); ++i)
+                    if (find(o["children"][i], at + ".children[" + std::to_string(i) + "] (" +
+                                                   o["children"][i]["name"].get<std::string>() + ")"))
+                        return true;
+                return false;
+            };
+            ASSERT_TRUE(find(figure, ""));
+        });
+        auto e = Boot(assets);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->place, place);
+        EXPECT_NE(e->problem.find("beyond +-10000"), std::string::npos) << e->problem;
+    }
 }
 
 TEST_F(ContentRefusalTest, ASceneWithoutOneOfTheFiveServicesIsRefused) {

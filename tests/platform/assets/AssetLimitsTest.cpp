@@ -111,6 +111,17 @@ TEST_F(AssetLimitsTest, ANumberBeyondEveryTypeIsRefusedWhereItStands) {
     }
 }
 
+TEST_F(AssetLimitsTest, PositionsAndScalesBeyondTheWorldAreRefused) {
+    for (const char* key : {"position", "scale"}) {
+        SCOPED_TRACE(key);
+        auto e = Read(std::string(R"({"name": "T", "children": [{"name": "C", ")") + key + R"(": [0, -1e5, 0]}]})");
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->place, std::string(".children[0] (C).") + key);
+        EXPECT_NE(e->problem.find("beyond +-10000"), std::string::npos) << e->problem;
+        EXPECT_FALSE(Read(std::string(R"({"name": "T", ")") + key + R"(": [10000, -10000, 1]})"));
+    }
+}
+
 TEST_F(AssetLimitsTest, ALayerNumberBeyondTheIntegersIsRefused) {
     auto e = Read(R"({"name": "T", "layer": 4294967296})");
     ASSERT_TRUE(e);
