@@ -265,6 +265,10 @@ int GameApp::Run() {
     } catch (const ScriptError& e) {
         Log::Error(e.what());
         return 1;
+    } catch (const std::exception& e) {
+        // A fault of the game itself: said plainly, with the store already durable, instead of an abort.
+        Log::Error(std::string("the game stopped on an internal error: ") + e.what());
+        return 3;
     }
 }
 

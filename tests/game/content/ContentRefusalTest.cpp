@@ -171,6 +171,24 @@ TEST_F(ContentRefusalTest, AFigurePartPlacedBeyondTheWorldIsRefused) {
     }
 }
 
+TEST_F(ContentRefusalTest, AnAgentSettingTheCrowdWouldThrowOnIsRefusedAtLoad) {
+    fs::path assets = Copy();
+    std::string place;
+    Change(assets / "Prefabs" / "Cop.json", [&](Json& cop) {
+        for (size_t i = 0; i < cop["components"].size(); ++i)
+            if (cop["components"][i]["type"] == "NavMeshAgent") {
+                cop["components"][i]["fields"]["angularSpeed"] = -1e30;
+                place = ".components[" + std::to_string(i) + "] (NavMeshAgent).fields";
+            }
+    });
+    ASSERT_FALSE(place.empty());
+    auto e = Boot(assets);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->place, place);
+    EXPECT_NE(e->problem.find("angularSpeed"), std::string::npos) << e->problem;
+    EXPECT_NE(e->problem.find("must be >= 0"), std::string::npos) << e->problem;
+}
+
 TEST_F(ContentRefusalTest, ASceneWithoutOneOfTheFiveServicesIsRefused) {
     for (const char* service : {"Game", "DataManager", "ResourcesManager", "Player", "Cam"}) {
         SCOPED_TRACE(service);
