@@ -207,8 +207,8 @@ TEST_F(ContentRefusalTest, ASceneWithoutOneOfTheFiveServicesIsRefused) {
     }
 }
 
-TEST_F(ContentRefusalTest, AScreenWhoseWayOutIsSwitchedOffIsRefused) {
-    for (const char* button : {"bNext", "bRetry"}) {
+TEST_F(ContentRefusalTest, AScreensWayOutOrTheJoystickSwitchedOffIsRefused) {
+    for (const char* button : {"bNext", "bRetry", "Joystick"}) {
         SCOPED_TRACE(button);
         StopEngine();
         fs::remove_all(dir / "assets");
@@ -223,7 +223,8 @@ TEST_F(ContentRefusalTest, AScreenWhoseWayOutIsSwitchedOffIsRefused) {
         });
         auto e = Boot(assets);
         ASSERT_TRUE(e) << "accepted";
-        EXPECT_NE(e->place.find(std::string(".fields.") + button), std::string::npos) << e->place;
+        if (std::string(button) != "Joystick")
+            EXPECT_NE(e->place.find(std::string(".fields.") + button), std::string::npos) << e->place;
         EXPECT_NE(e->problem.find("is inactive and nothing turns it on"), std::string::npos) << e->problem;
     }
 }
