@@ -9,6 +9,7 @@ const char* Usage() {
     return "usage: horde [--headless | --window] [--autoplay [--levels N]] [--data-dir DIR] [--assets DIR]\n"
            "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--size WxH]\n"
            "             [--ab-sample NAME] [--audio] [--audio-wav FILE] [--help]\n"
+           "       horde --check-assets [DIR]\n"
            "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
            "  --window         open a window even when running a script (default when a display exists)\n"
            "  --autoplay       the bot plays: it taps the buttons and steers with the joystick\n"
@@ -27,6 +28,8 @@ const char* Usage() {
            "  --audio-wav FILE mix the sound into the WAV file FILE, in step with game time, instead of\n"
            "                   playing it on a device (also headless)\n"
            "  --size WxH       the window's size in pixels (default: a portrait phone screen fitted to the display)\n"
+           "  --check-assets [DIR]  load every asset, template, map and the scene of DIR (default: the\n"
+           "                   --assets folder), print every problem with file and place, exit 1 if any\n"
            "  --help           show this text\n";
 }
 
@@ -65,6 +68,15 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
                 return std::nullopt;
             }
             o.levels = levels;
+        } else if (arg == "--check-assets") {
+            o.checkAssets = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                if (!*argv[i + 1]) {
+                    error = "--check-assets needs a non-empty folder";
+                    return std::nullopt;
+                }
+                o.assetsDir = argv[++i];
+            }
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--data-dir" || arg == "--assets" || arg == "--script" || arg == "--dump" || arg == "--log") {

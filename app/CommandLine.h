@@ -21,6 +21,8 @@ struct Options {
     std::string audioWav;    // mix the sound into this WAV file, in game time, instead of a device
     int width = 0, height = 0;  // --size: the window's size in pixels; 0: fitted to the display
     bool help = false;
+    // --check-assets [DIR]: check the content of DIR (else --assets, else the default) and quit.
+    bool checkAssets = false;
 };
 
 // Parses the command line. On a bad option or value returns nothing and sets `error`.

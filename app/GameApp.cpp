@@ -52,10 +52,20 @@ using namespace platform;
 namespace horde {
 
 namespace {
+// The signal (SIGTERM, SIGINT) that asked the game to stop; the frame loops end at the next frame.
 volatile std::sig_atomic_t stopRequested = 0;
 // The window of this run, when there is one (owned by Run).
 Window* window = nullptr;
-void OnSignal(int) { stopRequested = 1; }
+void OnSignal(int signal) { stopRequested = signal; }
+// The first signal stops the game cleanly; the handler then reverts, so a second one ends it at once.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 // Failures while a script runs: the message names the step.
 struct ScriptError : std::runtime_error {
@@ -314,8 +324,8 @@ void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
 }
 
 int GameApp::Run() {
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    stopRequested = 0;
+    CatchStopSignals();
     try {
         std::vector<ScriptStep> steps;
         if (!options_.scriptFile.empty()) steps = LoadScript(options_.scriptFile);
@@ -377,6 +387,12 @@ int GameApp::Run() {
             }
         }
         engine_->Shutdown();
+        if (store_) store_->Save();
+        if (stopRequested) {
+            const int signal = stopRequested;
+            Log::Info(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "; progress saved");
+            return 128 + signal;
+        }
         return 0;
     } catch (const AssetError& e) {
         Log::Error(e.what());
@@ -384,6 +400,10 @@ int GameApp::Run() {
     } catch (const ScriptError& e) {
         Log::Error(e.what());
         return 1;
+    } catch (const std::exception& e) {
+        // A fault of the game itself: said plainly, with the store already durable, instead of an abort.
+        Log::Error(std::string("the game stopped on an internal error: ") + e.what());
+        return 3;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/Script.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "platform/assets/AssetReader.h"
 
@@ -10,7 +12,15 @@ using platform::AssetError;
 using platform::Json;
 
 std::vector<ScriptStep> LoadScript(const std::string& file) {
-    Json doc = platform::AssetReader::ParseFile(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AssetError(file, "", "cannot be opened");
+    std::stringstream text;
+    text << in.rdbuf();
+    return ReadScript(file, text.str());
+}
+
+std::vector<ScriptStep> ReadScript(const std::string& file, const std::string& text) {
+    Json doc = platform::AssetReader::Parse(file, text);
     if (!doc.is_array()) throw AssetError(file, "", "a script is a JSON array of steps");
     std::vector<ScriptStep> steps;
     for (size_t i = 0; i < doc.size(); ++i) {
@@ -24,12 +34,18 @@ std::vector<ScriptStep> LoadScript(const std::string& file) {
         ScriptStep step;
         step.place = place;
         place += "." + key;
+        const std::string limit = std::to_string(kMaxScriptFrames);
         if (key == "frames") {
-            if (!v.is_number_integer() || v.get<long>() < 0) fail("expected a whole number of frames");
+            if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<long long>() < 0))
+                fail("expected a whole number of frames");
+            if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(kMaxScriptFrames))
+                fail(v.dump() + " frames is more than the " + limit + " a step may run");
             step.kind = ScriptStep::Kind::Frames;
             step.frames = v.get<long>();
         } else if (key == "seconds") {
-            if (!v.is_number() || v.get<double>() < 0 || !std::isfinite(v.get<double>())) fail("expected a number of seconds");
+            if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0) fail("expected a number of seconds");
+            if (v.get<double>() / 0.02 > static_cast<double>(kMaxScriptFrames))
+                fail(v.dump() + " seconds is more than the " + std::to_string(kMaxScriptFrames / 50) + " a step may run");
             step.kind = ScriptStep::Kind::Frames;
             step.frames = std::lround(v.get<double>() / 0.02);
         } else if (key == "dump") {
@@ -41,6 +57,8 @@ std::vector<ScriptStep> LoadScript(const std::string& file) {
             step.kind = ScriptStep::Kind::Quit;
         } else if (key == "stick") {
             if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) fail("expected [x, y]");
+            for (const Json& c : v)
+                if (!(std::fabs(c.get<double>()) <= 1)) fail("expected [x, y] with each from -1 to 1");
             step.kind = ScriptStep::Kind::Stick;
             step.x = v[0].get<float>();
             step.y = v[1].get<float>();

@@ -16,7 +16,12 @@ struct ScriptStep {
     std::string place;    // "[3]": where the step is in the file, for errors while running
 };
 
+// The longest wait one step may ask for: 3,600,000 frames, 72,000 s (20 hours) of game time.
+constexpr long kMaxScriptFrames = 3'600'000;
+
 // Reads a script file; refuses a malformed one with an AssetError naming the file, the step and the problem.
 std::vector<ScriptStep> LoadScript(const std::string& file);
+// The same for the text of a script, `file` naming it in errors.
+std::vector<ScriptStep> ReadScript(const std::string& file, const std::string& text);
 
 }  // namespace horde

@@ -1,7 +1,9 @@
 // Horde: steer the crowned leader of a zombie horde through a small town.
+#include <filesystem>
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/ContentCheck.h"
 #include "app/GameApp.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +16,19 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::cout << horde::Usage();
         return 0;
+    }
+    if (options->checkAssets) {
+        // Without a folder: the content the game itself would play.
+        std::string dir = options->assetsDir;
+        if (dir.empty()) {
+            for (const std::string& place : horde::GameApp::AssetPlaces())
+                if (std::filesystem::is_directory(std::filesystem::path(place) / "Scenes")) {
+                    dir = place;
+                    break;
+                }
+            if (dir.empty()) dir = "assets";
+        }
+        return horde::CheckAssets(dir, std::cout);
     }
 #ifdef __EMSCRIPTEN__
     // In the browser Run hands the loop to the page and main's stack is abandoned: the game must

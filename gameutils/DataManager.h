@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "gameutils/ADataManager.h"
@@ -13,10 +15,14 @@ public:
     static inline const std::string LEVEL = "LEVEL";
     static inline const std::string NUMCHARACTER = "NUMCHARACTER";
     static constexpr int DEFAULT_LEVEL = 1;
+    // The highest level number kept: one below the integer maximum, so the next win still fits.
+    static constexpr int MAX_LEVEL = std::numeric_limits<int>::max() - 1;
 
     DataManager() : ADataManager("", 1) {}
 
-    int GetLevel() const { return GetInt(LEVEL, DEFAULT_LEVEL); }
+    // The stored level, read into DEFAULT_LEVEL..MAX_LEVEL: a damaged or edited value below the first
+    // level plays (and is later stored as) the first, one at the top does not overflow on a win.
+    int GetLevel() const { return std::clamp(GetInt(LEVEL, DEFAULT_LEVEL), DEFAULT_LEVEL, MAX_LEVEL); }
     int NextLevel();
     int PrevLevel();
     std::string GetPseudo() const { return GetString(PSEUDO, "Player"); }

@@ -10,6 +10,21 @@ namespace Hollin {
 HL_DEFINE_TYPE(AMenu)
 void AMenu::Reflect(platform::TypeBuilder<AMenu>&) {}
 
+void AMenu::CheckWayOut(platform::AssetCheck& check, const platform::Ref<platform::Button>& button, const char* field) const {
+    const std::string where = std::string(".") + field;
+    if (!button) {
+        check.Error(where, "is not set: the player could never leave " + gameObject()->name);
+        return;
+    }
+    // The screen itself is shown when needed; everything between it and the button must already be on.
+    for (const platform::Transform* t = button->transform(); t && t != transform(); t = t->parent())
+        if (!t->gameObject()->activeSelf() || !button->enabled()) {
+            check.Error(where, t->GetPath() + " is inactive and nothing turns it on: the player could never leave " +
+                                   gameObject()->name);
+            return;
+        }
+}
+
 void AMenu::Display() { gameObject()->SetActive(true); }
 void AMenu::Hide() { gameObject()->SetActive(false); }
 

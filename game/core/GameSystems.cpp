@@ -1,5 +1,7 @@
 #include "game/core/GameSystems.h"
 
+#include "game/core/SceneCheck.h"
+
 #include "platform/animation/AnimationSystem.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Random.h"
@@ -19,6 +21,7 @@ void InstallGameSystems(platform::Engine& engine) {
     platform::InstallRender(engine);
     platform::InstallAudio(engine);  // silent unless the application opened an output first
     platform::InstallMediation(engine, platform::Random::CurrentSeed());
+    InstallSceneChecks();
 }
 
 }  // namespace Hollin

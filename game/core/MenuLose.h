@@ -11,6 +11,7 @@ public:
     platform::Ref<platform::Button> bRetry;
 
     void Awake() override;
+    void CheckAsset(platform::AssetCheck& check) const override { CheckWayOut(check, bRetry, "bRetry"); }
 };
 
 }  // namespace Hollin

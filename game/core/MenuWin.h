@@ -16,6 +16,7 @@ public:
     void Awake() override;
     // Shows the screen with the level just won: the stored level has already moved on to the next.
     void Display() override;
+    void CheckAsset(platform::AssetCheck& check) const override { CheckWayOut(check, bNext, "bNext"); }
 };
 
 }  // namespace Hollin

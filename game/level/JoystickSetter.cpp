@@ -44,4 +44,11 @@ void JoystickSetter::Release() {
     if (PLAYER) PLAYER->ReleasePan();
 }
 
+void JoystickSetter::CheckAsset(platform::AssetCheck& check) const {
+    if (!GetComponent<platform::Joystick>())
+        check.Error("", "no Joystick on " + transform()->GetPath() + ": the player could never steer");
+    else if (!gameObject()->activeInHierarchy() || !enabled())
+        check.Error("", transform()->GetPath() + " is inactive and nothing turns it on: the player could never steer");
+}
+
 }  // namespace Hollin

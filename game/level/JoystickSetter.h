@@ -18,6 +18,10 @@ public:
     // `input` seen through a camera of orientation `camera`; NaN for a zero input.
     static float Heading(const platform::Vector2& input, const platform::Quaternion& camera);
 
+    // Refuses a setter with no joystick beside it, or one switched off in the scene: nothing turns it
+    // on, so the player could never steer.
+    void CheckAsset(platform::AssetCheck& check) const override;
+
     void OnJoystickDirection(const platform::Vector2& direction) override { UpdateAngle(direction); }
     void OnJoystickRelease() override { Release(); }
 };

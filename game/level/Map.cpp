@@ -1,6 +1,7 @@
 #include "game/level/Map.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "game/characters/AIController.h"
 #include "game/core/Game.h"
@@ -62,6 +63,7 @@ bool Map::BakeNavMesh() {
     if (!navCacheDir.empty()) options.cacheDir = navCacheDir;
     try {
         NavMeshBakeReport report = NavMeshBuilder::BakeFromScene(gameObject(), {}, options);
+        if (!report.cacheNote.empty()) Log::Warning("Map '" + gameObject()->name + "': navigation cache: " + report.cacheNote);
         Log::Info("Map '" + gameObject()->name + "': navigation mesh " + (report.fromCache ? "loaded from cache" : "baked") +
                   " in " + std::to_string(static_cast<int>(report.milliseconds)) + " ms");
         return true;
@@ -115,6 +117,111 @@ void Map::BuildOuterWalls() {
         wall->transform()->SetPosition({side.centre.x, (bottom + top) / 2, side.centre.z});
         wall->AddComponent<BoxCollider>()->SetSize({side.size.x, top - bottom, side.size.z});
         _outerWalls.emplace_back(wall);
+    }
+}
+
+namespace {
+// Whether an upward-facing surface of `g` lies under `p`, at most `below` units down (or `above` up).
+bool GroundUnder(const NavMeshGeometry& g, const Vector3& p, float below, float above) {
+    for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+        const Vector3& a = g.vertices[g.indices[t]];
+        const Vector3& b = g.vertices[g.indices[t + 1]];
+        const Vector3& c = g.vertices[g.indices[t + 2]];
+        const Vector3 n = Vector3::Cross(b - a, c - a);
+        if (!(n.y > 0.3f * n.Magnitude())) continue;
+        // Inside the triangle seen from above: the same side of all three edges.
+        auto side = [&](const Vector3& u, const Vector3& v) { return (v.x - u.x) * (p.z - u.z) - (v.z - u.z) * (p.x - u.x); };
+        const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+        if (!((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0))) continue;
+        const float y = a.y - (n.x * (p.x - a.x) + n.z * (p.z - a.z)) / n.y;
+        if (y >= p.y - below && y <= p.y + above) return true;
+    }
+    return false;
+}
+
+std::string Str(const Vector3& v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g, %g)", v.x, v.y, v.z);
+    return text;
+}
+}  // namespace
+
+void Map::CheckAsset(AssetCheck& check) const {
+    auto amount = [&](const char* field, int value) {
+        if (value < 0)
+            check.Error(std::string(".") + field, std::to_string(value) + " is negative");
+        else if (value > MAX_AMOUNT)
+            check.Error(std::string(".") + field,
+                        std::to_string(value) + " is above the limit of " + std::to_string(MAX_AMOUNT));
+    };
+    amount("aIAmount", aIAmount);
+    amount("stationaryAmount", stationaryAmount);
+    amount("copAmount", copAmount);
+    amount("sleepingCopsAmount", sleepingCopsAmount);
+    if (!(stationaryRange >= 0 && stationaryRange <= MAX_STATIONARY_RANGE)) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", stationaryRange);
+        check.Error(".stationaryRange",
+                    std::string(value) + " is outside 0 to " + std::to_string(static_cast<int>(MAX_STATIONARY_RANGE)));
+    }
+    if (sleepingCopsAmount > copAmount && copAmount >= 0 && sleepingCopsAmount <= MAX_AMOUNT)
+        check.Warning(".sleepingCopsAmount", std::to_string(sleepingCopsAmount) + " is more than copAmount (" +
+                                                 std::to_string(copAmount) + "): every cop sleeps");
+
+    // Spots for every amount that places something.
+    auto spots = [&](const char* field, const Ref<Transform>& parent, int value, const char* amountField) {
+        if (value <= 0 || value > MAX_AMOUNT) return false;
+        if (parent && parent->childCount() > 0) return true;
+        check.Error(std::string(".") + field, std::string(parent ? "has no children" : "is not set") + " but " +
+                                                  amountField + " is " + std::to_string(value) +
+                                                  ": there is nowhere to place them");
+        return false;
+    };
+    if (spots("aISpots", aISpots, aIAmount, "aIAmount")) {
+        const int used = std::min(aIAmount, aISpots->childCount());
+        for (int p = 0; p < used; ++p)
+            if (aISpots->GetChild(p)->childCount() == 0)
+                check.Error(".aISpots", "path " + std::to_string(p) + " (" + aISpots->GetChild(p)->gameObject()->name +
+                                            ") has no points to walk");
+    }
+    spots("aIStationary", aIStationary, stationaryAmount, "stationaryAmount");
+    spots("copSpots", copSpots, copAmount, "copAmount");
+    if (!playerPos) check.Warning(".playerPos", "is not set: the horde starts at the origin");
+
+    // The navigation mesh is baked from the map's static geometry when the level is built.
+    NavMeshGeometry geometry;
+    NavMeshBuilder::CollectGeometry(gameObject(), geometry);
+    if (std::string p = NavMeshBaker::SizeProblem(geometry, {}); !p.empty()) {
+        check.Error("", "its navigation mesh cannot be baked: " + p);
+    } else {
+        // Whoever is placed where nothing is underfoot falls, and a level with a fallen cop never ends.
+        constexpr float kBelow = 5, kAbove = 1;
+        auto grounded = [&](const char* field, const Transform* spot) {
+            if (!spot || GroundUnder(geometry, spot->position(), kBelow, kAbove)) return;
+            check.Error(std::string(".") + field, spot->GetPath() + " at " + Str(spot->position()) +
+                                                      " has no ground under it within " + std::to_string(int(kBelow)) +
+                                                      " units: whoever is placed there falls");
+        };
+        auto children = [&](const char* field, const Ref<Transform>& parent, int amount) {
+            if (!parent || amount <= 0 || amount > MAX_AMOUNT) return;
+            for (int i = 0; i < std::min(amount, parent->childCount()); ++i) grounded(field, parent->GetChild(i));
+        };
+        grounded("playerPos", playerPos.get());
+        children("copSpots", copSpots, copAmount);
+        children("aIStationary", aIStationary, stationaryAmount);
+        if (aISpots && aIAmount > 0 && aIAmount <= MAX_AMOUNT)
+            for (int p = 0; p < std::min(aIAmount, aISpots->childCount()); ++p) {
+                Transform* path = aISpots->GetChild(p);
+                for (int k = 0; k < path->childCount(); ++k) grounded("aISpots", path->GetChild(k));
+            }
+    }
+
+    // The level is won when the last counted cop is infected: with none ever counted it never ends.
+    if (copAmount == 0) {
+        std::vector<Unit*> units;
+        gameObject()->transform()->root()->gameObject()->GetComponentsInChildren<Unit>(units, false);
+        if (std::none_of(units.begin(), units.end(), [](const Unit* u) { return u->isCop; }))
+            check.Error(".copAmount", "is 0 and the map places no cop: the level could never be won");
     }
 }
 

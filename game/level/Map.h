@@ -32,6 +32,11 @@ public:
     platform::Ref<platform::Transform> playerPos;
     std::vector<BonusManager::Bonus> excludedBonus;
 
+    // What a map may ask for: each amount from 0 to MAX_AMOUNT, a scatter range from 0 to
+    // MAX_STATIONARY_RANGE scene units. Beyond them a level takes too long to build or leaves the town.
+    static constexpr int MAX_AMOUNT = 200;
+    static constexpr float MAX_STATIONARY_RANGE = 50;
+
     // Where baked navigation meshes are cached between runs (the app sets it under its data
     // directory); empty for no cache.
     static inline std::string navCacheDir;
@@ -39,6 +44,9 @@ public:
     // Bakes the navigation mesh of the placed map, then spawns the level's civilians and cops under
     // Game's trash, and counts the cops.
     void InstantiateCivilian();
+    // Refuses, when the map template is read, amounts out of their limits, amounts with nowhere to
+    // place them, and a map in which no cop can ever be counted (the level could never be won).
+    void CheckAsset(platform::AssetCheck& check) const override;
     // Bakes the navigation mesh from this map's static geometry (through the cache of navCacheDir);
     // false, with the reason logged, when the map has nothing to walk on.
     bool BakeNavMesh();

@@ -723,4 +723,19 @@ void Animator::WritePose(Runtime& r) {
     }
 }
 
+void Animator::CheckAsset(AssetCheck& check) const {
+    std::set<std::pair<const AnimationClip*, std::string>> reported;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const AnimationClip* clip = states[i].motion.get();
+        if (!clip) continue;
+        for (const auto& curve : clip->rotationCurves) {
+            if (curve.path.empty() || transform()->Find(curve.path)) continue;
+            if (!reported.insert({clip, curve.path}).second) continue;
+            check.Warning(".states[" + std::to_string(i) + "].motion",
+                          "clip " + clip->assetPath + " animates \"" + curve.path + "\", which is not below \"" +
+                              gameObject()->name + "\"; that curve is left out");
+        }
+    }
+}
+
 }  // namespace platform

@@ -74,6 +74,9 @@ public:
 
     // Reads the graph fields again and restarts from the default state with default parameters.
     void Rebind();
+    // Warns, when the template is read, of each clip curve that names a bone this object does not
+    // have (the clip plays without it).
+    void CheckAsset(AssetCheck& check) const override;
     // The graph mistakes found when the graph was read.
     const std::vector<std::string>& graphErrors() const;
 

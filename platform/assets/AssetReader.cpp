@@ -1,5 +1,6 @@
 #include "platform/assets/AssetReader.h"
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -23,6 +24,7 @@ class FileContext : public ReadContext {
 public:
     using ReadContext::ReadContext;
     std::vector<PendingRef> pending;
+    std::vector<std::pair<RefBase, std::string>> read;  // components read from this file, with their place
     void ResolveLater(RefBase& ref, const Json& value, const TypeInfo& target) override {
         pending.push_back({&ref, value, &target, Place()});
     }
@@ -49,6 +51,7 @@ void ReadComponent(const Json& j, GameObject& go, FileContext& c) {
     if (type->IsA(Transform::StaticType())) c.Fail("the transform is set by position, rotation and scale");
     if (!type->create) c.Fail("component type " + Quote(typeName) + " cannot be created (abstract)");
     Component* comp = go.AddComponent(*type);
+    c.read.emplace_back(RefBase(comp), c.Place() + ".fields");
     if (j.contains("fields")) {
         ReadContext::Scope s(c, ".fields");
         detail::ReadFields(*type, comp, j["fields"], c);
@@ -90,17 +93,23 @@ GameObject* Build(const Json& j, Scene& scene, Transform* parent, FileContext& c
             int layer = LayerMask::NameToLayer(l.get<std::string>());
             if (layer < 0) c.Fail("unknown layer " + Quote(l.get<std::string>()));
             go->layer = layer;
-        } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < LayerMask::kLayerCount) {
+        } else if (l.is_number_integer() && l.get<long long>() >= 0 && l.get<long long>() < LayerMask::kLayerCount) {
             go->layer = l.get<int>();
         } else {
             c.Fail("expected a layer name or a number from 0 to 31");
         }
     }
     Transform* t = go->transform();
+    auto withinWorld = [&](const Vector3& v, const char* what) {
+        if (!(std::fabs(v.x) <= AssetReader::kMaxCoordinate && std::fabs(v.y) <= AssetReader::kMaxCoordinate &&
+              std::fabs(v.z) <= AssetReader::kMaxCoordinate))
+            c.Fail(std::string(what) + " beyond +-" + std::to_string(int(AssetReader::kMaxCoordinate)) + " along an axis");
+    };
     if (j.contains("position")) {
         ReadContext::Scope s(c, ".position");
         Vector3 v;
         FieldCodec<Vector3>::Read(v, j["position"], c);
+        withinWorld(v, "a position");
         t->SetLocalPosition(v);
     }
     if (j.contains("rotation")) {
@@ -113,6 +122,7 @@ GameObject* Build(const Json& j, Scene& scene, Transform* parent, FileContext& c
         ReadContext::Scope s(c, ".scale");
         Vector3 v;
         FieldCodec<Vector3>::Read(v, j["scale"], c);
+        withinWorld(v, "a scale");
         t->SetLocalScale(v);
     }
     if (j.contains("components")) {
@@ -193,7 +203,46 @@ void Resolve(PendingRef& p, const std::vector<GameObject*>& roots, FileContext& 
 
 }  // namespace
 
+namespace {
+// Refuses text nested deeper than the limit before the parser (and the reader after it, both of which
+// recurse) sees it, so a hostile file cannot exhaust the stack.
+void CheckNesting(const std::string& file, const std::string& text) {
+    int depth = 0, line = 1, col = 0;
+    bool inString = false, escaped = false;
+    for (char ch : text) {
+        if (ch == '\n') {
+            ++line;
+            col = 0;
+        } else {
+            ++col;
+        }
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') inString = false;
+            continue;
+        }
+        if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > AssetReader::kMaxNesting)
+                throw AssetError(file, "line " + std::to_string(line) + ", column " + std::to_string(col),
+                                 "nested deeper than " + std::to_string(AssetReader::kMaxNesting) +
+                                     " levels of arrays and objects");
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+}
+}  // namespace
+
+std::vector<AssetReader::SceneCheck>& AssetReader::SceneChecks() {
+    static std::vector<SceneCheck> checks;
+    return checks;
+}
+
 Json AssetReader::Parse(const std::string& file, const std::string& text) {
+    CheckNesting(file, text);
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -212,6 +261,28 @@ Json AssetReader::Parse(const std::string& file, const std::string& text) {
         auto pos = what.find("parse error");
         throw AssetError(file, "line " + std::to_string(line) + ", column " + std::to_string(col),
                          "malformed JSON (" + (pos == std::string::npos ? what : what.substr(pos)) + ")");
+    } catch (const Json::exception& e) {
+        // A number too large for any type ("number overflow parsing '1e400'"): place it by its text.
+        std::string what = e.what();
+        std::string place;
+        auto open = what.find('\''), close = what.rfind('\'');
+        if (open != std::string::npos && close > open) {
+            size_t at = text.find(what.substr(open + 1, close - open - 1));
+            if (at != std::string::npos) {
+                int line = 1, col = 1;
+                for (size_t i = 0; i < at; ++i) {
+                    if (text[i] == '\n') {
+                        ++line;
+                        col = 1;
+                    } else {
+                        ++col;
+                    }
+                }
+                place = "line " + std::to_string(line) + ", column " + std::to_string(col);
+            }
+        }
+        auto pos = what.find("] ");
+        throw AssetError(file, place, "unreadable JSON (" + (pos == std::string::npos ? what : what.substr(pos + 2)) + ")");
     }
 }
 
@@ -249,6 +320,16 @@ std::vector<GameObject*> AssetReader::ReadObjects(const std::string& file, const
             roots.push_back(Build(doc, scene, nullptr, c));
         }
         for (auto& p : c.pending) Resolve(p, roots, c);
+        AssetCheck check(file);
+        for (auto& [comp, place] : c.read) {
+            if (!comp.IsAlive()) continue;
+            check.At(place);
+            static_cast<Component*>(comp.GetObject())->CheckAsset(check);
+        }
+        check.At("");
+        for (const auto& fn : SceneChecks())
+            if (doc.is_object() && doc.contains("type")) fn(roots, check);
+        check.Finish();
     } catch (...) {
         // Remove whatever was built of this file, half-built objects included.
         std::vector<RefBase> built;

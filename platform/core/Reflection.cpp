@@ -1,14 +1,53 @@
 #include "platform/core/Reflection.h"
 
+#include "platform/core/Log.h"
+
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
-AssetError::AssetError(std::string f, std::string pl, std::string pr)
-    : std::runtime_error(f + (pl.empty() ? std::string() : ": at " + pl) + ": " + pr),
+namespace {
+std::string ErrorLine(const std::string& file, const std::string& place, const std::string& problem) {
+    return file + (place.empty() ? std::string() : ": at " + place) + ": " + problem;
+}
+std::string ErrorText(const std::string& file, const std::string& place, const std::string& problem,
+                      const std::vector<std::string>& more) {
+    std::string text = ErrorLine(file, place, problem);
+    for (const auto& m : more) text += "\n" + m;
+    return text;
+}
+}  // namespace
+
+AssetError::AssetError(std::string f, std::string pl, std::string pr, std::vector<std::string> m)
+    : std::runtime_error(ErrorText(f, pl, pr, m)),
       file(std::move(f)),
       place(std::move(pl)),
-      problem(std::move(pr)) {}
+      problem(std::move(pr)),
+      more(std::move(m)) {}
+
+std::string AssetCheck::Problem::Line(const std::string& file) const { return ErrorLine(file, place, text); }
+
+bool AssetCheck::HasErrors() const {
+    for (const auto& p : problems_)
+        if (p.error) return true;
+    return false;
+}
+
+void AssetCheck::Finish() const {
+    const Problem* first = nullptr;
+    std::vector<std::string> more;
+    for (const auto& p : problems_) {
+        if (!p.error) {
+            Log::Warning(p.Line(file_));
+        } else if (!first) {
+            first = &p;
+        } else {
+            more.push_back(p.Line(file_));
+        }
+    }
+    if (first) throw AssetError(file_, first->place, first->text, std::move(more));
+}
 
 const TypeInfo& Object::StaticType() {
     static const TypeInfo info = [] {
@@ -84,6 +123,9 @@ float ReadFloat(const Json& j, ReadContext& c) {
     if (!j.is_number()) c.Fail(std::string("expected a number, found ") + JsonTypeName(j));
     double d = j.get<double>();
     if (!std::isfinite(d)) c.Fail("expected a finite number");
+    // Beyond the float range the value would silently become infinite.
+    if (std::fabs(d) > std::numeric_limits<float>::max())
+        c.Fail("number " + j.dump() + " out of range (beyond +-3.4e38)");
     return static_cast<float>(d);
 }
 

@@ -7,6 +7,7 @@
 // the scene dump, instancing (references remapped inside a copied hierarchy) and named calls
 // (scheduled calls and animation events by method name).
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -24,10 +25,44 @@ namespace platform {
 using Json = nlohmann::ordered_json;
 
 // An asset, script or scene file that cannot be read: names the file, the place inside it and the problem.
+// `more` holds further problems found in the same file (each a whole "file: at place: problem" line);
+// what() lists them all, one per line.
 class AssetError : public std::runtime_error {
 public:
-    AssetError(std::string file, std::string place, std::string problem);
+    AssetError(std::string file, std::string place, std::string problem, std::vector<std::string> more = {});
     const std::string file, place, problem;
+    const std::vector<std::string> more;
+};
+
+// What a file describes, checked beyond its format once it is read (amounts within their limits, the
+// objects a scene needs, spots for what a map spawns...). Every problem is collected with its place:
+// errors refuse the file, warnings are logged once and the file is used.
+class AssetCheck {
+public:
+    struct Problem {
+        std::string place, text;
+        bool error = true;
+        std::string Line(const std::string& file) const;
+    };
+    explicit AssetCheck(std::string file) : file_(std::move(file)) {}
+
+    const std::string& File() const { return file_; }
+    // Where the next problems are: the component or object being checked ("" for the whole file).
+    void At(std::string place) { place_ = std::move(place); }
+    const std::string& Place() const { return place_; }
+    // A problem at the current place, followed by `field` (".copAmount"; empty for the place itself).
+    void Error(const std::string& field, const std::string& problem) { problems_.push_back({place_ + field, problem, true}); }
+    void Warning(const std::string& field, const std::string& problem) { problems_.push_back({place_ + field, problem, false}); }
+
+    const std::vector<Problem>& Problems() const { return problems_; }
+    bool HasErrors() const;
+    // Logs the warnings, then throws an AssetError listing every error if there is one.
+    void Finish() const;
+
+private:
+    std::string file_;
+    std::string place_;
+    std::vector<Problem> problems_;
 };
 
 struct TypeInfo;
@@ -163,6 +198,14 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Read(T& v, const Json& j, ReadContext& c) {
         if (!j.is_number_integer()) c.Fail(std::string("expected an integer, found ") + detail::JsonTypeName(j));
+        // Compared as the widest types, so a value that does not fit is refused rather than wrapped.
+        bool fits = j.is_number_unsigned()
+                        ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
+                        : j.get<long long>() >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+                              (std::is_unsigned_v<T> || j.get<long long>() <= static_cast<long long>(std::numeric_limits<T>::max()));
+        if (!fits)
+            c.Fail("integer " + j.dump() + " out of range (" + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                   std::to_string(std::numeric_limits<T>::max()) + ")");
         v = j.get<T>();
     }
 };
@@ -195,7 +238,14 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             }
         }
         if (!j.is_number_integer()) c.Fail(std::string("expected an enumeration value, found ") + detail::JsonTypeName(j));
-        v = static_cast<E>(j.get<U>());
+        U raw{};
+        FieldCodec<U>::Read(raw, j, c);
+        if constexpr (EnumNames<E>::defined) {
+            if (static_cast<long long>(raw) < 0 || static_cast<size_t>(raw) >= std::size(EnumNames<E>::names))
+                c.Fail("enumeration value " + j.dump() + " out of range (0 to " +
+                       std::to_string(std::size(EnumNames<E>::names) - 1) + ")");
+        }
+        v = static_cast<E>(raw);
     }
 };
 

@@ -100,6 +100,15 @@ void NavMeshAgent::SetBaseOffset(float value) {
     baseOffset_ = value;
 }
 
+void NavMeshAgent::CheckAsset(AssetCheck& check) const {
+    try {
+        Params();
+    } catch (const std::invalid_argument& e) {
+        check.Error("", e.what());
+    }
+    if (!std::isfinite(baseOffset_)) check.Error(".baseOffset", "is not finite");
+}
+
 NavAgentParams NavMeshAgent::Params() const {
     Require(*this, "speed", speed_, true);
     Require(*this, "acceleration", acceleration_, true);

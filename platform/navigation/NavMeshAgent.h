@@ -52,6 +52,8 @@ public:
     // Height of the object's origin above the mesh surface.
     float baseOffset() const { return baseOffset_; }
     void SetBaseOffset(float value);
+    // Refuses, when the template is read, settings the agent would throw on once it joins the crowd.
+    void CheckAsset(AssetCheck& check) const override;
     bool autoBraking() const { return autoBraking_; }
     void SetAutoBraking(bool value) { autoBraking_ = value; }
     bool isStopped() const { return isStopped_; }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -276,7 +277,7 @@ void Validate(const NavMeshGeometry& g, const NavMeshBuildSettings& s) {
 
 int Log2Ceil(unsigned v) {
     int bits = 0;
-    while ((1u << bits) < v) ++bits;
+    while (bits < 31 && (1u << bits) < v) ++bits;
     return bits;
 }
 
@@ -331,6 +332,7 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
     cfg.detailSampleDist = kDetailSampleDistance * cfg.cs;
     cfg.detailSampleMaxError = kDetailSampleMaxError * cfg.ch;
 
+    if (std::string p = NavMeshBaker::SizeProblem(g, s); !p.empty()) throw std::invalid_argument("NavMeshBaker::Bake: " + p);
     int gw = 0, gh = 0;
     rcCalcGridSize(job.bmin, job.bmax, cfg.cs, &gw, &gh);
     job.tilesX = std::max(1, (gw + s.tileSize - 1) / s.tileSize);
@@ -438,6 +440,26 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
 
 }  // namespace
 
+std::string NavMeshBaker::SizeProblem(const NavMeshGeometry& g, const NavMeshBuildSettings& s) {
+    if (g.vertices.empty() || !(s.voxelSize > 0)) return {};
+    // In doubles: the cell counts of a huge geometry do not fit Recast's ints.
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (const Vector3& v : g.vertices) {
+        lo[0] = std::min(lo[0], double(v.x)), hi[0] = std::max(hi[0], double(v.x));
+        lo[1] = std::min(lo[1], double(v.z)), hi[1] = std::max(hi[1], double(v.z));
+    }
+    const double w = std::ceil((hi[0] - lo[0]) / s.voxelSize), h = std::ceil((hi[1] - lo[1]) / s.voxelSize);
+    if (!(w * h <= static_cast<double>(kMaxCells))) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "the geometry spans %.6g x %.6g units, %.6g x %.6g cells of %g units, more than the %lld cells a "
+                      "mesh may have",
+                      hi[0] - lo[0], hi[1] - lo[1], w, h, double(s.voxelSize), static_cast<long long>(kMaxCells));
+        return text;
+    }
+    return {};
+}
+
 std::uint64_t NavMeshBaker::SourceHash(const NavMeshGeometry& g, const NavMeshBuildSettings& s) {
     Hasher h;
     // Bump when the bake itself changes what it produces, so old cache files are not reused.
@@ -477,7 +499,14 @@ std::shared_ptr<NavMeshData> NavMeshBaker::Bake(const NavMeshGeometry& geometry,
     }
     if (!mesh) {
         mesh = BakeNow(geometry, settings, hash, options.threads);
-        if (!options.cacheDir.empty()) NavMeshCache(options.cacheDir).Store(*mesh);
+        // A cache that cannot be written is only a cache: the mesh just baked is used all the same.
+        if (!options.cacheDir.empty()) {
+            try {
+                NavMeshCache(options.cacheDir).Store(*mesh);
+            } catch (const std::exception& e) {
+                r.cacheNote = std::string("not cached: ") + e.what();
+            }
+        }
     }
     r.tiles = mesh->tileCount();
     r.polygons = mesh->polygonCount();

@@ -30,12 +30,18 @@ struct NavMeshBakeReport {
 // Voxelises triangle geometry with Recast and builds a tiled Detour mesh, one tile per worker at a
 // time. The same geometry and settings always give the same mesh, whatever the thread count.
 //
-// Bad input (no triangles, an index out of range, a vertex that is not finite, settings out of range)
-// throws std::invalid_argument naming what and where. A cache directory that cannot be written
-// throws std::runtime_error naming the file; an unreadable or outdated cache file is rebaked and
-// replaced.
+// Bad input (no triangles, an index out of range, a vertex that is not finite, settings out of range,
+// a geometry wider than kMaxCells cells) throws std::invalid_argument naming what and where. A cache
+// that cannot be written leaves the mesh uncached, with the reason in the report's cacheNote; an
+// unreadable or outdated cache file is rebaked and replaced.
 class NavMeshBaker {
 public:
+    // The most cells (voxelSize squares across the geometry's horizontal bounds) one mesh may have:
+    // 4096 x 4096, about 600 x 600 units at the default voxel size.
+    static constexpr long long kMaxCells = 4096LL * 4096LL;
+    // Why `geometry` is too wide to bake with `settings`; empty when it is not.
+    static std::string SizeProblem(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings);
+
     static std::shared_ptr<NavMeshData> Bake(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
                                              const NavMeshBakeOptions& options = {},
                                              NavMeshBakeReport* report = nullptr);

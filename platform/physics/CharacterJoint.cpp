@@ -1,4 +1,5 @@
 #include "platform/physics/CharacterJoint.h"
+#include "platform/physics/Collider.h"
 
 #include "platform/physics/PhysicsScene.h"
 
@@ -12,6 +13,11 @@ void SoftJointLimit::Reflect(TypeBuilder<SoftJointLimit>& t) {
 }
 
 HL_DEFINE_TYPE(CharacterJoint)
+void CharacterJoint::CheckAsset(AssetCheck& check) const {
+    if (!WithinWorld(anchor_)) check.Error(".anchor", "beyond +-10000 along an axis");
+    if (!WithinWorld(connectedAnchor_)) check.Error(".connectedAnchor", "beyond +-10000 along an axis");
+}
+
 void CharacterJoint::Reflect(TypeBuilder<CharacterJoint>& t) {
     t.Field("connectedBody", &CharacterJoint::connectedBody_)
         .Field("anchor", &CharacterJoint::anchor_)

@@ -51,6 +51,9 @@ public:
     physics::JointId jointId() const { return joint_; }
 
     void OnEnable() override;
+    // Refuses anchors beyond the +-10000 units positions in files may take (the solver turns them into
+    // infinities that end in NaN bodies).
+    void CheckAsset(AssetCheck& check) const override;
     void OnDisable() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/physics/Collider.h"
 
+#include <cmath>
+
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
@@ -13,6 +15,19 @@ void Collider::Reflect(TypeBuilder<Collider>& t) {
 
 Collider::~Collider() {
     if (scene_) scene_->Unregister(this);
+}
+
+bool WithinWorld(const Vector3& v) {
+    constexpr float kMax = 10000;  // the asset reader's bound on positions (AssetReader::kMaxCoordinate)
+    return std::fabs(v.x) <= kMax && std::fabs(v.y) <= kMax && std::fabs(v.z) <= kMax;
+}
+
+void Collider::CheckAsset(AssetCheck& check) const {
+    if (!WithinWorld(center_)) check.Error(".center", "beyond +-10000 along an axis");
+    const Vector3 s = transform()->lossyScale();
+    if (std::fabs(s.x) < 1e-6f || std::fabs(s.y) < 1e-6f || std::fabs(s.z) < 1e-6f)
+        check.Error("", "the object is scaled to (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ", " +
+                            std::to_string(s.z) + "): a collider needs a size along every axis");
 }
 
 void Collider::OnEnable() { PhysicsScene::Instance().Register(this); }

@@ -13,6 +13,9 @@ class Rigidbody;
 // Base of the collider components. A collider belongs to the Rigidbody on its own object or the nearest
 // parent with one (it then moves with that body); without one it is static geometry. Its layer is its
 // GameObject's layer. Dimensions are in the object's local space and follow the transform's world scale.
+// Whether each axis of `v` lies within the +-10000 units that positions in files may take.
+bool WithinWorld(const Vector3& v);
+
 class Collider : public Behaviour {
     HL_REFLECT(Collider, Behaviour)
 public:
@@ -31,6 +34,10 @@ public:
     Rigidbody* attachedRigidbody() const { return attached_; }
     // World-space axis-aligned bounds (the transform's placement while not simulated: a point).
     void GetBounds(Vector3& min, Vector3& max) const;
+
+    // Refuses a collider whose object is scaled to nothing along an axis (it would have no size, and a
+    // ground would give nothing to walk on).
+    void CheckAsset(AssetCheck& check) const override;
 
     // For the navigation bake: solid, enabled, active and not under any Rigidbody.
     bool IsStaticGeometry() const;

@@ -31,6 +31,10 @@ public:
 
     // Called right after the component is attached to its object (before any lifecycle call).
     virtual void OnAttached() {}
+    // Checks, once the file this component was read from is built and its references resolved, that
+    // what it describes can work; reports each problem through `check` (its place is this component's
+    // fields). Nothing has woken yet.
+    virtual void CheckAsset(AssetCheck& check) const { (void)check; }
 
 private:
     friend class GameObject;

@@ -35,8 +35,14 @@ void GameObject::SetActive(bool value) {
     std::vector<GameObject*> activated, deactivated;
     RecomputeActive(parentActive, activated, deactivated);
     if (!scene_->isLive()) return;
-    for (GameObject* go : deactivated) scene_->OnDeactivated(go);
-    for (GameObject* go : activated) scene_->OnActivated(go);
+    // A behaviour woken or stopped here may destroy objects of this walk (a duplicate singleton
+    // removes its whole object while waking): hold them by handle and skip the ones that are gone.
+    std::vector<RefBase> down(deactivated.begin(), deactivated.end());
+    std::vector<RefBase> up(activated.begin(), activated.end());
+    for (const RefBase& go : down)
+        if (go.IsAlive()) scene_->OnDeactivated(static_cast<GameObject*>(go.GetObject()));
+    for (const RefBase& go : up)
+        if (go.IsAlive()) scene_->OnActivated(static_cast<GameObject*>(go.GetObject()));
 }
 
 void GameObject::RecomputeActive(bool parentActive, std::vector<GameObject*>& activated,
@@ -59,13 +65,15 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     c->gameObject_ = this;
     components_.push_back(std::move(component));
     c->OnAttached();
+    RefBase alive(c);
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         if (scene_->isLive()) {
             scene_->RegisterBehaviour(b);
             if (activeInHierarchy_) scene_->OnActivated(this);  // wakes just the new behaviour
         }
     }
-    return c;
+    // Waking may have removed the component (or its whole object): then there is nothing to return.
+    return alive.IsAlive() ? c : nullptr;
 }
 
 size_t GameObject::ChildCount() const { return transform_->children().size(); }

@@ -42,6 +42,7 @@ public:
     // Adds a component of a reflected type; null when the type cannot be created.
     Component* AddComponent(const TypeInfo& type);
     // Takes ownership of a component (a copy made by instancing or a fresh one) and runs its lifecycle.
+    // Null when waking removed the component again.
     Component* Attach(std::unique_ptr<Component> component);
 
     template <class T>

@@ -87,8 +87,10 @@ GameObject* Scene::InstantiateCopy(const GameObject& original, Transform* parent
     if (position) root->transform()->SetPosition(*position);
     if (rotation) root->transform()->SetRotation(*rotation);
     if (copies) *copies = std::move(b.order);
+    RefBase alive(root);
     root->SetActive(original.activeSelf());
-    return root;
+    // A behaviour of the copy may have removed the copy while waking.
+    return alive.IsAlive() ? root : nullptr;
 }
 
 std::vector<GameObject*> Scene::InstantiateAll(const std::vector<const GameObject*>& originals) {
@@ -101,8 +103,14 @@ std::vector<GameObject*> Scene::InstantiateAll(const std::vector<const GameObjec
     }
     Remapper remap(b.map);
     for (Component* c : b.cloned) detail::VisitFields(c->GetType(), c, remap);
-    for (size_t i = 0; i < roots.size(); ++i) roots[i]->SetActive(originals[i]->activeSelf());
-    return roots;
+    // Waking one root may remove another (or itself): only the roots still there wake and are returned.
+    std::vector<RefBase> alive(roots.begin(), roots.end());
+    std::vector<GameObject*> live;
+    for (size_t i = 0; i < roots.size(); ++i)
+        if (alive[i].IsAlive()) roots[i]->SetActive(originals[i]->activeSelf());
+    for (size_t i = 0; i < roots.size(); ++i)
+        if (alive[i].IsAlive()) live.push_back(roots[i]);
+    return live;
 }
 
 GameObject* Instantiate(const GameObject& original, Transform* parent, const Vector3& position, const Quaternion& rotation,

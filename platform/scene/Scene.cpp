@@ -142,8 +142,9 @@ void Scene::Disable(Behaviour* b) {
 void Scene::OnActivated(GameObject* go) {
     if (!live_) return;
     RefBase alive(go);
-    // Awake and OnEnable run per behaviour, in component order; either may change the scene.
-    for (size_t i = 0; i < go->components_.size(); ++i) {
+    // Awake and OnEnable run per behaviour, in component order; either may change the scene, even
+    // destroy this object (a duplicate singleton removes itself): nothing of it is read once it is gone.
+    for (size_t i = 0; alive.IsAlive() && i < go->components_.size(); ++i) {
         if (!alive.IsAlive() || !go->activeInHierarchy() || go->destroying_) return;
         auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
         if (!b) continue;
@@ -156,8 +157,7 @@ void Scene::OnActivated(GameObject* go) {
 void Scene::OnDeactivated(GameObject* go) {
     if (!live_) return;
     RefBase alive(go);
-    for (size_t i = 0; i < go->components_.size(); ++i) {
-        if (!alive.IsAlive()) return;
+    for (size_t i = 0; alive.IsAlive() && i < go->components_.size(); ++i) {
         auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
         if (!b) continue;
         b->DropScheduledCalls();

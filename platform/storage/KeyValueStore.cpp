@@ -86,6 +86,11 @@ std::string Quote(const std::string& s) {
     return out + "'";
 }
 
+bool IsIoCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
+}
+
 bool IsCorruptCode(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -203,7 +208,10 @@ struct KeyValueStore::Impl {
     // Opens `file` and checks that it is a readable store, creating the table in a new file.
     // On Corrupt the file and its log are left as they were: nothing is written before the checks
     // pass (SQLite's own replay of a rollback journal a crashed writer left is the one exception).
-    OpenStatus Attach(const std::string& file, std::string* problem);
+    // `exclusive`: hold the file's lock for the whole run, so that SQLite keeps the write-ahead log's
+    // index in memory instead of a shared-memory file beside the store (which a full disk cannot hold).
+    OpenStatus Attach(const std::string& file, std::string* problem, bool exclusive = false);
+    int failedCode = SQLITE_OK;  // the result code of the last failed Attach step
 
     void SetKeepLogOnClose(bool keep) {
         int flag = keep ? 1 : 0;
@@ -235,8 +243,9 @@ int KeyValueStore::Impl::Exec(const char* sql, std::vector<std::string>* rows) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* problem) {
+OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* problem, bool exclusive) {
     auto failure = [&](int rc, const std::string& what) {
+        failedCode = rc;
         *problem = what + ": " + Message();
         return IsCorruptCode(rc) ? OpenStatus::Corrupt : OpenStatus::Failed;
     };
@@ -253,6 +262,10 @@ OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* pro
     if (rc != SQLITE_OK) return failure(rc, "cannot open the file");
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (exclusive) {
+        rc = Exec("PRAGMA locking_mode = EXCLUSIVE");
+        if (rc != SQLITE_OK) return failure(rc, "cannot lock the file");
+    }
     // Until the checks pass, closing must neither fold a write-ahead log into the file nor delete
     // the log, so a file that fails them is moved aside unchanged.
     SetKeepLogOnClose(true);
@@ -501,6 +514,17 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::string& path, std:
         existed = false;
         status = impl->Attach(file.string(), &problem);
         if (status != OpenStatus::Ok) return fail("cannot start a new store: " + problem);
+    } else if (status == OpenStatus::Failed && IsIoCode(impl->failedCode)) {
+        // An I/O failure is not damage: on a full disk SQLite cannot make the shared-memory file it
+        // reads a write-ahead log through. Opened with the lock held, it needs no such file; the
+        // store is read as it is and each change that cannot be written is reported and lost.
+        const std::string first = problem;
+        impl->Close();
+        status = impl->Attach(file.string(), &problem, true);
+        if (status != OpenStatus::Ok) return fail(first);
+        Log::Warning("KeyValueStore: " + Quote(path) + ": " + first +
+                     "; opened with its lock held for this run (is the disk full?): changes that cannot be "
+                     "written are reported and lost");
     } else if (status == OpenStatus::Failed) {
         return fail(problem);
     }

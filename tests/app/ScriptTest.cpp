@@ -21,6 +21,15 @@ TEST(ScriptTest, ReadsEveryKindOfStep) {
     EXPECT_EQ(steps[6].kind, ScriptStep::Kind::Quit);
 }
 
+TEST(ScriptTest, TheLongestStepsStillRead) {
+    test_support::TempDir dir;
+    test_support::WriteBytes(dir / "s.json", R"([{"frames": 3600000}, {"seconds": 72000}, {"stick": [-1, 1]}])");
+    auto steps = LoadScript(dir / "s.json");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].frames, horde::kMaxScriptFrames);
+    EXPECT_EQ(steps[1].frames, horde::kMaxScriptFrames);
+}
+
 TEST(ScriptTest, RefusesMalformedScriptsNamingTheStep) {
     test_support::TempDir dir;
     const std::pair<const char*, const char*> cases[] = {
@@ -31,6 +40,13 @@ TEST(ScriptTest, RefusesMalformedScriptsNamingTheStep) {
         {R"([{"tap": ""}])", "[0].tap: expected the name"},
         {R"([{"state": "Over"}])", "[0].state: expected a game state"},
         {R"([{"frames": 1},])", "malformed JSON"},
+        {R"([{"seconds": 1e300}])", "[0].seconds: 1e+300 seconds is more than the 72000"},
+        {R"([{"seconds": 72000.1}])", "[0].seconds: 72000.1 seconds is more than"},
+        {R"([{"frames": 3600001}])", "[0].frames: 3600001 frames is more than the 3600000"},
+        {R"([{"frames": 18446744073709551615}])", "[0].frames: 18446744073709551615 frames is more than"},
+        {R"([{"frames": -9223372036854775808}])", "[0].frames: expected a whole number"},
+        {R"([{"stick": [0, 2]}])", "[0].stick: expected [x, y] with each from -1 to 1"},
+        {R"([{"stick": [-1e39, 0]}])", "[0].stick: expected [x, y] with each"},
     };
     for (auto [text, message] : cases) {
         test_support::WriteBytes(dir / "s.json", text);

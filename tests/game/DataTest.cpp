@@ -75,6 +75,26 @@ TEST_F(DataTest, LevelStepsAndCharacterUnlocks) {
     EXPECT_TRUE(data->IsUnlockNumCharacter(3));
 }
 
+TEST_F(DataTest, AStoredLevelOutsideTheLevelsIsReadClampedAndStepsOnFromThere) {
+    struct Case {
+        int stored, read, afterWin;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<int>::max(), DataManager::MAX_LEVEL, std::numeric_limits<int>::max()},
+        {std::numeric_limits<int>::min(), 1, 2},
+        {-5, 1, 2},
+        {0, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PlayerPrefs::SetInt("LEVEL1", c.stored);
+        EXPECT_EQ(data->GetLevel(), c.read);
+        EXPECT_EQ(data->NextLevel(), c.afterWin);
+        EXPECT_EQ(PlayerPrefs::GetInt("LEVEL1", 0), c.afterWin);
+        EXPECT_GE(data->GetLevel(), 1);
+    }
+}
+
 TEST_F(DataTest, DeleteAllNeedsForceAndClearsEveryOwner) {
     data->SetInt("LEVEL", 5);
     PlayerPrefs::SetInt("HL_PLAYER_LAUNCH_COUNT", 3);

@@ -1,6 +1,7 @@
 // Map population, the cop count and the win, the nearest-target queries and the navigation bake.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/navigation/NavMesh.h"
 #include "tests/game/flow/FlowWorld.h"
@@ -203,6 +204,17 @@ TEST_F(MapTest, PopulationBakesTheNavigationMeshThroughTheCache) {
     // The same map placed again is read back from the cache.
     map->InstantiateCivilian();
     EXPECT_TRUE(Logged("Map 'TestMap': navigation mesh loaded from cache"));
+}
+
+TEST_F(MapTest, ACacheThatCannotBeWrittenLeavesTheBakedMeshInPlace) {
+    // A data folder gone read-only: here a file where the cache directory should be.
+    std::ofstream(dir / "blocked") << "not a directory";
+    Map::navCacheDir = dir / "blocked/navcache";
+    map->InstantiateCivilian();
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::SamplePosition({3, 0, 3}, hit, 1.0f, NavMesh::AllAreas));
+    EXPECT_TRUE(Logged("Map 'TestMap': navigation cache: not cached"));
+    EXPECT_TRUE(Logged("Map 'TestMap': navigation mesh baked"));
 }
 
 TEST_F(MapTest, AMapWithNothingToWalkOnSaysSo) {

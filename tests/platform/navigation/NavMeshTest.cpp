@@ -345,17 +345,35 @@ TEST(NavMeshBake, CacheServesTheSameSourceAndRebakesDamagedFiles) {
     EXPECT_TRUE(again.fromCache);
 }
 
-TEST(NavMeshBake, UnwritableCacheDirectoryIsAnError) {
+TEST(NavMeshBake, AnUnwritableCacheDirectoryIsReportedAndTheBakedMeshKept) {
     TempDir dir;
     std::filesystem::create_directories(dir.path());
     const auto blocker = dir.path() / "file";
     std::ofstream(blocker) << "not a directory";
     NavMeshBakeOptions options;
     options.cacheDir = blocker / "nav";
-    try {
-        NavMeshBaker::Bake(navtest::WallMap(), {}, options);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(options.cacheDir.string()), std::string::npos) << e.what();
+    NavMeshBakeReport report;
+    auto mesh = NavMeshBaker::Bake(navtest::WallMap(), {}, options, &report);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->Serialize(), NavMeshBaker::Bake(navtest::WallMap(), {})->Serialize());
+    EXPECT_FALSE(report.fromCache);
+    EXPECT_NE(report.cacheNote.find(options.cacheDir.string()), std::string::npos) << report.cacheNote;
+}
+
+TEST(NavMeshBake, AGeometryWiderThanTheCellLimitIsRefusedNotLoopedOver) {
+    // A ground of 1e6 units a side (a map scale gone wrong): far more cells than Recast's ints hold.
+    for (float half : {1e6f, 1e4f}) {
+        SCOPED_TRACE(half);
+        NavMeshGeometry g;
+        g.vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
+        g.indices = {0, 2, 1, 0, 3, 2};
+        EXPECT_NE(NavMeshBaker::SizeProblem(g, {}), "");
+        try {
+            NavMeshBaker::Bake(g, {});
+            ADD_FAILURE() << "baked";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("cells a mesh may have"), std::string::npos) << e.what();
+        }
     }
+    EXPECT_EQ(NavMeshBaker::SizeProblem(navtest::WallMap(), {}), "");
 }

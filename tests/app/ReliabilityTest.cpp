@@ -1,0 +1,110 @@
+// The game program under conditions a player's machine or a level designer brings: a stop signal in the
+// middle of play, and the content check.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Reflection.h"
+#include "platform/storage/KeyValueStore.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ReliabilityTest : public ::testing::Test {
+protected:
+    // Starts the program with `args`; its stderr goes to dir/stderr.txt.
+    pid_t Spawn(std::vector<std::string> args) {
+        args.insert(args.begin(), HORDE_BINARY);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string err = dir / "stderr.txt", out = dir / "stdout.txt";
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, HORDE_BINARY, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static int Wait(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+    // Waits until the program's log holds `text` (or the program ended).
+    bool WaitForLog(pid_t pid, const std::string& text) {
+        for (;;) {
+            if (test_support::ReadBytes(dir / "stderr.txt").find(text) != std::string::npos) return true;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return false;
+            usleep(20000);
+        }
+    }
+    test_support::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(ReliabilityTest, AStopSignalDuringPlayEndsTheGameCleanlyAtTheNextFrame) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string data = dir / "data";
+        pid_t pid = Spawn({"--headless", "--autoplay", "--levels", "1000", "--seed", "3", "--data-dir", data});
+        ASSERT_TRUE(WaitForLog(pid, "HLManager : Initialize !")) << test_support::ReadBytes(dir / "stderr.txt");
+        kill(pid, signal);
+        EXPECT_EQ(Wait(pid), 128 + signal) << "a clean stop reports the signal it obeyed";
+        const std::string log = test_support::ReadBytes(dir / "stderr.txt");
+        EXPECT_NE(log.find(signal == SIGINT ? "stopped by SIGINT; progress saved" : "stopped by SIGTERM"),
+                  std::string::npos)
+            << log;
+        // The store was left whole: one self-contained file that opens without complaint.
+        EXPECT_FALSE(fs::exists(data + "/prefs.db-wal") && fs::file_size(data + "/prefs.db-wal") > 0);
+        test_support::LogCapture quiet;
+        auto store = platform::KeyValueStore::Open(data + "/prefs.db");
+        ASSERT_TRUE(store);
+        EXPECT_GE(store->GetInt("HL_PLAYER_LAUNCH_COUNT"), 1);
+        EXPECT_TRUE(quiet.Errors().empty());
+    }
+}
+
+TEST_F(ReliabilityTest, TheContentCheckPassesTheShippedContentAndListsEveryProblemOfABrokenCopy) {
+    pid_t pid = Spawn({"--check-assets", "assets"});
+    EXPECT_EQ(Wait(pid), 0) << test_support::ReadBytes(dir / "stdout.txt");
+    EXPECT_NE(test_support::ReadBytes(dir / "stdout.txt").find(", 0 errors"), std::string::npos);
+
+    const fs::path copy = fs::path(dir / "assets");
+    fs::copy("assets", copy, fs::copy_options::recursive);
+    auto edit = [&](const char* file, auto change) {
+        platform::Json doc = platform::Json::parse(test_support::ReadBytes(copy / file));
+        change(doc);
+        test_support::WriteBytes(copy / file, doc.dump());
+    };
+    edit("Maps/Map1.json", [](platform::Json& m) { m["components"][0]["fields"]["copAmount"] = -3; });
+    edit("Maps/Map3.json", [](platform::Json& m) { m["children"][0]["scale"] = {10000, 1, 10000}; });
+    test_support::WriteBytes(copy / "Prefabs/Broken.json", R"({"name": "X", "components": [{"type": "Nope"}]})");
+    // A map beyond a gap in the numbering (the shipped series ends at Map9): the game never reaches it.
+    fs::copy_file(copy / "Maps/Map0.json", copy / "Maps/Map11.json");
+    pid = Spawn({"--check-assets", copy.string()});
+    EXPECT_EQ(Wait(pid), 1);
+    const std::string out = test_support::ReadBytes(dir / "stdout.txt");
+    for (const std::string& line : {
+             "error: " + (copy / "Maps/Map1.json").string() + ": at .components[0] (Map).fields.copAmount: -3 is negative",
+             "error: " + (copy / "Maps/Map3.json").string() + ": at .components[0] (Map).fields: its navigation mesh cannot be baked",
+             "error: " + (copy / "Prefabs/Broken.json").string() + ": at .components[0] (Nope): unknown component type",
+             "warning: " + (copy / "Maps/Map11.json").string() + ": never played",
+             std::string("3 errors, 1 warning"),
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+}
