@@ -210,7 +210,8 @@ void Controller::CheckGround() {
         if (_animator) _animator->SetFloat("FallAnim", Random::Range(0.0f, 1.0f));
     }
     _isFalling = !grounded;
-    if (_animator) _animator->SetBool("Falling", _isFalling);
+    static const int falling = Animator::StringToHash("Falling");
+    if (_animator) _animator->SetBool(falling, _isFalling);
 }
 
 void Controller::Jump() {
@@ -262,7 +263,8 @@ void Controller::FallAnimation() {
     if (_animator) _animator->SetBool("Falling", true);
 }
 void Controller::RunAnimation(bool mode) {
-    if (_animator) _animator->SetBool("Moving", mode);
+    static const int moving = Animator::StringToHash("Moving");
+    if (_animator) _animator->SetBool(moving, mode);
 }
 
 GameObject* Controller::DoEffect(const std::string& effectName, const Vector3& position) {
