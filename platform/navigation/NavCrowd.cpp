@@ -323,6 +323,7 @@ struct NavCrowd::Impl {
     // Hands the route (starting at the agent's polygon) to the agent's corridor.
     void Install(Agent& a, const std::uint32_t* polys, int count, const float* end, NavMeshPathStatus status) {
         dtCrowdAgent* ag = Of(a);
+        const dtPolyRef firstBefore = ag->corridor.getFirstPoly();
         const int n = std::min(count, kCorridorPolygons);
         ag->corridor.setCorridor(end, reinterpret_cast<const dtPolyRef*>(polys), n);
         ag->targetRef = polys[count - 1];
@@ -332,7 +333,9 @@ struct NavCrowd::Impl {
         ag->targetReplanTime = 0;
         ag->targetPathqRef = DT_PATHQ_INVALID;
         ag->partial = status == NavMeshPathStatus::PathPartial;
-        ag->boundary.reset();
+        // The walls around the agent do not depend on its path: the crowd refreshes them once the agent
+        // has moved on or they became invalid, not on every new path (the horde gets one each step).
+        if (polys[0] != firstBefore) ag->boundary.reset();
         ag->topologyOptTime = 0;
         ag->ncorners = 0;
         dtVcopy(a.end, end);
