@@ -120,13 +120,8 @@ void NavMeshData::Impl::Finish() {
         ++tiles;
         polygons += t->header->polyCount;
     }
-    // A path search visits each polygon at most once, so a pool with room for every polygon is never
-    // exhausted and gives the same routes as a larger one; a small mesh then clears a small pool on
-    // every search instead of the largest one.
-    int nodes = 64;
-    while (nodes < kSearchNodes && nodes < polygons + 1) nodes *= 2;
     query = dtAllocNavMeshQuery();
-    if (!query || dtStatusFailed(query->init(mesh, std::min(nodes, kSearchNodes))))
+    if (!query || dtStatusFailed(query->init(mesh, kSearchNodes)))
         throw std::runtime_error("NavMeshData: could not create the mesh query (out of memory?)");
     routeScratch.resize(kMaxPathPolygons);
 }
