@@ -229,15 +229,19 @@ void BM_Crowd300_RawDetour(benchmark::State& state) {
 }
 BENCHMARK(BM_Crowd300_RawDetour)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Remembers each run's time per iteration so the summary can compare engine and raw runs.
+// Remembers each benchmark's time per iteration so the summary can compare engine and raw runs: the
+// single run's, or with repetitions the median of them (not whichever repetition or aggregate, such
+// as the standard deviation, happened to be reported last).
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) {
-                const std::string name = r.benchmark_name();
-                times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-            }
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string& name = r.run_name.function_name;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            if (median || single) times[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Ratio(const char* what, const std::string& engine, const std::string& raw) const {

@@ -192,7 +192,8 @@ void AIController::SetFollow() {
 }
 
 void AIController::RunAnimation(bool mode) {
-    if (_animator) _animator->SetBool("Moving", mode);
+    static const int moving = Animator::StringToHash("Moving");
+    if (_animator) _animator->SetBool(moving, mode);
 }
 
 // ---- queries -------------------------------------------------------------------------------------------

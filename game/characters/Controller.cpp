@@ -90,6 +90,10 @@ namespace {
 // Game time of the running physics step (of the frame outside of it).
 float Now() { return Time::inFixedTimeStep ? Time::fixedTime : Time::time; }
 
+// How far below the mesh surface the ground check's origin may lie and still stand on it (the mesh
+// follows the ground within its detail tolerance).
+constexpr float kGroundTolerance = 0.05f;
+
 // Heading in degrees about the vertical of a direction (0 = +z, growing toward +x).
 Quaternion Heading(float degrees) { return Quaternion::Euler(0, degrees, 0); }
 
@@ -194,9 +198,18 @@ void Controller::LeaderControls() {
 
 void Controller::CheckGround() {
     Vector3 origin = checkFall ? checkFall->position() : _t->position();
-    int n = Physics::RaycastNonAlloc(origin, Vector3::down(), hits.data(), static_cast<int>(hits.size()),
-                                     CHECK_FLOOR_DISTANCE, whatIsGround, QueryTriggerInteraction::Ignore);
-    bool grounded = n == 1;
+    bool grounded;
+    float ground = 0;
+    if (_agent && _agent->isActiveAndEnabled() && _agent->GroundHeight(ground)) {
+        // A follower walking on the navigation mesh stands on it: its agent knows the ground height, so
+        // the ground ray is only cast for figures off the mesh (the leader, jumping or knocked figures).
+        const float drop = origin.y - ground;
+        grounded = drop >= -kGroundTolerance && drop <= CHECK_FLOOR_DISTANCE;
+    } else {
+        int n = Physics::RaycastNonAlloc(origin, Vector3::down(), hits.data(), static_cast<int>(hits.size()),
+                                         CHECK_FLOOR_DISTANCE, whatIsGround, QueryTriggerInteraction::Ignore);
+        grounded = n == 1;
+    }
     if (grounded && _isFalling) {
         if (_ai) _ai->LaunchAI(0.25f);
         if (GameObject* fx = DoEffect("JumpImpactEffect", _t->position()))
@@ -210,7 +223,8 @@ void Controller::CheckGround() {
         if (_animator) _animator->SetFloat("FallAnim", Random::Range(0.0f, 1.0f));
     }
     _isFalling = !grounded;
-    if (_animator) _animator->SetBool("Falling", _isFalling);
+    static const int falling = Animator::StringToHash("Falling");
+    if (_animator) _animator->SetBool(falling, _isFalling);
 }
 
 void Controller::Jump() {
@@ -262,7 +276,8 @@ void Controller::FallAnimation() {
     if (_animator) _animator->SetBool("Falling", true);
 }
 void Controller::RunAnimation(bool mode) {
-    if (_animator) _animator->SetBool("Moving", mode);
+    static const int moving = Animator::StringToHash("Moving");
+    if (_animator) _animator->SetBool(moving, mode);
 }
 
 GameObject* Controller::DoEffect(const std::string& effectName, const Vector3& position) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -40,6 +41,22 @@ bool Known(ParamType t) { return static_cast<size_t>(t) < std::size(EnumNames<Pa
 bool Known(Mode m) { return static_cast<size_t>(m) < std::size(EnumNames<Mode>::names); }
 const char* TypeName(ParamType t) { return Known(t) ? EnumNames<ParamType>::names[static_cast<size_t>(t)] : "?"; }
 const char* ModeName(Mode m) { return Known(m) ? EnumNames<Mode>::names[static_cast<size_t>(m)] : "?"; }
+
+// Parameter names in the order StringToHash first saw them: an id is the index of its name.
+struct ParameterNames {
+    std::mutex mutex;
+    std::unordered_map<std::string, int> ids;
+    std::vector<std::string> names;
+};
+ParameterNames& Names() {
+    static ParameterNames names;
+    return names;
+}
+std::string NameOfId(int id) {
+    ParameterNames& n = Names();
+    std::lock_guard<std::mutex> lock(n.mutex);
+    return id >= 0 && static_cast<size_t>(id) < n.names.size() ? n.names[static_cast<size_t>(id)] : std::string();
+}
 }  // namespace
 
 struct Animator::Runtime {
@@ -113,6 +130,28 @@ struct Animator::Runtime {
     Vector3 restLocalPosition;
 
     std::set<std::string> warned;
+    // Per id of StringToHash: the parameter's index, -1 when this animator has none of that name, -2
+    // not looked up yet.
+    std::vector<int> paramOfId;
+
+    Param* FindParam(const Animator& a, int id, const char* call, std::initializer_list<ParamType> types) {
+        if (id < 0) {
+            a.WarnOnce(*this, a.Where() + ": " + call + ": parameter id " + std::to_string(id) + " is not from StringToHash");
+            return nullptr;
+        }
+        const size_t at = static_cast<size_t>(id);
+        if (at >= paramOfId.size()) paramOfId.resize(at + 1, -2);
+        if (paramOfId[at] == -2) {
+            auto it = paramIndex.find(NameOfId(id));
+            paramOfId[at] = it == paramIndex.end() ? -1 : it->second;
+        }
+        const int index = paramOfId[at];
+        if (index >= 0) {
+            Param& p = params[static_cast<size_t>(index)];
+            if (std::find(types.begin(), types.end(), p.type) != types.end()) return &p;
+        }
+        return FindParam(a, NameOfId(id), call, types);  // the same warning as by name
+    }
 
     // The parameter a call names, when it has one of `types`; otherwise warns once and gives null.
     Param* FindParam(const Animator& a, const std::string& name, const char* call, std::initializer_list<ParamType> types) {
@@ -372,6 +411,40 @@ void Animator::Rebind() {
 const std::vector<std::string>& Animator::graphErrors() const { return rt().errors; }
 
 // ---- parameters -----------------------------------------------------------------------------------
+
+int Animator::StringToHash(const std::string& name) {
+    ParameterNames& n = Names();
+    std::lock_guard<std::mutex> lock(n.mutex);
+    auto [it, added] = n.ids.emplace(name, static_cast<int>(n.names.size()));
+    if (added) n.names.push_back(name);
+    return it->second;
+}
+
+void Animator::SetFloat(int id, float value) {
+    if (auto* p = rt().FindParam(*this, id, "SetFloat", {ParamType::Float})) p->f = value;
+}
+
+float Animator::GetFloat(int id) const {
+    auto* p = rt().FindParam(*this, id, "GetFloat", {ParamType::Float});
+    return p ? p->f : 0.0f;
+}
+
+void Animator::SetBool(int id, bool value) {
+    if (auto* p = rt().FindParam(*this, id, "SetBool", {ParamType::Bool})) p->b = value;
+}
+
+bool Animator::GetBool(int id) const {
+    auto* p = rt().FindParam(*this, id, "GetBool", {ParamType::Bool, ParamType::Trigger});
+    return p && p->b;
+}
+
+void Animator::SetTrigger(int id) {
+    if (auto* p = rt().FindParam(*this, id, "SetTrigger", {ParamType::Trigger})) p->b = true;
+}
+
+void Animator::ResetTrigger(int id) {
+    if (auto* p = rt().FindParam(*this, id, "ResetTrigger", {ParamType::Trigger})) p->b = false;
+}
 
 void Animator::SetFloat(const std::string& name, float value) {
     if (auto* p = rt().FindParam(*this, name, "SetFloat", {ParamType::Float})) p->f = value;

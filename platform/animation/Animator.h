@@ -52,6 +52,15 @@ public:
     bool keepAnimatorStateOnDisable = false;
 
     // ---- parameters. An unknown name or a parameter of another type logs a warning (once per name).
+    // Each call also takes the id of the name from StringToHash: resolved once (keep it in a static),
+    // it spares the name lookup on calls made every step.
+    static int StringToHash(const std::string& name);
+    void SetFloat(int id, float value);
+    float GetFloat(int id) const;
+    void SetBool(int id, bool value);
+    bool GetBool(int id) const;
+    void SetTrigger(int id);
+    void ResetTrigger(int id);
     void SetFloat(const std::string& name, float value);
     float GetFloat(const std::string& name) const;
     void SetBool(const std::string& name, bool value);

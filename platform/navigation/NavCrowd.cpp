@@ -90,6 +90,13 @@ struct NavCrowd::Impl {
     std::vector<std::uint32_t> route;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, slot), sorted
     std::vector<float> push;                                     // per slot: x, z
+    struct CellRun {
+        std::uint64_t key;
+        std::uint32_t begin, end;  // in `cells`
+    };
+    std::vector<CellRun> runs;
+    std::vector<int> table;  // index into `runs`, -1 for an empty entry
+    std::size_t tableMask = 0;
     int alive = 0;
 
     ~Impl() { dtFreeCrowd(crowd); }
@@ -196,6 +203,7 @@ struct NavCrowd::Impl {
             cells.push_back({CellKey(p, cell), slot});
         }
         std::sort(cells.begin(), cells.end());
+        IndexCells();
         push.assign(agents.size() * 2, 0.0f);
         bool movedAny = false;
         for (int iter = 0; iter < 4; ++iter) {
@@ -210,9 +218,10 @@ struct NavCrowd::Impl {
                 int count = 0;
                 for (int z = cz - 1; z <= cz + 1; ++z)
                     for (int x = cx - 1; x <= cx + 1; ++x) {
-                        const std::uint64_t k = Key(x, z);
-                        auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(k, std::uint32_t{0}));
-                        for (; it != cells.end() && it->first == k; ++it) {
+                        const CellRun* run = FindCell(Key(x, z));
+                        if (!run) continue;
+                        const auto end = cells.begin() + run->end;
+                        for (auto it = cells.begin() + run->begin; it != end; ++it) {
                             if (it->second == slot) continue;
                             const Agent& b = agents[it->second];
                             const float* pb = Of(b)->npos;
@@ -263,6 +272,37 @@ struct NavCrowd::Impl {
         }
     }
 
+    // Each occupied cell's run in `cells`, found through an open-addressed table of those runs (kept
+    // between steps, so a step allocates nothing once the horde has been this large).
+    void IndexCells() {
+        runs.clear();
+        for (std::uint32_t i = 0; i < cells.size();) {
+            std::uint32_t j = i + 1;
+            while (j < cells.size() && cells[j].first == cells[i].first) ++j;
+            runs.push_back({cells[i].first, i, j});
+            i = j;
+        }
+        std::size_t size = 16;
+        while (size < runs.size() * 2) size *= 2;
+        table.assign(size, -1);
+        tableMask = size - 1;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            std::size_t h = Hash(runs[r].key) & tableMask;
+            while (table[h] >= 0) h = (h + 1) & tableMask;
+            table[h] = static_cast<int>(r);
+        }
+    }
+    const CellRun* FindCell(std::uint64_t key) const {
+        for (std::size_t h = Hash(key) & tableMask;; h = (h + 1) & tableMask) {
+            const int r = table[h];
+            if (r < 0) return nullptr;
+            if (runs[static_cast<std::size_t>(r)].key == key) return &runs[static_cast<std::size_t>(r)];
+        }
+    }
+    static std::size_t Hash(std::uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+
     static std::uint64_t Key(int x, int z) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
     }
@@ -283,6 +323,7 @@ struct NavCrowd::Impl {
     // Hands the route (starting at the agent's polygon) to the agent's corridor.
     void Install(Agent& a, const std::uint32_t* polys, int count, const float* end, NavMeshPathStatus status) {
         dtCrowdAgent* ag = Of(a);
+        const dtPolyRef firstBefore = ag->corridor.getFirstPoly();
         const int n = std::min(count, kCorridorPolygons);
         ag->corridor.setCorridor(end, reinterpret_cast<const dtPolyRef*>(polys), n);
         ag->targetRef = polys[count - 1];
@@ -292,7 +333,9 @@ struct NavCrowd::Impl {
         ag->targetReplanTime = 0;
         ag->targetPathqRef = DT_PATHQ_INVALID;
         ag->partial = status == NavMeshPathStatus::PathPartial;
-        ag->boundary.reset();
+        // The walls around the agent do not depend on its path: the crowd refreshes them once the agent
+        // has moved on or they became invalid, not on every new path (the horde gets one each step).
+        if (polys[0] != firstBefore) ag->boundary.reset();
         ag->topologyOptTime = 0;
         ag->ncorners = 0;
         dtVcopy(a.end, end);

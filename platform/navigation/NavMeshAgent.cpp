@@ -207,6 +207,13 @@ NavMeshPathStatus NavMeshAgent::pathStatus() const {
     return crowd ? crowd->pathStatus(id_) : NavMeshPathStatus::PathInvalid;
 }
 
+bool NavMeshAgent::GroundHeight(float& height) const {
+    const NavCrowd* crowd = Crowd();
+    if (!crowd || !driving_ || !updatePosition_ || !crowd->isOnNavMesh(id_)) return false;
+    height = crowd->position(id_).y;
+    return true;
+}
+
 void NavMeshAgent::OnEnable() { NavigationSystem::Instance().Register(this); }
 
 void NavMeshAgent::OnDisable() {

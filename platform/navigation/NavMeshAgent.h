@@ -91,6 +91,9 @@ public:
     bool isOnNavMesh() const;
     bool hasPath() const;
     NavMeshPathStatus pathStatus() const;
+    // While the agent is on the mesh and places its object, the height of the mesh surface it stands
+    // on (its object stands baseOffset above it); false otherwise.
+    bool GroundHeight(float& height) const;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -109,9 +109,6 @@ NavMeshData::Impl::~Impl() {
 }
 
 void NavMeshData::Impl::Finish() {
-    query = dtAllocNavMeshQuery();
-    if (!query || dtStatusFailed(query->init(mesh, kSearchNodes)))
-        throw std::runtime_error("NavMeshData: could not create the mesh query (out of memory?)");
     extents[0] = extents[2] = std::max(1.0f, 2.0f * settings.agentRadius);
     extents[1] = settings.agentHeight;
     tiles = 0;
@@ -123,6 +120,10 @@ void NavMeshData::Impl::Finish() {
         ++tiles;
         polygons += t->header->polyCount;
     }
+    query = dtAllocNavMeshQuery();
+    if (!query || dtStatusFailed(query->init(mesh, kSearchNodes)))
+        throw std::runtime_error("NavMeshData: could not create the mesh query (out of memory?)");
+    routeScratch.resize(kMaxPathPolygons);
 }
 
 dtQueryFilter NavMeshData::Impl::FilterFor(int areaMask) {
@@ -139,18 +140,35 @@ dtPolyRef NavMeshData::Impl::Nearest(const float* pos, const float* ext, const d
     return ref;
 }
 
+float NavMeshData::Impl::FlatBoundsDistSqr(dtPolyRef ref, const float* p) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+    float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minZ = minX, maxZ = -minX;
+    for (int k = 0; k < poly->vertCount; ++k) {
+        const float* v = &tile->verts[poly->verts[k] * 3];
+        minX = std::min(minX, v[0]);
+        maxX = std::max(maxX, v[0]);
+        minZ = std::min(minZ, v[2]);
+        maxZ = std::max(maxZ, v[2]);
+    }
+    const float dx = std::max({minX - p[0], 0.0f, p[0] - maxX});
+    const float dz = std::max({minZ - p[2], 0.0f, p[2] - maxZ});
+    return dx * dx + dz * dz;
+}
+
 NavMeshPathStatus NavMeshData::Impl::FindRoute(dtPolyRef startRef, const float* startPos, dtPolyRef endRef,
                                                float* endPos, const dtQueryFilter& filter,
                                                std::vector<std::uint32_t>& route) const {
-    route.resize(kMaxPathPolygons);
+    // Searched into a buffer kept with the mesh: sizing `route` to the longest route first would clear
+    // thousands of entries on every search.
     int n = 0;
-    dtStatus st = query->findPath(startRef, endRef, startPos, endPos, &filter,
-                                  reinterpret_cast<dtPolyRef*>(route.data()), &n, kMaxPathPolygons);
+    dtStatus st = query->findPath(startRef, endRef, startPos, endPos, &filter, routeScratch.data(), &n, kMaxPathPolygons);
     if (dtStatusFailed(st) || n <= 0) {
         route.clear();
         return NavMeshPathStatus::PathInvalid;
     }
-    route.resize(n);
+    route.assign(routeScratch.data(), routeScratch.data() + n);
     if (route.back() == endRef) return NavMeshPathStatus::PathComplete;
 
     // Unreachable end. Detour's route ends at the polygon whose entry point looked closest to the
@@ -162,6 +180,12 @@ NavMeshPathStatus NavMeshData::Impl::FindRoute(dtPolyRef startRef, const float* 
     for (int i = 1; i <= pool->getNodeCount(); ++i) {
         const dtNode* node = pool->getNodeAtIdx(static_cast<unsigned>(i));
         if (!node->id) continue;
+        // The nearest boundary point lies within the polygon's horizontal bounds (a goal inside them
+        // counts as at distance 0), so a polygon whose bounds are already farther than the best found
+        // cannot win; the margin keeps rounding from ever skipping a winner.
+        if (bestDist < std::numeric_limits<float>::infinity() &&
+            FlatBoundsDistSqr(node->id, endPos) * 0.999f > bestDist + 1e-6f)
+            continue;
         float c[3];
         if (dtStatusFailed(query->closestPointOnPolyBoundary(node->id, endPos, c))) continue;
         const float d = dtVdistSqr(c, endPos);

@@ -39,6 +39,9 @@ struct NavMeshData::Impl {
 
     static dtQueryFilter FilterFor(int areaMask);
 
+    // Squared horizontal distance from `p` to the bounds of the polygon's vertices.
+    float FlatBoundsDistSqr(dtPolyRef ref, const float* p) const;
+
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
     NavMeshBuildSettings settings;
@@ -53,6 +56,7 @@ struct NavMeshData::Impl {
     // Scratch for the queries above (the mesh is single-threaded).
     mutable std::vector<float> cornerScratch;
     mutable std::vector<unsigned char> cornerFlagScratch;
+    mutable std::vector<dtPolyRef> routeScratch;
 };
 
 }  // namespace platform

@@ -432,6 +432,52 @@ TEST_F(AnimatorTest, ParameterMisuseWarnsOncePerName) {
     EXPECT_FALSE(animator->HasParameter("Sped"));
 }
 
+TEST_F(AnimatorTest, ParameterIdsReachTheNamedParameterOfEachAnimator) {
+    animator->parameters = {{.name = "Speed", .type = PType::Float}, {.name = "Dead", .type = PType::Bool},
+                            {.name = "Hit", .type = PType::Trigger}};
+    animator->states = {{.name = "Idle", .motion = Pose(0)}};
+    // A second animator whose graph lists other parameters, in another order.
+    Animator* other = GameObject::Create("Other")->AddComponent<Animator>();
+    other->parameters = {{.name = "Dead", .type = PType::Bool}, {.name = "Speed", .type = PType::Float}};
+    other->states = {{.name = "Idle", .motion = Pose(0)}};
+    const int speed = Animator::StringToHash("Speed"), dead = Animator::StringToHash("Dead");
+    const int hit = Animator::StringToHash("Hit"), missing = Animator::StringToHash("Sped");
+    EXPECT_EQ(Animator::StringToHash("Speed"), speed);
+    EXPECT_NE(speed, dead);
+
+    animator->SetFloat(speed, 2.5f);
+    animator->SetBool(dead, true);
+    animator->SetTrigger(hit);
+    other->SetFloat(speed, 7);
+    EXPECT_EQ(animator->GetFloat("Speed"), 2.5f);
+    EXPECT_TRUE(animator->GetBool("Dead"));
+    EXPECT_TRUE(animator->GetBool(hit));
+    EXPECT_EQ(other->GetFloat(speed), 7);
+    EXPECT_FALSE(other->GetBool(dead));
+    animator->ResetTrigger(hit);
+    EXPECT_FALSE(animator->GetBool("Hit"));
+
+    // Misuse warns as by name, once.
+    for (int i = 0; i < 3; ++i) {
+        animator->SetFloat(missing, 1);
+        animator->SetBool(speed, true);
+        other->SetTrigger(hit);
+    }
+    EXPECT_EQ(logs.Count("SetFloat: no parameter named \"Sped\""), 1);
+    EXPECT_EQ(logs.Count("SetBool: \"Speed\" is a Float parameter"), 1);
+    EXPECT_EQ(logs.Count("SetTrigger: no parameter named \"Hit\""), 1);
+    EXPECT_EQ(animator->GetFloat(speed), 2.5f);
+
+    // An edited graph is read again; the same ids find the parameters where they now are.
+    animator->parameters = {{.name = "Hit", .type = PType::Trigger}, {.name = "Speed", .type = PType::Float}};
+    animator->Rebind();
+    animator->SetFloat(speed, 4);
+    EXPECT_EQ(animator->GetFloat("Speed"), 4);
+    EXPECT_FALSE(animator->HasParameter("Dead"));
+    animator->SetBool(dead, true);
+    EXPECT_EQ(logs.Count("SetBool: no parameter named \"Dead\""), 1);
+}
+
 TEST_F(AnimatorTest, GraphMistakesAreReportedWithTheirPlaceAndLeftOut) {
     struct Case {
         std::function<void(Animator&)> spoil;

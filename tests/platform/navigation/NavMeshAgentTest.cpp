@@ -158,10 +158,14 @@ TEST_F(NavSceneTest, AgentAndRigidbodyTakeTurnsMovingTheObject) {
     Run(0.5f);
     EXPECT_GT(go->transform()->position().z, -4.5f);
     EXPECT_NEAR(go->transform()->position().y, 0, 0.02f);
+    float ground = -1;
+    EXPECT_TRUE(agent->GroundHeight(ground)) << "standing on the mesh, the agent knows the ground under it";
+    EXPECT_NEAR(ground, 0, 0.02f);
 
     // A jump: the agent lets go and the body takes over.
     agent->SetEnabled(false);
     EXPECT_FALSE(rb->isKinematic());
+    EXPECT_FALSE(agent->GroundHeight(ground)) << "off the mesh, the ground must be found otherwise";
     rb->SetVelocity({0, 6, 0});
     Run(0.3f);
     const float airborne = go->transform()->position().y;
@@ -170,6 +174,7 @@ TEST_F(NavSceneTest, AgentAndRigidbodyTakeTurnsMovingTheObject) {
     rb->SetPosition({10, 0.8f, -8});
     agent->SetEnabled(true);
     EXPECT_TRUE(agent->isOnNavMesh());
+    EXPECT_TRUE(agent->GroundHeight(ground));
     EXPECT_TRUE(rb->isKinematic());
     EXPECT_LT(Flat(go->transform()->position(), {10, 0, -8}), 1e-3f);
     EXPECT_NEAR(go->transform()->position().y, 0, 0.02f);
