@@ -3,6 +3,9 @@
 #include <DetourAlloc.h>
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -12,8 +15,26 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<uint64_t> allocations{0};
 
+// HORDE_ALLOC_TRACE=N prints the call stack of the first N counted allocations to stderr, to find them.
+long traceLeft = [] {
+    const char* v = std::getenv("HORDE_ALLOC_TRACE");
+    return v ? std::atol(v) : 0L;
+}();
+thread_local bool tracing = false;
+
 inline void Note() {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (!counting.load(std::memory_order_relaxed)) return;
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (traceLeft > 0 && !tracing) {
+        tracing = true;
+        --traceLeft;
+        void* frames[24];
+        int n = backtrace(frames, 24);
+        static const char sep[] = "---- allocation\n";
+        (void)!write(2, sep, sizeof(sep) - 1);
+        backtrace_symbols_fd(frames, n, 2);
+        tracing = false;
+    }
 }
 
 void* Allocate(std::size_t size) {

@@ -109,7 +109,9 @@ void PhysicsScene::Unpark(Rigidbody* rb) {
     rb->parked_ = false;
     const Pose pose = WorldPose(rb->tf_);
     world_.SetPose(rb->body_, pose.position, pose.rotation);
-    rb->stamp_ = PlacementStamp(rb->tf_);
+    // Synced again at the next step all the same: the transform may still move before it (the
+    // animation pass of this frame), and the body must start the step from there.
+    rb->stamp_ = ~0ull;
 }
 
 void PhysicsScene::UnparkJointed(Rigidbody* rb) {
@@ -529,6 +531,7 @@ void PhysicsScene::WriteBack() {
     // Parents before children, so a child's world pose is set against its parent's new one.
     struct Item {
         int depth;
+        int order;  // place in the list: equal depths keep it (a stable sort would need a buffer)
         Rigidbody* rb;
     };
     static thread_local std::vector<Item> items;
@@ -540,9 +543,10 @@ void PhysicsScene::WriteBack() {
         rb->awake_ = awake;
         int depth = 0;
         for (const Transform* t = rb->tf_->parent(); t; t = t->parent()) ++depth;
-        items.push_back({depth, rb});
+        items.push_back({depth, int(items.size()), rb});
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.depth != b.depth ? a.depth < b.depth : a.order < b.order; });
     for (const Item& it : items) {
         Rigidbody* rb = it.rb;
         rb->tf_->SetPositionAndRotation(world_.Position(rb->body_), world_.Rotation(rb->body_));
