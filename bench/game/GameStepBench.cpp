@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/AllocCounter.h"
 #include "bench/game/BenchGame.h"
 #include "game/characters/AIController.h"
 #include "game/characters/Bullet.h"
@@ -23,6 +24,12 @@
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Instantiate.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 using namespace platform;
 using namespace Hollin;
@@ -82,9 +89,11 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         Transform* leader = HLBehaviour::PLAYER->GetLeaderTransform();
         Map* map = HLBehaviour::GAME->map();
         GameObject* civilian = HLBehaviour::RESOURCESMANAGER->GetPrefab("Civilian");
-        // The horde around its leader, each member standing on the mesh as in play.
+        // The horde around its leader, each member standing on the mesh as in play, as densely as a horde
+        // of 300 stands in a 16 m square: a larger horde covers more ground, not the same square.
+        const float half = 8.0f * std::sqrt(std::max(1.0f, static_cast<float>(followers) / 300.0f));
         for (int placed = 0, tries = 0; placed < followers && tries < 100 * followers; ++tries) {
-            Vector3 at = leader->position() + Vector3{Random::Range(-8.0f, 8.0f), 0, Random::Range(-8.0f, 8.0f)};
+            Vector3 at = leader->position() + Vector3{Random::Range(-half, half), 0, Random::Range(-half, half)};
             NavMeshHit hit;
             if (!NavMesh::SamplePosition(at, hit, 0.5f, NavMesh::AllAreas)) continue;
             GameObject* z = Instantiate(*civilian, HLBehaviour::GAME->trash.get(), hit.position, Quaternion::identity());
@@ -133,10 +142,19 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         const int firedBefore = bullets(false);
         double withPath = 0;
         int samples = 0, liveSum = 0;
+        uint64_t allocations = 0, spawns = 0;
         for (auto _ : state) {
             steer();
-            engine.Frame(0.02f);
+            const size_t objectsBefore = engine.scene().objectsMade();
+            {
+                // Under valgrind --collect-atstart=no only the steps are profiled.
+                CALLGRIND_TOGGLE_COLLECT;
+                bench_alloc::Scope counted(allocations);
+                engine.Frame(0.02f);
+                CALLGRIND_TOGGLE_COLLECT;
+            }
             state.PauseTiming();
+            spawns += engine.scene().objectsMade() - objectsBefore;
             withPath += ShareWithPath();
             liveSum += bullets(true);
             ++samples;
@@ -144,6 +162,10 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         }
         state.counters["horde"] = HLBehaviour::PLAYER->zombiesParent->childCount();
         state.counters["with_path"] = samples ? withPath / samples : 0;
+        // Heap allocations per step (operator new in every form, Bullet's and Detour's allocators), and
+        // scene objects made per step (bullets, effects and their children).
+        state.counters["allocs_per_step"] = samples ? static_cast<double>(allocations) / samples : 0;
+        state.counters["objects_made_per_step"] = samples ? static_cast<double>(spawns) / samples : 0;
         if (cops > 0) {
             state.counters["cops"] = posted;
             state.counters["shots"] = bullets(false) - firedBefore;

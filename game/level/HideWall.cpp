@@ -80,9 +80,8 @@ void HideWall::Update() {
         if (!w.transform || !w.renderer) continue;
         float d = Vector3::Distance(from, w.transform->position());
         float t = Mathf::Clamp01(1 - d / distance);
-        std::vector<Material*> materials = w.renderer->materials();
-        size_t n = std::min({materials.size(), w.initialColors.size(), w.finalColors.size()});
-        for (size_t j = 0; j < n; ++j) materials[j]->color = Color::Lerp(w.initialColors[j], w.finalColors[j], t);
+        size_t n = std::min({w.renderer->materialCount(), w.initialColors.size(), w.finalColors.size()});
+        for (size_t j = 0; j < n; ++j) w.renderer->materialAt(j)->color = Color::Lerp(w.initialColors[j], w.finalColors[j], t);
     }
 }
 

@@ -143,6 +143,9 @@ struct TypeInfo {
     // Which per-frame callbacks the class overrides (bits of the scene's FrameCallback); the frame loop
     // skips the rest. Everything for classes that are not behaviours.
     uint32_t frameCallbacks = ~0u;
+    // Which contact and trigger callbacks a behaviour class overrides (bits of the scene's
+    // ContactCallback); contacts are delivered to those alone. None for classes that are not behaviours.
+    uint32_t contactCallbacks = 0;
 
     bool IsA(const TypeInfo& other) const;
     // Field lookup through the base classes.
@@ -408,6 +411,7 @@ private:
 // The per-frame callbacks a class overrides. Behaviour.h adds the overload that inspects behaviours;
 // it is found through the class's namespaces when a type table is built.
 constexpr uint32_t HlFrameCallbacks(const void*) { return ~0u; }
+constexpr uint32_t HlContactCallbacks(const void*) { return 0; }
 
 namespace detail {
 template <class T>
@@ -423,7 +427,10 @@ const TypeInfo& BuildType(const char* name) {
         if constexpr (!std::is_abstract_v<T> && std::is_copy_constructible_v<T>)
             info->clone = [](const Object& o) { return static_cast<Object*>(new T(static_cast<const T&>(o))); };
     }
-    if constexpr (std::is_base_of_v<Object, T>) info->frameCallbacks = HlFrameCallbacks(static_cast<const T*>(nullptr));
+    if constexpr (std::is_base_of_v<Object, T>) {
+        info->frameCallbacks = HlFrameCallbacks(static_cast<const T*>(nullptr));
+        info->contactCallbacks = HlContactCallbacks(static_cast<const T*>(nullptr));
+    }
     TypeBuilder<T> builder(*info);
     T::Reflect(builder);
     return *info;

@@ -102,7 +102,32 @@ uint64_t PhysicsScene::PlacementStamp(const Transform* t) {
     return s;
 }
 
+bool PhysicsScene::Parkable(const Rigidbody* rb) { return rb->isKinematic_ && rb->colliders_.empty(); }
+
+void PhysicsScene::Unpark(Rigidbody* rb) {
+    if (!rb->parked_ || rb->scene_ != this) return;
+    rb->parked_ = false;
+    const Pose pose = WorldPose(rb->tf_);
+    world_.SetPose(rb->body_, pose.position, pose.rotation);
+    // Synced again at the next step all the same: the transform may still move before it (the
+    // animation pass of this frame), and the body must start the step from there.
+    rb->stamp_ = ~0ull;
+}
+
+void PhysicsScene::UnparkJointed(Rigidbody* rb) {
+    // A joint to a body that stays out of the simulation holds on where that body's record says.
+    if (auto* j = rb->GetComponent<CharacterJoint>())
+        if (Rigidbody* other = j->connectedBody_.get()) Unpark(other);
+    for (Transform* child : rb->tf_->children())
+        if (auto* j = child->gameObject()->GetComponent<CharacterJoint>(); j && j->connectedBody_.get() == rb)
+            if (auto* other = child->gameObject()->GetComponent<Rigidbody>()) Unpark(other);
+}
+
 void PhysicsScene::SetDynamic(Rigidbody* rb, bool dynamic) {
+    if (dynamic) {
+        Unpark(rb);
+        UnparkJointed(rb);
+    }
     auto it = std::find(dynamic_.begin(), dynamic_.end(), rb);
     if (dynamic && it == dynamic_.end()) dynamic_.push_back(rb);
     if (!dynamic && it != dynamic_.end()) {
@@ -256,6 +281,7 @@ void PhysicsScene::Attach(Collider* c) {
         ShapeDesc d;
         MakeShapeDesc(c, d);
         if (rb) {
+            Unpark(rb);  // it takes part in the simulation again, from where its transform is
             c->shape_ = world_.AddShape(rb->body_, d);
             rb->colliders_.push_back(c);
         } else {
@@ -322,6 +348,7 @@ void PhysicsScene::Register(CharacterJoint* j) {
 void PhysicsScene::Unregister(CharacterJoint* j) {
     if (j->scene_ != this) return;
     DropJoint(j);
+    pendingList_.erase(std::remove(pendingList_.begin(), pendingList_.end(), j), pendingList_.end());
     SwapRemove(joints_, j);
     j->scene_ = nullptr;
 }
@@ -340,14 +367,14 @@ void PhysicsScene::DropJoint(CharacterJoint* j) {
 void PhysicsScene::TryCreateJoint(CharacterJoint* j) {
     Rigidbody* rb = j->GetComponent<Rigidbody>();
     if (!rb || rb->scene_ != this) {
-        pendingJoints_ = true;  // made once the body is simulated
+        MarkPending(j);  // made once the body is simulated
         return;
     }
     CharacterJointDesc d;
     d.body = rb->body_;
     if (Rigidbody* other = j->connectedBody_.get()) {
         if (other->scene_ != this) {
-            pendingJoints_ = true;
+            MarkPending(j);
             return;
         }
         d.connectedBody = other->body_;
@@ -372,19 +399,29 @@ void PhysicsScene::TryCreateJoint(CharacterJoint* j) {
     }
 }
 
+void PhysicsScene::MarkPending(CharacterJoint* j) {
+    pendingJoints_ = true;
+    if (std::find(pendingList_.begin(), pendingList_.end(), j) == pendingList_.end()) pendingList_.push_back(j);
+}
+
 void PhysicsScene::CreatePendingJoints() {
     if (jointsStale_) {
         jointsStale_ = false;
         for (CharacterJoint* j : joints_)
             if (j->joint_.valid() && !world_.IsValid(j->joint_)) {
                 j->joint_ = {};
-                pendingJoints_ = true;
+                MarkPending(j);
             }
     }
     if (!pendingJoints_) return;
     pendingJoints_ = false;
-    for (CharacterJoint* j : joints_)
-        if (!j->joint_.valid()) TryCreateJoint(j);
+    // Only the joints still waiting for a body are tried again, not every joint of the scene.
+    static thread_local std::vector<CharacterJoint*> waiting;
+    waiting.clear();
+    waiting.swap(pendingList_);
+    for (CharacterJoint* j : waiting)
+        if (j->scene_ == this && !j->joint_.valid()) TryCreateJoint(j);
+    waiting.clear();
 }
 
 // ---------------------------------------------------------------- step
@@ -401,6 +438,14 @@ void PhysicsScene::SyncTransforms() {
             __builtin_prefetch(t + 64);
         }
         Rigidbody* rb = rigidbodies_[i];
+        if (Parkable(rb)) {
+            // Kinematic and without colliders (an animated ragdoll bone): nothing in the simulation
+            // touches it, so its record waits and is placed when it takes part again.
+            rb->parked_ = true;
+            rb->pass_ = 0;
+            continue;
+        }
+        if (rb->parked_) Unpark(rb);
         const Transform* t = rb->tf_;
         const Transform* parentTf = t->parent();
         // A body under another body (ragdoll bones, usually listed after their parent) builds on the
@@ -435,11 +480,14 @@ void PhysicsScene::SyncTransforms() {
             rb->passPose_ = true;
             // A change of scale alone (a figure growing) also changes the stamp; placing the body where
             // it already is would only throw away the position and rotation moves asked for this step.
-            const Vector3 at = world_.Position(rb->body_);
-            const float tolerance = 1e-5f * std::max({1.0f, std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
-            const bool inPlace = Near(pose.position, at, tolerance) &&
-                                 std::fabs(Quaternion::Dot(pose.rotation, world_.Rotation(rb->body_))) > 1.0f - 1e-6f;
-            if (!inPlace || !world_.HasPendingMove(rb->body_)) {
+            // Only a body with a move waiting needs the comparison (and the world's pose read back).
+            auto inPlace = [&] {
+                const Vector3 at = world_.Position(rb->body_);
+                const float tolerance = 1e-5f * std::max({1.0f, std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+                return Near(pose.position, at, tolerance) &&
+                       std::fabs(Quaternion::Dot(pose.rotation, world_.Rotation(rb->body_))) > 1.0f - 1e-6f;
+            };
+            if (!world_.HasPendingMove(rb->body_) || !inPlace()) {
                 if (rb->isKinematic_) world_.MovePose(rb->body_, pose.position, pose.rotation);
                 else world_.SetPose(rb->body_, pose.position, pose.rotation);
             }
@@ -483,6 +531,7 @@ void PhysicsScene::WriteBack() {
     // Parents before children, so a child's world pose is set against its parent's new one.
     struct Item {
         int depth;
+        int order;  // place in the list: equal depths keep it (a stable sort would need a buffer)
         Rigidbody* rb;
     };
     static thread_local std::vector<Item> items;
@@ -494,9 +543,10 @@ void PhysicsScene::WriteBack() {
         rb->awake_ = awake;
         int depth = 0;
         for (const Transform* t = rb->tf_->parent(); t; t = t->parent()) ++depth;
-        items.push_back({depth, rb});
+        items.push_back({depth, int(items.size()), rb});
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.depth != b.depth ? a.depth < b.depth : a.order < b.order; });
     for (const Item& it : items) {
         Rigidbody* rb = it.rb;
         rb->tf_->SetPositionAndRotation(world_.Position(rb->body_), world_.Rotation(rb->body_));
@@ -508,7 +558,10 @@ void PhysicsScene::WriteBack() {
 
 namespace {
 
+// In the order of the ContactCallback bits.
 enum class Kind { CollisionEnter, CollisionStay, CollisionExit, TriggerEnter, TriggerStay, TriggerExit };
+static_assert(1u << static_cast<int>(Kind::CollisionStay) == kCollisionStayCallback &&
+              1u << static_cast<int>(Kind::TriggerExit) == kTriggerExitCallback);
 
 struct Delivery {
     Ref<Behaviour> target;
@@ -529,13 +582,20 @@ void PhysicsScene::Dispatch() {
     otherBodies.clear();
     deliveries.clear();
 
+    // Only behaviours whose class overrides the callback of this kind receive it.
+    const TypeInfo& plainBehaviour = Behaviour::StaticType();
     auto addReceivers = [&](Collider* self, Collider* other, Kind kind, int collision) {
+        const uint32_t bit = 1u << static_cast<int>(kind);
         GameObject* own = self->gameObject();
         GameObject* body = self->attached_ ? self->attached_->gameObject() : nullptr;
         for (GameObject* go : {own, body == own ? nullptr : body}) {
             if (!go) continue;
-            for (const auto& comp : go->components())
+            for (const auto& comp : go->components()) {
+                const TypeInfo& type = comp->GetType();
+                // A class without its own reflection reads as Behaviour: it may override anything.
+                if (!(type.contactCallbacks & bit) && &type != &plainBehaviour) continue;
                 if (auto* b = dynamic_cast<Behaviour*>(comp.get())) deliveries.push_back({b, self, other, kind, collision});
+            }
         }
     };
 
@@ -551,6 +611,10 @@ void PhysicsScene::Dispatch() {
             Collider* self = side == 0 ? a : b;
             Collider* other = side == 0 ? b : a;
             float flip = side == 0 ? 1.0f : -1.0f;  // event normals push A out of B
+            // The details are only gathered for a side that someone listens on.
+            const size_t before = deliveries.size();
+            addReceivers(self, other, kind, int(used));
+            if (deliveries.size() == before) continue;
             if (used == collisions.size()) collisions.emplace_back();
             Collision& c = collisions[used++];
             c.contacts.clear();
@@ -564,7 +628,6 @@ void PhysicsScene::Dispatch() {
                 c.contacts.push_back({p.point, p.normal * flip, self, other, p.separation});
             }
             otherBodies.emplace_back(other->attached_);
-            addReceivers(self, other, kind, int(used) - 1);
         }
     }
     for (const TriggerEvent& e : world_.TriggerEvents()) {

@@ -70,7 +70,13 @@ private:
     void TryCreateJoint(CharacterJoint* j);
     void DropJoint(CharacterJoint* j);
     void CreatePendingJoints();
+    void MarkPending(CharacterJoint* j);  // waits for its bodies; tried again by CreatePendingJoints
     void WriteBack();
+    // Kinematic bodies without colliders are not synced ("parked"); Unpark places the body at its
+    // transform before it takes part in the simulation again.
+    static bool Parkable(const Rigidbody* rb);
+    void Unpark(Rigidbody* rb);
+    void UnparkJointed(Rigidbody* rb);
     void Dispatch();
 
     physics::PhysicsWorld world_;
@@ -78,6 +84,7 @@ private:
     std::vector<Rigidbody*> dynamic_;  // the non-kinematic ones, written back after each step
     std::vector<Collider*> colliders_;
     std::vector<CharacterJoint*> joints_;
+    std::vector<CharacterJoint*> pendingList_;  // joints waiting for a body to be simulated
     bool pendingJoints_ = false;
     bool jointsStale_ = false;  // a body went away: some joints may have gone with it
     uint32_t pass_ = 0;  // SyncTransforms passes

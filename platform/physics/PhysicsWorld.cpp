@@ -878,7 +878,9 @@ int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& dir, float ma
     float len = std::min(maxDistance, kMaxRayLength);
     if (len <= 0 || capacity == 0) return 0;
     Vector3 n = dir.Normalized();
-    std::vector<RayHit> all;
+    // The world's own buffer: a query allocates nothing once it has grown to the hits seen.
+    std::vector<RayHit>& all = impl_->rayHits;
+    all.clear();
     RayCallback cb(*impl_, layerMask, triggers, len);
     cb.all = &all;
     impl_->world->rayTest(ToBt(origin), ToBt(origin + n * len), cb);
@@ -916,9 +918,10 @@ int PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, uint32_t la
         const btCollisionObject* probe;
         uint32_t mask;
         QueryTriggers triggers;
-        std::vector<uint32_t> found;
-        Callback(const WorldImpl& world, const btCollisionObject* p, uint32_t m, QueryTriggers t)
-            : w(world), probe(p), mask(m), triggers(t) {}
+        std::vector<uint32_t>& found;
+        Callback(const WorldImpl& world, const btCollisionObject* p, uint32_t m, QueryTriggers t,
+                 std::vector<uint32_t>& into)
+            : w(world), probe(p), mask(m), triggers(t), found(into) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             auto* info = static_cast<const ObjectInfo*>(obj->getUserPointer());
@@ -935,10 +938,14 @@ int PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, uint32_t la
             found.push_back(slot);
             return 0;
         }
-    } cb(*impl_, &probe, layerMask, triggers);
+    };
+    // The world's own buffers: a query allocates nothing once they have grown.
+    impl_->overlapSlots.clear();
+    Callback cb(*impl_, &probe, layerMask, triggers, impl_->overlapSlots);
     impl_->world->contactTest(&probe, cb);
 
-    std::vector<ShapeId> ids;
+    std::vector<ShapeId>& ids = impl_->overlapIds;
+    ids.clear();
     for (uint32_t slot : cb.found) ids.push_back(impl_->ShapeHandle(slot));
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

@@ -102,11 +102,13 @@ void Rigidbody::SetAngularVelocity(const Vector3& value) {
 }
 
 Vector3 Rigidbody::position() const {
+    if (parked_ && scene_ && transform()) return transform()->position();
     if (auto* w = World()) return w->Position(body_);
     return transform() ? transform()->position() : Vector3();
 }
 
 Quaternion Rigidbody::rotation() const {
+    if (parked_ && scene_ && transform()) return transform()->rotation();
     if (auto* w = World()) return w->Rotation(body_);
     return transform() ? transform()->rotation() : Quaternion();
 }
@@ -132,6 +134,7 @@ void Rigidbody::MoveRotation(const Quaternion& value) {
 }
 
 Vector3 Rigidbody::worldCenterOfMass() const {
+    if (parked_ && scene_) return position();  // no collider: the centre is the body's own origin
     if (auto* w = World()) return w->WorldCenterOfMass(body_);
     return position();
 }

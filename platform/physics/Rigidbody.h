@@ -124,6 +124,7 @@ private:
     int ownLayer_ = -1;
     Vector3 ownScale_;
     bool awake_ = true;  // awake after the last step: its pose still needs writing back
+    bool parked_ = false;  // left out of the sync: the world's record of its pose may be old
     int index_ = -1;
     std::vector<Collider*> colliders_;  // colliders attached to this body
 };

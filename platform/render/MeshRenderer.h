@@ -54,6 +54,10 @@ public:
     Material* material();
     // Own copies of every shared material slot.
     std::vector<Material*> materials();
+    // The same one slot at a time, without building a list: the number of slots (at least 1) and the
+    // own copy of slot `index` (made now if needed).
+    size_t materialCount() const { return sharedMaterials.empty() ? 1 : sharedMaterials.size(); }
+    Material* materialAt(size_t index) { return InstanceFor(index); }
     // Whether slot `index` has an up-to-date own copy (a copy of the material now in that slot).
     bool HasMaterialInstance(size_t index = 0) const;
 

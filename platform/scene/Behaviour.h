@@ -88,3 +88,33 @@ constexpr uint32_t HlFrameCallbacks(const T*) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+// The contact and trigger callbacks a behaviour class overrides, found the same way; the physics scene
+// delivers each kind only to the behaviours whose class has it.
+enum ContactCallback : uint32_t {
+    kCollisionEnterCallback = 1,
+    kCollisionStayCallback = 2,
+    kCollisionExitCallback = 4,
+    kTriggerEnterCallback = 8,
+    kTriggerStayCallback = 16,
+    kTriggerExitCallback = 32,
+};
+
+template <class T>
+    requires std::is_base_of_v<Behaviour, T>
+constexpr uint32_t HlContactCallbacks(const T*) {
+    using CollisionFn = void (Behaviour::*)(const Collision&);
+    using TriggerFn = void (Behaviour::*)(Collider*);
+    uint32_t mask = 0;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), CollisionFn>) mask |= kCollisionEnterCallback;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionStay), CollisionFn>) mask |= kCollisionStayCallback;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionExit), CollisionFn>) mask |= kCollisionExitCallback;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerFn>) mask |= kTriggerEnterCallback;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), TriggerFn>) mask |= kTriggerStayCallback;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), TriggerFn>) mask |= kTriggerExitCallback;
+    return mask;
+}
+
+}  // namespace platform

@@ -24,6 +24,7 @@ GameObject* Scene::CreateGameObject(const std::string& n, Transform* parent) {
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, n));
     GameObject* go = owned.get();
     go->ownerIndex_ = objects_.size();
+    ++objectsMade_;
     objects_.push_back(std::move(owned));
     if (parent && parent->gameObject()->scene() == this) {
         go->transform_->parent_ = parent;

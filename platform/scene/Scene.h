@@ -30,6 +30,8 @@ public:
     GameObject* CreateGameObject(const std::string& name, Transform* parent = nullptr);
     const std::vector<GameObject*>& GetRootGameObjects() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
+    // Objects created in this scene so far (destroyed ones included).
+    size_t objectsMade() const { return objectsMade_; }
 
     // Deferred destruction: the object is destroyed at the end of the frame (or after `delay`
     // seconds of game time). Destroying a GameObject destroys its children and components.
@@ -85,6 +87,7 @@ private:
     std::string name_;
     bool live_;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    size_t objectsMade_ = 0;
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;  // registration order; null slots are compacted per frame
     size_t nullBehaviours_ = 0;

@@ -164,6 +164,9 @@ struct WorldImpl {
     };
     std::vector<LivePair> livePairs;  // sorted: pairs touching after the last step
     std::vector<LivePair> scratchPairs;
+    std::vector<RayHit> rayHits;  // every hit of the current RaycastAll, kept for the next one
+    std::vector<uint32_t> overlapSlots;  // OverlapSphere's shapes found, then their handles
+    std::vector<ShapeId> overlapIds;
 
     // ---- lookups (throw on a bad handle)
     BodyRec& Body(BodyId id, const char* where);

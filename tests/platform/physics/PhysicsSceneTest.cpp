@@ -563,3 +563,63 @@ TEST_F(PhysicsSceneTest, APositionMoveGoesOverALowLipInTheFloor) {
     Frames(60);
     EXPECT_GT(go->transform()->position().x, 6.0f) << "over the plate and on";
 }
+
+// A kinematic body without a collider (an animated ragdoll bone) is left out of the simulation while its
+// transform moves; the moment it takes part again (a collider switched on, or made dynamic) it is where
+// its transform is, and its pose reads the transform's meanwhile.
+TEST_F(PhysicsSceneTest, AKinematicBodyWithoutCollidersTakesPartAgainWhereItsTransformIs) {
+    struct Case {
+        const char* how;
+        bool enableCollider;
+    };
+    for (const Case& c : {Case{"collider switched on", true}, Case{"made dynamic", false}}) {
+        SCOPED_TRACE(c.how);
+        GameObject* root = Object("Root", {0, 2, 0});
+        GameObject* bone = Object("Bone", {0, 2, 0}, root->transform());
+        auto* rb = bone->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(true);
+        rb->SetUseGravity(false);
+        auto* sphere = bone->AddComponent<SphereCollider>();
+        sphere->SetRadius(0.25f);
+        sphere->SetEnabled(false);
+        Frames(2);
+        // Animated away, with the root and on its own.
+        root->transform()->SetPosition({4, 2, 0});
+        bone->transform()->SetLocalPosition({0, 1, 3});
+        Frames(3);
+        EXPECT_NEAR((rb->position() - Vector3(4, 3, 3)).Magnitude(), 0.0f, 1e-4f);
+
+        if (c.enableCollider) {
+            sphere->SetEnabled(true);
+        } else {
+            rb->SetIsKinematic(false);
+            sphere->SetEnabled(true);
+        }
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({4, 10, 3}, {0, -1, 0}, hit, 20, LayerMask::GetMask({"Default"})));
+        EXPECT_EQ(hit.collider, sphere);
+        EXPECT_NEAR(hit.point.y, 3.25f, 1e-3f);
+        EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 7.5f, LayerMask::GetMask({"Default"})))
+            << "nothing left where it started";
+        Frames(1);
+        if (c.enableCollider) EXPECT_NEAR((rb->position() - Vector3(4, 3, 3)).Magnitude(), 0.0f, 1e-4f);
+        else EXPECT_NEAR(rb->position().x, 4.0f, 1e-3f) << "falls from there";
+        engine.scene().DestroyImmediate(root);
+    }
+}
+
+// Contacts reach the behaviours that listen for their kind, whatever else is on the object.
+TEST_F(PhysicsSceneTest, ABehaviourListeningOnlyForStaysHearsThem) {
+    class StayCounter : public Behaviour {
+    public:
+        int stays = 0;
+        void OnCollisionStay(const Collision&) override { ++stays; }
+    };
+    GameObject* ball = Ball("Ball", {0, 0.6f, 0});
+    auto* counter = ball->AddComponent<StayCounter>();
+    auto* recorder = ball->AddComponent<Recorder>();
+    Frames(20);
+    EXPECT_GT(counter->stays, 5);
+    EXPECT_EQ(recorder->Count("Ball:Enter:Ground"), 1);
+    EXPECT_EQ(counter->stays, recorder->Count("Ball:Stay:Ground"));
+}
