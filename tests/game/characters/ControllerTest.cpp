@@ -258,8 +258,9 @@ TEST_F(ControllerTest, AFigureThatFallsOutOfTheLevelDies) {
             // Through a hole in the ground: the whole body under it.
             for (Rigidbody* bone : cop->GetComponentsInChildren<Rigidbody>())
                 if (bone != cop->body()) bone->SetPosition(bone->position() + Vector3(0, -12, 0));
+            platform::Ref<Controller> fallen = cop;  // the fallen cop leaves the level: its object may go
             Frames(100);
-            EXPECT_FALSE(cop->isAlive);
+            EXPECT_TRUE(!fallen || !fallen->isAlive);
             EXPECT_EQ(map->cops().size(), before - 1);
             continue;
         }
