@@ -46,9 +46,9 @@ apt-get "${APT[@]}" update -q >>"$log" 2>&1
 # Fetches the upstream tarball of a source package (the Debian packaging itself is not needed) and
 # unpacks it into src/NAME.
 fetch() {
-    local name="$1" spec="$2" uris
-    uris="$(apt-get "${APT[@]}" source --print-uris -q "$spec" 2>>"$log" | grep -o "'[^']*orig[^']*'" | tr -d "'" | grep -v -- '-www' | head -1)"
-    [ -n "$uris" ] || { echo "web deps: no source tarball for $spec" >&2; exit 1; }
+    local name="$1" package="$2" uris
+    uris="$(apt-get "${APT[@]}" source --print-uris -q "$package" 2>>"$log" | grep -o "'[^']*orig[^']*'" | tr -d "'" | grep -v -- '-www' | head -1)"
+    [ -n "$uris" ] || { echo "web deps: no source tarball for $package" >&2; exit 1; }
     (cd "$work/src" && curl -fsSL -o "$(basename "$uris")" "$uris" && mkdir -p "$name" &&
         tar xf "$(basename "$uris")" -C "$name" --strip-components=1)
 }

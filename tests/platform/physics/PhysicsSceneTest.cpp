@@ -513,6 +513,21 @@ void Pusher::Reflect(TypeBuilder<Pusher>&) {}
 
 // A body moved into a wall by position moves stops at its surface, keeps touching it (the contact is
 // reported every step), slides along it when the push is slanted, and still walks along the ground.
+// A grown leader's body: a dynamic capsule of radius 0.3 at scale 1.5 (0.45 in the world), upright.
+GameObject* GrownFigure(const Vector3& at) {
+    GameObject* go = GameObject::Create("Figure");
+    go->transform()->SetPosition(at);
+    go->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetMass(150);
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* capsule = go->AddComponent<CapsuleCollider>();
+    capsule->SetRadius(0.3f);
+    capsule->SetHeight(1.8f);
+    capsule->SetCenter({0, 0.9f, 0});
+    return go;
+}
+
 TEST_F(PhysicsSceneTest, APositionMoveStopsAtTheSurfaceOfAWall) {
     GameObject* wall = Object("Wall", {3, 1.5f, 0});
     wall->AddComponent<BoxCollider>()->SetSize({2, 3, 20});  // its face at x = 2
@@ -523,15 +538,7 @@ TEST_F(PhysicsSceneTest, APositionMoveStopsAtTheSurfaceOfAWall) {
     };
     for (Case k : {Case{"straight", {0.12f, 0, 0}, 0}, Case{"slanted", {0.12f, 0, 0.06f}, 0.06f * 50}}) {
         SCOPED_TRACE(k.what);
-        GameObject* go = Object("Figure", {0, 0, -4});
-        go->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
-        auto* rb = go->AddComponent<Rigidbody>();
-        rb->SetMass(150);
-        rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
-        auto* capsule = go->AddComponent<CapsuleCollider>();
-        capsule->SetRadius(0.3f);
-        capsule->SetHeight(1.8f);
-        capsule->SetCenter({0, 0.9f, 0});
+        GameObject* go = GrownFigure({0, 0, -4});
         auto* touch = go->AddComponent<Recorder>();
         go->AddComponent<Pusher>()->step = k.step;
         Frames(1);
@@ -550,15 +557,7 @@ TEST_F(PhysicsSceneTest, APositionMoveStopsAtTheSurfaceOfAWall) {
 TEST_F(PhysicsSceneTest, APositionMoveGoesOverALowLipInTheFloor) {
     GameObject* plate = Object("Plate", {3, 0.05f, 0});
     plate->AddComponent<BoxCollider>()->SetSize({2, 0.1f, 4});
-    GameObject* go = Object("Figure", {0, 0, 0});
-    go->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
-    auto* rb = go->AddComponent<Rigidbody>();
-    rb->SetMass(150);
-    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
-    auto* capsule = go->AddComponent<CapsuleCollider>();
-    capsule->SetRadius(0.3f);
-    capsule->SetHeight(1.8f);
-    capsule->SetCenter({0, 0.9f, 0});
+    GameObject* go = GrownFigure({0, 0, 0});
     go->AddComponent<Pusher>()->step = {0.12f, 0, 0};
     Frames(60);
     EXPECT_GT(go->transform()->position().x, 6.0f) << "over the plate and on";
