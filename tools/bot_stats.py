@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Plays the autoplay bot over several seeds and prints what a change to the game's results is judged by:
+levels won, mean level time, mean horde and mean zombies lost (per level played), and a digest of every
+line so that two builds can be compared for identical play.
+
+  tools/bot_stats.py [--horde build/bin/horde] [--seeds 1-10] [--levels 10] [--jobs 8] [--lines FILE]
+
+Each seed runs in a fresh data folder (no saved progress, no warm navigation cache)."""
+import argparse
+import concurrent.futures
+import hashlib
+import re
+import subprocess
+import sys
+import tempfile
+
+LINE = re.compile(r"^level (\d+): (won|lost|abandoned) in ([\d.]+) s, horde (\d+), cops (\d+)/(\d+), "
+                  r"shots (\d+), zombies lost (\d+)")
+
+
+def seeds(text):
+    out = []
+    for part in text.split(","):
+        if "-" in part:
+            a, b = part.split("-")
+            out.extend(range(int(a), int(b) + 1))
+        else:
+            out.append(int(part))
+    return out
+
+
+def play(horde, seed, levels):
+    with tempfile.TemporaryDirectory(prefix="bot-stats-") as data:
+        run = subprocess.run([horde, "--headless", "--autoplay", "--levels", str(levels), "--seed", str(seed),
+                              "--data-dir", data], capture_output=True, text=True, timeout=levels * 300)
+    return seed, [l for l in run.stdout.splitlines() if l.startswith("level ")]
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--horde", default="build/bin/horde")
+    p.add_argument("--seeds", default="1-10")
+    p.add_argument("--levels", type=int, default=10)
+    p.add_argument("--jobs", type=int, default=8)
+    p.add_argument("--lines", help="write every seed's lines to this file")
+    a = p.parse_args()
+
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        results = sorted(pool.map(lambda s: play(a.horde, s, a.levels), seeds(a.seeds)))
+
+    played = won = 0
+    time = horde = lost = 0.0
+    digest = hashlib.sha256()
+    text = []
+    for seed, lines in results:
+        for line in lines:
+            text.append(f"seed {seed}: {line}")
+            digest.update(f"{seed}:{line}\n".encode())
+            m = LINE.match(line)
+            if not m:
+                continue
+            played += 1
+            won += m.group(2) == "won"
+            time += float(m.group(3))
+            horde += int(m.group(4))
+            lost += int(m.group(8))
+    if a.lines:
+        with open(a.lines, "w") as f:
+            f.write("\n".join(text) + "\n")
+    if not played:
+        print("no level lines (did the game run?)", file=sys.stderr)
+        return 1
+    print(f"seeds {a.seeds}, {a.levels} levels: won {won}/{played}, mean level time {time / played:.1f} s, "
+          f"horde {horde / played:.2f}, zombies lost {lost / played:.2f}, lines digest {digest.hexdigest()[:12]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
