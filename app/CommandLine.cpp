@@ -10,6 +10,7 @@ const char* Usage() {
            "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--size WxH]\n"
            "             [--ab-sample NAME] [--audio] [--audio-wav FILE] [--help]\n"
            "       horde --check-assets [DIR]\n"
+           "       horde --bake-navmeshes DIR [--assets DIR]\n"
            "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
            "  --window         open a window even when running a script (default when a display exists)\n"
            "  --autoplay       the bot plays: it taps the buttons and steers with the joystick\n"
@@ -30,6 +31,9 @@ const char* Usage() {
            "  --size WxH       the window's size in pixels (default: a portrait phone screen fitted to the display)\n"
            "  --check-assets [DIR]  load every asset, template, map and the scene of DIR (default: the\n"
            "                   --assets folder), print every problem with file and place, exit 1 if any\n"
+           "  --bake-navmeshes DIR  bake the navigation mesh of every map into DIR, where the game finds\n"
+           "                   them (the build does this into bin/navmeshes), print each map's bake, exit\n"
+           "                   1 if a map has none\n"
            "  --help           show this text\n";
 }
 
@@ -77,6 +81,14 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
                 }
                 o.assetsDir = argv[++i];
             }
+        } else if (arg == "--bake-navmeshes") {
+            const char* v = value("a folder");
+            if (!v) return std::nullopt;
+            if (!*v) {
+                error = "--bake-navmeshes needs a non-empty folder";
+                return std::nullopt;
+            }
+            o.bakeNavMeshesDir = v;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--data-dir" || arg == "--assets" || arg == "--script" || arg == "--dump" || arg == "--log") {

@@ -23,6 +23,9 @@ struct Options {
     bool help = false;
     // --check-assets [DIR]: check the content of DIR (else --assets, else the default) and quit.
     bool checkAssets = false;
+    // --bake-navmeshes DIR: bake every map's navigation mesh of the content (--assets, else the
+    // default) into DIR, as the content build does, and quit.
+    std::string bakeNavMeshesDir;
 };
 
 // Parses the command line. On a bad option or value returns nothing and sets `error`.

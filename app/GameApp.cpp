@@ -101,6 +101,26 @@ std::vector<std::string> GameApp::AssetPlaces() {
     return places;
 }
 
+std::vector<std::string> GameApp::NavMeshPlaces() {
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        candidates.push_back((exe.parent_path() / "navmeshes").string());
+        candidates.push_back((exe.parent_path() / ".." / "share" / "horde" / "navmeshes").string());
+    }
+#ifdef HORDE_INSTALLED_NAVMESHES
+    candidates.push_back(HORDE_INSTALLED_NAVMESHES);
+#endif
+#ifdef __EMSCRIPTEN__
+    candidates.push_back("/navmeshes");
+#endif
+    std::vector<std::string> places;
+    for (const std::string& c : candidates)
+        if (fs::is_directory(c, ec)) places.push_back(c);
+    return places;
+}
+
 std::string GameApp::FindAssets(std::string& error) const {
     auto holdsContent = [](const fs::path& dir) {
         std::error_code ec;
@@ -147,6 +167,7 @@ bool GameApp::Boot() {
     }
     PlayerPrefs::Use(store_.get());
     Hollin::Map::navCacheDir = (fs::path(dataDir) / "navcache").string();
+    Hollin::Map::navShippedDirs = NavMeshPlaces();
     Hollin::GameUtils::AnalyticsManager::recordFile = (fs::path(dataDir) / "analytics.jsonl").string();
 
     std::string assets = FindAssets(error);

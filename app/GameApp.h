@@ -43,6 +43,10 @@ public:
     // installed data folder (../share/horde/assets from the program), the checkout around build/bin,
     // then the install prefix and the source tree the program was configured with.
     static std::vector<std::string> AssetPlaces();
+    // Where the navigation meshes baked with the content may be (those of the places that exist):
+    // bin/navmeshes beside the program (the build puts them there), the installed data folder, and
+    // the browser build's packaged /navmeshes.
+    static std::vector<std::string> NavMeshPlaces();
 
 private:
 

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/ContentCheck.h"
 #include "app/GameApp.h"
+#include "app/NavMeshBake.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         std::cout << horde::Usage();
         return 0;
     }
-    if (options->checkAssets) {
+    if (options->checkAssets || !options->bakeNavMeshesDir.empty()) {
         // Without a folder: the content the game itself would play.
         std::string dir = options->assetsDir;
         if (dir.empty()) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
                 }
             if (dir.empty()) dir = "assets";
         }
+        if (!options->bakeNavMeshesDir.empty()) return horde::BakeNavMeshes(dir, options->bakeNavMeshesDir, std::cout);
         return horde::CheckAssets(dir, std::cout);
     }
 #ifdef __EMSCRIPTEN__

@@ -61,11 +61,15 @@ Unit* Nearest(const List& list, const Vector3& from) {
 bool Map::BakeNavMesh() {
     NavMeshBakeOptions options;
     if (!navCacheDir.empty()) options.cacheDir = navCacheDir;
+    options.shippedDirs.assign(navShippedDirs.begin(), navShippedDirs.end());
+    _lastBake = {};
     try {
         NavMeshBakeReport report = NavMeshBuilder::BakeFromScene(gameObject(), {}, options);
+        _lastBake = report;
         if (!report.cacheNote.empty()) Log::Warning("Map '" + gameObject()->name + "': navigation cache: " + report.cacheNote);
-        Log::Info("Map '" + gameObject()->name + "': navigation mesh " + (report.fromCache ? "loaded from cache" : "baked") +
-                  " in " + std::to_string(static_cast<int>(report.milliseconds)) + " ms");
+        const char* how = report.fromShipped ? "loaded from the shipped bake" : report.fromCache ? "loaded from cache" : "baked";
+        Log::Info("Map '" + gameObject()->name + "': navigation mesh " + how + " in " +
+                  std::to_string(static_cast<int>(report.milliseconds)) + " ms");
         return true;
     } catch (const std::exception& e) {
         Log::Error("Map '" + gameObject()->name + "': no navigation mesh: " + e.what());

@@ -5,6 +5,7 @@
 #include "game/bonuses/BonusManager.h"
 #include "game/core/HLBehaviour.h"
 #include "platform/core/Vector3.h"
+#include "platform/navigation/NavMeshBaker.h"
 #include "platform/scene/Transform.h"
 
 namespace platform {
@@ -40,6 +41,9 @@ public:
     // Where baked navigation meshes are cached between runs (the app sets it under its data
     // directory); empty for no cache.
     static inline std::string navCacheDir;
+    // Folders of meshes baked with the content ahead of time (`horde --bake-navmeshes`), looked in
+    // after the cache; a map changed since they were baked finds nothing there and is baked.
+    static inline std::vector<std::string> navShippedDirs;
 
     // Bakes the navigation mesh of the placed map, then spawns the level's civilians and cops under
     // Game's trash, and counts the cops.
@@ -50,6 +54,8 @@ public:
     // Bakes the navigation mesh from this map's static geometry (through the cache of navCacheDir);
     // false, with the reason logged, when the map has nothing to walk on.
     bool BakeNavMesh();
+    // What the last BakeNavMesh did (where the mesh came from, how long it took).
+    const platform::NavMeshBakeReport& lastBake() const { return _lastBake; }
     void AddZombie(platform::Transform* zombie);
     void LoseZombie(platform::Transform* zombie);
     void LoseCop(platform::Transform* cop);
@@ -83,6 +89,7 @@ private:
     bool _hasBounds = false;
     platform::Vector3 _boundsMin, _boundsMax;
     std::vector<platform::Ref<platform::Transform>> _infected;
+    platform::NavMeshBakeReport _lastBake;
 };
 
 }  // namespace Hollin

@@ -6,6 +6,7 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -114,6 +115,25 @@ struct TileBlob {
     int size = 0;
 };
 
+using StageTimes = std::array<double, kNavMeshBakeStages>;
+
+// Adds the time since the last Next (or since construction) to a stage of `times`.
+class StageClock {
+public:
+    explicit StageClock(StageTimes& times) : times_(times), last_(std::chrono::steady_clock::now()) {}
+    void Next(NavMeshBakeStage finished) {
+        const auto now = std::chrono::steady_clock::now();
+        times_[static_cast<int>(finished)] += std::chrono::duration<double, std::milli>(now - last_).count();
+        last_ = now;
+    }
+    // Leaves out the time since the last Next (spent in stages counted elsewhere).
+    void Restart() { last_ = std::chrono::steady_clock::now(); }
+
+private:
+    StageTimes& times_;
+    std::chrono::steady_clock::time_point last_;
+};
+
 // Rasterises the listed triangles of one facing (or all, when facing is 0 and `all` is set).
 void Rasterize(BakeContext& ctx, const BakeJob& job, const std::vector<int>& triangles, int facing, bool all,
                rcHeightfield& hf, std::vector<int>& idx, std::vector<unsigned char>& areas) {
@@ -156,9 +176,11 @@ void CullCoveredFloor(rcHeightfield& solid, const rcHeightfield& up, const rcHei
     }
 }
 
-TileBlob BuildTile(const BakeJob& job, int tx, int tz) {
+TileBlob BuildTile(const BakeJob& job, int tx, int tz, StageTimes& times) {
     const std::vector<int>& triangles = job.tileTris[tx + tz * job.tilesX];
     if (triangles.empty()) return {};
+    using Stage = NavMeshBakeStage;
+    StageClock clock(times);
     BakeContext ctx;
     rcConfig cfg = job.base;
     cfg.bmin[0] = job.bmin[0] + tx * job.tileWorld - cfg.borderSize * cfg.cs;
@@ -184,31 +206,40 @@ TileBlob BuildTile(const BakeJob& job, int tx, int tz) {
         Rasterize(ctx, job, triangles, -1, false, *down, idx, areas);
         CullCoveredFloor(*solid, *up, *down);
     }
+    clock.Next(Stage::Rasterize);
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+    clock.Next(Stage::Filter);
 
     std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
     if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
         throw std::runtime_error("compacting the heightfield failed: " + ctx.errors);
     solid.reset();
+    clock.Next(Stage::Compact);
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
         throw std::runtime_error("eroding by the agent radius failed: " + ctx.errors);
+    clock.Next(Stage::Erode);
     if (!rcBuildDistanceField(&ctx, *chf)) throw std::runtime_error("distance field failed: " + ctx.errors);
+    clock.Next(Stage::DistanceField);
     if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
         throw std::runtime_error("region building failed: " + ctx.errors);
+    clock.Next(Stage::Regions);
 
     std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
     if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
         throw std::runtime_error("contour building failed: " + ctx.errors);
+    clock.Next(Stage::Contours);
     if (cset->nconts == 0) return {};
     std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh))
         throw std::runtime_error("polygon building failed: " + ctx.errors);
+    clock.Next(Stage::PolyMesh);
     std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
     if (!dmesh ||
         !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
         throw std::runtime_error("detail mesh failed: " + ctx.errors);
+    clock.Next(Stage::DetailMesh);
     if (pmesh->npolys == 0) return {};
     if (pmesh->npolys > job.maxPolysPerTile)
         throw std::runtime_error(std::to_string(pmesh->npolys) + " polygons, more than the " +
@@ -252,6 +283,7 @@ TileBlob BuildTile(const BakeJob& job, int tx, int tz) {
     TileBlob blob;
     if (!dtCreateNavMeshData(&params, &blob.data, &blob.size))
         throw std::runtime_error("Detour rejected the tile data");
+    clock.Next(Stage::DetourData);
     return blob;
 }
 
@@ -281,16 +313,9 @@ int Log2Ceil(unsigned v) {
     return bits;
 }
 
-std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuildSettings& s, std::uint64_t hash,
-                                     int threads) {
-    static_assert(sizeof(Vector3) == 3 * sizeof(float), "vertices are handed to Recast as packed floats");
-    BakeJob job;
-    job.settings = &s;
-    job.verts = &g.vertices[0].x;
-    job.vertCount = static_cast<int>(g.vertices.size());
-    job.tris = g.indices.data();
+// Walkable (slope) and facing (up, down, vertical) marks for every triangle.
+void MarkTriangles(const NavMeshGeometry& g, const NavMeshBuildSettings& s, BakeJob& job) {
     const int triCount = g.triangleCount();
-
     BakeContext ctx;
     job.areas.assign(triCount, RC_NULL_AREA);
     rcMarkWalkableTriangles(&ctx, s.agentSlope, job.verts, job.vertCount, job.tris, triCount, job.areas.data());
@@ -304,7 +329,10 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
         const float ny = len > 0 ? n.y / len : 0.0f;
         job.facing[t] = ny > 0.01f ? 1 : (ny < -0.01f ? -1 : 0);
     }
+}
 
+// The bounds of the cells and Recast's per-tile configuration, from the settings.
+void ConfigureCells(const NavMeshBuildSettings& s, BakeJob& job) {
     rcCalcBounds(job.verts, job.vertCount, job.bmin, job.bmax);
     // Recast puts a surface at the top of the cell it falls in. Floors usually sit at round heights;
     // starting the cells a hair above a multiple of the cell height keeps those floors just inside a
@@ -331,25 +359,30 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
     cfg.height = cfg.tileSize + cfg.borderSize * 2;
     cfg.detailSampleDist = kDetailSampleDistance * cfg.cs;
     cfg.detailSampleMaxError = kDetailSampleMaxError * cfg.ch;
+}
 
-    if (std::string p = NavMeshBaker::SizeProblem(g, s); !p.empty()) throw std::invalid_argument("NavMeshBaker::Bake: " + p);
+// The tile grid over the bounds, and how many bits of a polygon reference go to tiles; throws when
+// the grid has more tiles than references can tell apart.
+int LayOutTiles(const NavMeshBuildSettings& s, BakeJob& job) {
     int gw = 0, gh = 0;
-    rcCalcGridSize(job.bmin, job.bmax, cfg.cs, &gw, &gh);
+    rcCalcGridSize(job.bmin, job.bmax, job.base.cs, &gw, &gh);
     job.tilesX = std::max(1, (gw + s.tileSize - 1) / s.tileSize);
     job.tilesZ = std::max(1, (gh + s.tileSize - 1) / s.tileSize);
-    job.tileWorld = s.tileSize * cfg.cs;
-    const int tileCount = job.tilesX * job.tilesZ;
-    const int tileBits = Log2Ceil(static_cast<unsigned>(tileCount));
+    job.tileWorld = s.tileSize * job.base.cs;
+    const int tileBits = Log2Ceil(static_cast<unsigned>(job.tilesX * job.tilesZ));
     if (tileBits > kMaxTileBits)
         throw std::invalid_argument("NavMeshBaker::Bake: the geometry spans " + std::to_string(job.tilesX) + " x " +
                                     std::to_string(job.tilesZ) + " tiles, more than " +
                                     std::to_string(1 << kMaxTileBits) + "; raise tileSize or voxelSize");
-    const int polyBits = kTileAndPolyBits - tileBits;
-    job.maxPolysPerTile = 1 << polyBits;
+    job.maxPolysPerTile = 1 << (kTileAndPolyBits - tileBits);
+    return tileBits;
+}
 
-    // Which triangles each tile (with its border) must rasterise.
-    job.tileTris.resize(tileCount);
-    const float border = cfg.borderSize * cfg.cs;
+// Which triangles each tile (with its border) must rasterise.
+void AssignTrianglesToTiles(const NavMeshGeometry& g, BakeJob& job) {
+    job.tileTris.resize(job.tilesX * job.tilesZ);
+    const float border = job.base.borderSize * job.base.cs;
+    const int triCount = g.triangleCount();
     for (int t = 0; t < triCount; ++t) {
         float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
         for (int k = 0; k < 3; ++k) {
@@ -367,26 +400,33 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) job.tileTris[x + z * job.tilesX].push_back(t);
     }
+}
 
-    // Tiles build independently; each worker takes the next unbuilt tile.
+// Builds every tile, each worker taking the next unbuilt one; the stage times of all workers are
+// added into `times`. Throws naming the first tile that failed (no blob is left allocated then).
+std::vector<TileBlob> BuildTiles(const BakeJob& job, int threads, StageTimes& times) {
+    const int tileCount = job.tilesX * job.tilesZ;
     std::vector<TileBlob> blobs(tileCount);
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
-    std::mutex errorMutex;
+    std::mutex mutex;
     std::string error;
     auto work = [&]() {
+        StageTimes mine{};
         for (;;) {
             const int i = next++;
-            if (i >= tileCount || failed) return;
+            if (i >= tileCount || failed) break;
             try {
-                blobs[i] = BuildTile(job, i % job.tilesX, i / job.tilesX);
+                blobs[i] = BuildTile(job, i % job.tilesX, i / job.tilesX, mine);
             } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> lock(errorMutex);
+                std::lock_guard<std::mutex> lock(mutex);
                 if (!failed) error = "tile (" + std::to_string(i % job.tilesX) + ", " +
                                      std::to_string(i / job.tilesX) + "): " + e.what();
                 failed = true;
             }
         }
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int k = 0; k < kNavMeshBakeStages; ++k) times[k] += mine[k];
     };
     int workers = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
     workers = std::clamp(workers, 1, tileCount);
@@ -399,14 +439,19 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
         work();
         for (auto& t : pool) t.join();
     }
-    auto freeBlobs = [&] {
-        for (auto& b : blobs) dtFree(b.data);
-    };
     if (failed) {
-        freeBlobs();
+        for (auto& b : blobs) dtFree(b.data);
         throw std::runtime_error("NavMeshBaker::Bake: " + error);
     }
+    return blobs;
+}
 
+// The Detour mesh of the built tiles; takes the blobs (freed on failure too).
+std::unique_ptr<NavMeshData::Impl> AssembleMesh(const NavMeshBuildSettings& s, std::uint64_t hash, const BakeJob& job,
+                                                int tileBits, std::vector<TileBlob>& blobs) {
+    auto freeBlobs = [&] {
+        for (auto& b : blobs) dtFree(b.data), b.data = nullptr;
+    };
     auto impl = std::make_unique<NavMeshData::Impl>();
     impl->settings = s;
     impl->sourceHash = hash;
@@ -419,13 +464,13 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
     params.tileWidth = job.tileWorld;
     params.tileHeight = job.tileWorld;
     params.maxTiles = 1 << tileBits;
-    params.maxPolys = 1 << polyBits;
+    params.maxPolys = 1 << (kTileAndPolyBits - tileBits);
     if (!impl->mesh || dtStatusFailed(impl->mesh->init(&params))) {
         freeBlobs();
         throw std::runtime_error("NavMeshBaker::Bake: could not create the Detour mesh");
     }
     // Added in tile order, so polygon references are the same on every bake.
-    for (int i = 0; i < tileCount; ++i) {
+    for (size_t i = 0; i < blobs.size(); ++i) {
         TileBlob& b = blobs[i];
         if (!b.data) continue;
         if (dtStatusFailed(impl->mesh->addTile(b.data, b.size, DT_TILE_FREE_DATA, 0, nullptr))) {
@@ -435,10 +480,52 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
         b.data = nullptr;  // the mesh owns it now
     }
     impl->Finish();
+    return impl;
+}
+
+std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuildSettings& s, std::uint64_t hash,
+                                     int threads, StageTimes& times) {
+    static_assert(sizeof(Vector3) == 3 * sizeof(float), "vertices are handed to Recast as packed floats");
+    StageClock clock(times);
+    BakeJob job;
+    job.settings = &s;
+    job.verts = &g.vertices[0].x;
+    job.vertCount = static_cast<int>(g.vertices.size());
+    job.tris = g.indices.data();
+    MarkTriangles(g, s, job);
+    ConfigureCells(s, job);
+    if (std::string p = NavMeshBaker::SizeProblem(g, s); !p.empty()) throw std::invalid_argument("NavMeshBaker::Bake: " + p);
+    const int tileBits = LayOutTiles(s, job);
+    AssignTrianglesToTiles(g, job);
+    clock.Next(NavMeshBakeStage::Prepare);
+
+    std::vector<TileBlob> blobs = BuildTiles(job, threads, times);
+    clock.Restart();
+    auto impl = AssembleMesh(s, hash, job, tileBits, blobs);
+    clock.Next(NavMeshBakeStage::Assemble);
     return NavMeshBakeAccess::Adopt(std::move(impl));
 }
 
 }  // namespace
+
+const char* NavMeshBakeStageName(NavMeshBakeStage stage) {
+    switch (stage) {
+        case NavMeshBakeStage::Prepare: return "prepare";
+        case NavMeshBakeStage::Rasterize: return "rasterise";
+        case NavMeshBakeStage::Filter: return "filter";
+        case NavMeshBakeStage::Compact: return "compact";
+        case NavMeshBakeStage::Erode: return "erode";
+        case NavMeshBakeStage::DistanceField: return "distance field";
+        case NavMeshBakeStage::Regions: return "regions";
+        case NavMeshBakeStage::Contours: return "contours";
+        case NavMeshBakeStage::PolyMesh: return "poly mesh";
+        case NavMeshBakeStage::DetailMesh: return "detail mesh";
+        case NavMeshBakeStage::DetourData: return "Detour data";
+        case NavMeshBakeStage::Assemble: return "assemble";
+        case NavMeshBakeStage::Count: break;
+    }
+    return "?";
+}
 
 std::string NavMeshBaker::SizeProblem(const NavMeshGeometry& g, const NavMeshBuildSettings& s) {
     if (g.vertices.empty() || !(s.voxelSize > 0)) return {};
@@ -465,18 +552,14 @@ std::uint64_t NavMeshBaker::SourceHash(const NavMeshGeometry& g, const NavMeshBu
     // Bump when the bake itself changes what it produces, so old cache files are not reused.
     static const char kBakeVersion[] = "horde-navmesh-bake-1";
     h.Bytes(kBakeVersion, sizeof kBakeVersion);
-    h.Value(DT_NAVMESH_VERSION);
-    h.Value(s.agentRadius);
-    h.Value(s.agentHeight);
-    h.Value(s.agentSlope);
-    h.Value(s.agentClimb);
-    h.Value(s.voxelSize);
-    h.Value(s.voxelHeight);
-    h.Value(s.tileSize);
-    h.Value(s.minRegionArea);
-    h.Value(g.vertices.size());
+    h.Value(static_cast<std::int32_t>(DT_NAVMESH_VERSION));
+    std::vector<std::uint8_t> settingsBytes;
+    SettingsBytes(s, settingsBytes);
+    h.Bytes(settingsBytes.data(), settingsBytes.size());
+    // Counts as 64-bit on every machine, so a mesh baked on one is found on another (the browser's).
+    h.Value(static_cast<std::uint64_t>(g.vertices.size()));
     if (!g.vertices.empty()) h.Bytes(g.vertices.data(), g.vertices.size() * sizeof(Vector3));
-    h.Value(g.indices.size());
+    h.Value(static_cast<std::uint64_t>(g.indices.size()));
     if (!g.indices.empty()) h.Bytes(g.indices.data(), g.indices.size() * sizeof(int));
     return h.h;
 }
@@ -495,10 +578,23 @@ std::shared_ptr<NavMeshData> NavMeshBaker::Bake(const NavMeshGeometry& geometry,
         NavMeshCache cache(options.cacheDir);
         r.cacheFile = cache.FileFor(hash);
         mesh = cache.Load(hash, &r.cacheNote);
-        r.fromCache = mesh != nullptr;
     }
+    // Meshes shipped with the content: a file there that cannot be used is reported like a damaged
+    // cache file, and the map is baked here instead.
+    for (size_t i = 0; !mesh && i < options.shippedDirs.size(); ++i) {
+        NavMeshCache shipped(options.shippedDirs[i]);
+        std::string note;
+        mesh = shipped.Load(hash, &note);
+        if (mesh) {
+            r.cacheFile = shipped.FileFor(hash);
+            r.fromShipped = true;
+        } else if (!note.empty()) {
+            r.cacheNote += (r.cacheNote.empty() ? "" : "; ") + note;
+        }
+    }
+    r.fromCache = mesh != nullptr;
     if (!mesh) {
-        mesh = BakeNow(geometry, settings, hash, options.threads);
+        mesh = BakeNow(geometry, settings, hash, options.threads, r.stageMilliseconds);
         // A cache that cannot be written is only a cache: the mesh just baked is used all the same.
         if (!options.cacheDir.empty()) {
             try {

@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/navigation/NavMeshBuildSettings.h"
 #include "platform/navigation/NavMeshData.h"
@@ -14,17 +16,43 @@ struct NavMeshBakeOptions {
     // Where baked meshes are kept between runs, keyed by a hash of the geometry and settings; empty
     // for no cache. Created when missing.
     std::filesystem::path cacheDir;
+    // Read-only folders of meshes baked ahead of time with the content (`horde --bake-navmeshes`), in
+    // the cache's own file names; looked in after cacheDir. A map whose geometry or settings changed
+    // since has another key, finds nothing there and is baked as usual.
+    std::vector<std::filesystem::path> shippedDirs;
     // Worker threads for the tiles; 0 uses the machine's hardware threads.
     int threads = 0;
 };
 
+// The stages of a bake, in order, as NavMeshBakeReport::stageMilliseconds counts them.
+enum class NavMeshBakeStage {
+    Prepare,        // walkable and facing marks per triangle, the tile grid, triangles per tile
+    Rasterize,      // the three heightfields of a tile (all, up-facing, down-facing) and covered floors
+    Filter,         // low obstacles, ledges, low ceilings
+    Compact,        // the compact heightfield
+    Erode,          // the agent radius
+    DistanceField,  // distance to the nearest border, for the regions
+    Regions,        // watershed regions
+    Contours,       // region outlines
+    PolyMesh,       // convex polygons
+    DetailMesh,     // height detail
+    DetourData,     // Detour's tile blob
+    Assemble,       // the tiles added to the mesh, the query made
+    Count
+};
+inline constexpr int kNavMeshBakeStages = static_cast<int>(NavMeshBakeStage::Count);
+const char* NavMeshBakeStageName(NavMeshBakeStage stage);
+
 struct NavMeshBakeReport {
     double milliseconds = 0;   // wall time of the whole call (cache lookup included)
-    bool fromCache = false;
+    bool fromCache = false;    // read from cacheDir or a shipped folder
+    bool fromShipped = false;  // read from one of the shipped folders
     std::filesystem::path cacheFile;  // the file read or written; empty without a cache
     std::string cacheNote;            // why a cache file present was not used, if it was not
     int tiles = 0;
     int polygons = 0;
+    // Time in each stage when the mesh was baked, summed over the tiles (so over every worker thread).
+    std::array<double, kNavMeshBakeStages> stageMilliseconds{};
 };
 
 // Voxelises triangle geometry with Recast and builds a tiled Detour mesh, one tile per worker at a

@@ -72,30 +72,17 @@ public:
         return p;
     }
     bool AtEnd() const { return pos_ == bytes_.size(); }
+    bool Settings(NavMeshBuildSettings& s) { return ReadSettingsBytes(bytes_, pos_, s); }
 
 private:
     std::span<const std::uint8_t> bytes_;
     size_t pos_ = 0;
 };
 
-void PutSettings(Writer& w, const NavMeshBuildSettings& s) {
-    w.Put(s.agentRadius);
-    w.Put(s.agentHeight);
-    w.Put(s.agentSlope);
-    w.Put(s.agentClimb);
-    w.Put(s.voxelSize);
-    w.Put(s.voxelHeight);
-    w.Put(static_cast<std::int32_t>(s.tileSize));
-    w.Put(s.minRegionArea);
-}
+// The settings in the one form their field list gives (the same bytes the cache key hashes).
+void PutSettings(Writer& w, const NavMeshBuildSettings& s) { SettingsBytes(s, w.bytes); }
 
-bool GetSettings(Reader& r, NavMeshBuildSettings& s) {
-    std::int32_t tileSize = 0;
-    bool ok = r.Get(s.agentRadius) && r.Get(s.agentHeight) && r.Get(s.agentSlope) && r.Get(s.agentClimb) &&
-              r.Get(s.voxelSize) && r.Get(s.voxelHeight) && r.Get(tileSize) && r.Get(s.minRegionArea);
-    s.tileSize = tileSize;
-    return ok;
-}
+bool GetSettings(Reader& r, NavMeshBuildSettings& s) { return r.Settings(s); }
 
 }  // namespace
 

@@ -345,6 +345,126 @@ TEST(NavMeshBake, CacheServesTheSameSourceAndRebakesDamagedFiles) {
     EXPECT_TRUE(again.fromCache);
 }
 
+TEST(NavMeshBake, AShippedBakeIsUsedWhenItsKeyMatchesAndIgnoredWhenStale) {
+    TempDir dir;
+    const auto shipped = dir.path() / "shipped";
+    const NavMeshGeometry g = navtest::WallMap();
+    NavMeshBakeOptions ship;
+    ship.cacheDir = shipped;  // the content build stores its bakes as the cache does
+    NavMeshBakeReport made;
+    auto reference = NavMeshBaker::Bake(g, {}, ship, &made);
+    ASSERT_TRUE(std::filesystem::exists(made.cacheFile));
+
+    NavMeshBakeOptions play;
+    play.cacheDir = dir.path() / "cache";  // a fresh player's empty cache
+    play.shippedDirs = {dir.path() / "missing", shipped};
+    NavMeshBakeReport used;
+    auto mesh = NavMeshBaker::Bake(g, {}, play, &used);
+    EXPECT_TRUE(used.fromShipped);
+    EXPECT_TRUE(used.fromCache);
+    EXPECT_EQ(used.cacheFile, made.cacheFile);
+    EXPECT_EQ(mesh->Serialize(), reference->Serialize());
+    EXPECT_TRUE(used.cacheNote.empty()) << used.cacheNote;
+
+    // The map changed since the content was baked: another key, baked here as before.
+    NavMeshGeometry moved = navtest::WallMap();
+    for (Vector3& v : moved.vertices)
+        if (v.y > 0) v.x += 1;  // the wall's top shifted
+    NavMeshBakeReport stale;
+    auto rebaked = NavMeshBaker::Bake(moved, {}, play, &stale);
+    EXPECT_FALSE(stale.fromShipped);
+    EXPECT_FALSE(stale.fromCache);
+    EXPECT_EQ(rebaked->Serialize(), NavMeshBaker::Bake(moved, {})->Serialize());
+    // So do other settings.
+    NavMeshBuildSettings wider;
+    wider.agentRadius = 0.5f;
+    NavMeshBakeReport other;
+    NavMeshBaker::Bake(g, wider, play, &other);
+    EXPECT_FALSE(other.fromShipped);
+
+    // A damaged shipped file is named and the map baked: never a wrong mesh.
+    std::filesystem::remove_all(play.cacheDir);
+    {
+        std::fstream f(made.cacheFile, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(made.cacheFile) / 2));
+        f.put('\x7f');
+    }
+    NavMeshBakeReport damaged;
+    auto fresh = NavMeshBaker::Bake(g, {}, play, &damaged);
+    EXPECT_FALSE(damaged.fromCache);
+    EXPECT_NE(damaged.cacheNote.find(made.cacheFile.string()), std::string::npos) << damaged.cacheNote;
+    EXPECT_EQ(fresh->Serialize(), reference->Serialize());
+}
+
+// The settings' field list drives the cache key, the writer and the reader: every field listed
+// changes the key and survives the stored form, and so would one added to the list.
+TEST(NavMeshBakeSettings, EveryListedFieldIsInTheKeyAndRoundTrips) {
+    const NavMeshGeometry g = navtest::WallMap();
+    const NavMeshBuildSettings base;
+    const std::uint64_t baseKey = NavMeshBaker::SourceHash(g, base);
+    int fields = 0;
+    NavMeshBuildSettings::ForEachField(base, [&](const char*, const auto&) { ++fields; });
+    ASSERT_GE(fields, 8);
+    for (int k = 0; k < fields; ++k) {
+        NavMeshBuildSettings changed = base;
+        std::string name;
+        int i = 0;
+        NavMeshBuildSettings::ForEachField(changed, [&](const char* n, auto& v) {
+            if (i++ != k) return;
+            name = n;
+            v = static_cast<std::decay_t<decltype(v)>>(v * 1.1 + (std::is_integral_v<std::decay_t<decltype(v)>> ? 1 : 0.01));
+        });
+        SCOPED_TRACE(name);
+        ASSERT_EQ(changed.Problem(), "");
+        EXPECT_NE(NavMeshBaker::SourceHash(g, changed), baseKey);
+        std::string error;
+        auto back = NavMeshData::Deserialize(NavMeshBaker::Bake(g, changed)->Serialize(), &error);
+        ASSERT_TRUE(back) << error;
+        std::vector<std::uint8_t> want, got;
+        SettingsBytes(changed, want);
+        SettingsBytes(back->settings(), got);
+        EXPECT_EQ(got, want);
+    }
+}
+
+namespace {
+// The shipped settings with one more field, listed as a new field would be.
+struct SettingsWithExtra : NavMeshBuildSettings {
+    float extra = 1.5f;
+    int extraCount = 3;
+    template <class Self, class Visit>
+    static void ForEachField(Self& s, Visit&& visit) {
+        NavMeshBuildSettings::ForEachField(s, visit);
+        visit("extra", s.extra);
+        visit("extraCount", s.extraCount);
+    }
+};
+}  // namespace
+
+TEST(NavMeshBakeSettings, AFieldAddedToTheListChangesTheStoredFormAndReadsBack) {
+    SettingsWithExtra a, b;
+    b.extra = 2.5f;
+    std::vector<std::uint8_t> plain, bytesA, bytesB;
+    SettingsBytes(NavMeshBuildSettings{}, plain);
+    SettingsBytes(a, bytesA);
+    SettingsBytes(b, bytesB);
+    EXPECT_EQ(bytesA.size(), plain.size() + 8);  // 32-bit on every machine
+    EXPECT_NE(bytesA, bytesB);                   // so the key hashed from them differs too
+    SettingsWithExtra read;
+    read.extra = 0;
+    read.extraCount = 0;
+    read.agentRadius = 9;
+    size_t pos = 0;
+    ASSERT_TRUE(ReadSettingsBytes(std::span<const std::uint8_t>(bytesB), pos, read));
+    EXPECT_EQ(pos, bytesB.size());
+    EXPECT_EQ(read.extra, 2.5f);
+    EXPECT_EQ(read.extraCount, 3);
+    EXPECT_EQ(read.agentRadius, a.agentRadius);
+    // Bytes that end inside the list do not read.
+    pos = 0;
+    EXPECT_FALSE(ReadSettingsBytes(std::span<const std::uint8_t>(bytesB).first(plain.size()), pos, read));
+}
+
 TEST(NavMeshBake, AnUnwritableCacheDirectoryIsReportedAndTheBakedMeshKept) {
     TempDir dir;
     std::filesystem::create_directories(dir.path());
