@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <set>
 
 #include "game/core/Game.h"
 #include "game/core/GameSystems.h"
@@ -73,13 +72,22 @@ int BakeNavMeshes(const std::string& assetsDir, const std::string& outDir, std::
     Resources::SetRoot(assetsDir);
     ResetGlobals();
 
-    std::set<fs::path> kept;
+    // Every mesh is baked anew: a change of the bake itself is then never hidden behind a file of the
+    // same key.
+    auto clear = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(outDir, ec))
+            if (e.is_regular_file() && IsMeshFile(e.path())) n += fs::remove(e.path(), ec) ? 1 : 0;
+        return n;
+    };
+    const int removed = clear();
     int maps = 0, failed = 0;
     {
         Engine engine;
         Hollin::InstallGameSystems(engine);
         SceneLoader::Load("Scenes/Game");
         engine.Frame(0.02f);
+        clear();  // the first level built as the game starts; baked again below with the others
         Hollin::Game* game = Hollin::HLBehaviour::GAME.get();
         Hollin::ResourcesManager* resources = Hollin::HLBehaviour::RESOURCESMANAGER.get();
         Hollin::DataManager* data = Hollin::HLBehaviour::DATAMANAGER.get();
@@ -98,10 +106,9 @@ int BakeNavMeshes(const std::string& assetsDir, const std::string& outDir, std::
                     ++failed;
                     continue;
                 }
-                kept.insert(fs::weakly_canonical(r->cacheFile));
                 char line[160];
                 std::snprintf(line, sizeof line, "level %d (%s): %s, %d tiles, %d polygons, %.1f ms", level,
-                              map->gameObject()->name.c_str(), r->fromCache ? "up to date" : "baked", r->tiles,
+                              map->gameObject()->name.c_str(), r->fromCache ? "shared with an earlier level" : "baked", r->tiles,
                               r->polygons, r->milliseconds);
                 out << line;
                 if (!r->fromCache) {
@@ -127,15 +134,7 @@ int BakeNavMeshes(const std::string& assetsDir, const std::string& outDir, std::
     Log::RemoveSink(sink);
     Log::SetStderr(true);
 
-    // Meshes of maps that are no longer shipped (or changed) leave the folder.
-    int removed = 0;
-    if (failed == 0 && errors == 0)
-        for (const auto& e : fs::directory_iterator(outDir, ec))
-            if (e.is_regular_file() && IsMeshFile(e.path()) && !kept.count(fs::weakly_canonical(e.path()))) {
-                fs::remove(e.path(), ec);
-                ++removed;
-            }
-    out << "navigation meshes of " << maps << " maps in " << outDir << (removed ? ", " + std::to_string(removed) + " old removed" : "")
+    out << "navigation meshes of " << maps << " maps in " << outDir << (removed ? ", " + std::to_string(removed) + " earlier ones replaced" : "")
         << (failed + errors ? ", " + std::to_string(failed + errors) + " errors" : "") << "\n";
     return failed + errors > 0 ? 1 : 0;
 }

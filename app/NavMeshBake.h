@@ -10,9 +10,9 @@ namespace horde {
 // or in the installed data folder) after its own cache, so a player never waits for the bake of a
 // shipped map; a map changed since has another key and is baked at run time as before.
 //
-// Meshes already in `outDir` for unchanged maps are reused; files of maps no longer shipped are
-// removed, so the folder holds exactly the meshes of this content. Writes one line per map to `out`
-// (where the mesh came from, its time by bake stage) and returns 1 when a map has no mesh, else 0.
+// The meshes already in `outDir` are removed first and every map baked anew, so the folder holds
+// exactly the meshes of this content and this bake. Writes one line per map to `out` (its bake time
+// by stage) and returns 1 when a map has no mesh or the game logs an error, else 0.
 int BakeNavMeshes(const std::string& assetsDir, const std::string& outDir, std::ostream& out);
 
 }  // namespace horde

@@ -7,15 +7,18 @@
 //   busy machine than the wall clock). Run with --benchmark_repetitions=N for the spread between runs.
 // - Startup: from nothing to the first frame shown: the resource store emptied, the scene loaded (all
 //   map templates and the templates it names), the first frames run (level reset, navigation mesh),
-//   the renderer set up and the first frame drawn. Cold: empty navigation cache; warm: filled.
+//   the renderer set up and the first frame drawn. Cold: empty navigation cache; warm: filled;
+//   shipped: empty cache, the meshes baked with the content (as `horde --bake-navmeshes` leaves them
+//   beside the program) found after it.
 // - LevelReset: Home re-entry on the largest level (destroy the previous level, copy the map,
-//   populate it, bake or load its navigation mesh), with the cache cold or warm, after a plain level
-//   or after one holding a horde of 300.
+//   populate it, bake or load its navigation mesh), with the cache cold, warm or cold beside the
+//   shipped meshes, after a plain level or after one holding a horde of 300.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -38,6 +41,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMesh.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/navigation/NavMeshCache.h"
 #include "platform/navigation/NavMeshHit.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderWorld.h"
@@ -67,10 +72,11 @@ bench_render::GLContext& Context() {
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // A fresh store playing `level`, the shipped content, registries cleared: what the program does
-// before it loads the scene. `navCache` empty for no navigation cache.
+// before it loads the scene. `navCache` empty for no navigation cache; `shipped` a folder of meshes
+// baked with the content, or empty.
 struct Boot {
     std::unique_ptr<KeyValueStore> store;
-    Boot(const std::string& name, int level, const fs::path& navCache) {
+    Boot(const std::string& name, int level, const fs::path& navCache, const fs::path& shipped = {}) {
         Log::SetStderr(false);
         Random::Seed(1);
         fs::path dir = fs::temp_directory_path() / ("horde-bench-" + name);
@@ -82,6 +88,8 @@ struct Boot {
         GameUtils::BaseManager::ClearRegistry();
         GameUtils::HLManager::instance = nullptr;
         Map::navCacheDir = navCache.string();
+        Map::navShippedDirs.clear();
+        if (!shipped.empty()) Map::navShippedDirs.push_back(shipped.string());
         Resources::Clear();
         Resources::SetRoot(HORDE_ASSETS);
         QualitySettings::Reset();
@@ -91,8 +99,30 @@ struct Boot {
         Resources::Clear();
         PlayerPrefs::Use(nullptr);
         Map::navCacheDir.clear();
+        Map::navShippedDirs.clear();
     }
 };
+
+// A folder holding the meshes of the shipped maps as the content build bakes them: the game's own
+// level build of every map, storing into it.
+fs::path ShippedMeshes() {
+    static const fs::path dir = [] {
+        const fs::path d = fs::temp_directory_path() / "horde-bench-shipped-navmeshes";
+        fs::remove_all(d);
+        Boot boot("shipped", 1, d);
+        Engine engine;
+        InstallGameSystems(engine);
+        SceneLoader::Load("Scenes/Game");
+        engine.Frame(0.02f);
+        for (int level = 1; level <= static_cast<int>(HLBehaviour::RESOURCESMANAGER->mapCount()); ++level) {
+            PlayerPrefs::SetInt("LEVEL1", level);
+            HLBehaviour::GAME->Reset();
+        }
+        engine.Shutdown();
+        return d;
+    }();
+    return dir;
+}
 
 // `count` followers on the mesh around the leader, as zombies of the horde.
 void AddHorde(int count) {
@@ -221,7 +251,8 @@ void Startup(benchmark::State& state) {
         state.SkipWithError("no GL context (run under xvfb-run)");
         return;
     }
-    const bool warm = state.range(0) != 0;
+    const bool warm = state.range(0) == 1;
+    const fs::path shipped = state.range(0) == 2 ? ShippedMeshes() : fs::path();
     const int level = static_cast<int>(state.range(1));
     const fs::path cache = fs::temp_directory_path() / "horde-bench-startup-navcache";
     fs::remove_all(cache);
@@ -230,7 +261,7 @@ void Startup(benchmark::State& state) {
         if (!warm) fs::remove_all(cache);
         glFinish();
         auto t0 = std::chrono::steady_clock::now();
-        Boot boot("startup", level, cache);
+        Boot boot("startup", level, cache, shipped);
         Engine engine;
         InstallGameSystems(engine);
         SceneLoader::Load("Scenes/Game");
@@ -263,19 +294,21 @@ BENCHMARK(Startup)
     ->Args({1, 1})
     ->Args({0, kLargestLevel})
     ->Args({1, kLargestLevel})
+    ->Args({2, kLargestLevel})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
 
-// Arg 0: warm (0 cold: the cache emptied before each reset; 1 warm); arg 1: followers in the level
-// being left.
+// Arg 0: warm (0 cold: the cache emptied before each reset; 1 warm; 2 cold beside the shipped
+// meshes); arg 1: followers in the level being left.
 void LevelReset(benchmark::State& state) {
-    const bool warm = state.range(0) != 0;
+    const bool warm = state.range(0) == 1;
+    const fs::path shipped = state.range(0) == 2 ? ShippedMeshes() : fs::path();
     const int horde = static_cast<int>(state.range(1));
     const fs::path cache = fs::temp_directory_path() / "horde-bench-reset-navcache";
     fs::remove_all(cache);
     {
-        Boot boot("reset", kLargestLevel, cache);
+        Boot boot("reset", kLargestLevel, cache, shipped);
         Engine engine;
         InstallGameSystems(engine);
         SceneLoader::Load("Scenes/Game");
@@ -290,6 +323,9 @@ void LevelReset(benchmark::State& state) {
             HLBehaviour::GAME->SetState(Game::States::Home);
         }
         state.counters["population"] = static_cast<double>(HLBehaviour::GAME->trash->childCount());
+        const NavMeshBakeReport& bake = HLBehaviour::GAME->map()->lastBake();
+        state.counters["bake_ms"] = bake.milliseconds;
+        if (!shipped.empty() && !bake.fromShipped) state.SkipWithError("the shipped mesh was not used");
         engine.Shutdown();
     }
     fs::remove_all(cache);
@@ -298,9 +334,47 @@ BENCHMARK(LevelReset)
     ->ArgNames({"warm", "horde"})
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({2, 0})
     ->Args({1, 300})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// The bake of the largest map's navigation mesh alone, from the geometry the level build hands it,
+// on `threads` workers; counters: milliseconds per stage per bake (summed over the workers).
+void BakeLargestMap(benchmark::State& state) {
+    NavMeshGeometry geometry;
+    std::uint64_t levelKey = 0;
+    {
+        Boot boot("bake", kLargestLevel, {});
+        Engine engine;
+        InstallGameSystems(engine);
+        SceneLoader::Load("Scenes/Game");
+        engine.Frame(0.02f);
+        Map* tpl = HLBehaviour::RESOURCESMANAGER->GetMap();
+        Map* copy = Instantiate(*tpl, HLBehaviour::GAME->transform());
+        NavMeshBuilder::CollectGeometry(copy->gameObject(), geometry);
+        levelKey = NavMeshBaker::SourceHash(geometry, {});
+        if (NavMeshCache({}).FileFor(levelKey).filename() != HLBehaviour::GAME->map()->lastBake().cacheFile.filename() &&
+            !HLBehaviour::GAME->map()->lastBake().cacheFile.empty())
+            state.SkipWithError("not the geometry the level build bakes");
+        engine.Shutdown();
+    }
+    NavMeshBakeOptions options;
+    options.threads = static_cast<int>(state.range(0));
+    NavMeshBakeReport report;
+    std::array<double, kNavMeshBakeStages> stages{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(NavMeshBaker::Bake(geometry, {}, options, &report));
+        for (int k = 0; k < kNavMeshBakeStages; ++k) stages[k] += report.stageMilliseconds[k];
+    }
+    for (int k = 0; k < kNavMeshBakeStages; ++k)
+        state.counters[NavMeshBakeStageName(static_cast<NavMeshBakeStage>(k))] =
+            stages[k] / static_cast<double>(state.iterations());
+    state.counters["triangles"] = geometry.triangleCount();
+    state.counters["tiles"] = report.tiles;
+    state.counters["polygons"] = report.polygons;
+}
+BENCHMARK(BakeLargestMap)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

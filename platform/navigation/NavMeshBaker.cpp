@@ -102,6 +102,7 @@ struct BakeJob {
     const int* tris = nullptr;
     std::vector<unsigned char> areas;  // per triangle: RC_WALKABLE_AREA or RC_NULL_AREA
     std::vector<signed char> facing;   // per triangle: +1 faces up, -1 faces down, 0 vertical
+    std::vector<bool> skipped;         // per triangle: left out of the tiles (see SkipBuriedTriangles)
     rcConfig base{};                   // per-tile config without the tile's bounds
     float bmin[3]{}, bmax[3]{};
     int tilesX = 0, tilesZ = 0;
@@ -378,12 +379,40 @@ int LayOutTiles(const NavMeshBuildSettings& s, BakeJob& job) {
     return tileBits;
 }
 
+// Leaves out the unwalkable triangles lying wholly below the lowest walkable one by more than a
+// step and two cells: the underside of a ground slab, say, which costs as much to rasterise as the
+// ground itself. Their spans lie below every walkable span, so nothing the mesh is made of sees
+// them: a span's clearance is measured upwards, a floor is covered only by what lies above it, the
+// ledge test finds a drop beside a floor whether the bottom of that drop is a buried span or the
+// bottom of the heightfield, and merging such a span into a wall's only lowers the wall's foot.
+// The bounds still come from every vertex, so no cell moves.
+void SkipBuriedTriangles(const NavMeshGeometry& g, BakeJob& job) {
+    const int triCount = g.triangleCount();
+    job.skipped.assign(triCount, false);
+    auto lowY = [&](int t) {
+        return std::min({g.vertices[g.indices[t * 3]].y, g.vertices[g.indices[t * 3 + 1]].y,
+                         g.vertices[g.indices[t * 3 + 2]].y});
+    };
+    auto highY = [&](int t) {
+        return std::max({g.vertices[g.indices[t * 3]].y, g.vertices[g.indices[t * 3 + 1]].y,
+                         g.vertices[g.indices[t * 3 + 2]].y});
+    };
+    float lowestWalkable = INFINITY;
+    for (int t = 0; t < triCount; ++t)
+        if (job.areas[t] != RC_NULL_AREA) lowestWalkable = std::min(lowestWalkable, lowY(t));
+    if (!std::isfinite(lowestWalkable)) return;
+    const float below = lowestWalkable - (job.base.walkableClimb + 2) * job.base.ch;
+    for (int t = 0; t < triCount; ++t)
+        if (job.areas[t] == RC_NULL_AREA && highY(t) < below) job.skipped[t] = true;
+}
+
 // Which triangles each tile (with its border) must rasterise.
 void AssignTrianglesToTiles(const NavMeshGeometry& g, BakeJob& job) {
     job.tileTris.resize(job.tilesX * job.tilesZ);
     const float border = job.base.borderSize * job.base.cs;
     const int triCount = g.triangleCount();
     for (int t = 0; t < triCount; ++t) {
+        if (job.skipped[t]) continue;
         float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
         for (int k = 0; k < 3; ++k) {
             const Vector3& v = g.vertices[g.indices[t * 3 + k]];
@@ -484,7 +513,8 @@ std::unique_ptr<NavMeshData::Impl> AssembleMesh(const NavMeshBuildSettings& s, s
 }
 
 std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuildSettings& s, std::uint64_t hash,
-                                     int threads, StageTimes& times) {
+                                     const NavMeshBakeOptions& options, NavMeshBakeReport& report) {
+    StageTimes& times = report.stageMilliseconds;
     static_assert(sizeof(Vector3) == 3 * sizeof(float), "vertices are handed to Recast as packed floats");
     StageClock clock(times);
     BakeJob job;
@@ -496,10 +526,13 @@ std::shared_ptr<NavMeshData> BakeNow(const NavMeshGeometry& g, const NavMeshBuil
     ConfigureCells(s, job);
     if (std::string p = NavMeshBaker::SizeProblem(g, s); !p.empty()) throw std::invalid_argument("NavMeshBaker::Bake: " + p);
     const int tileBits = LayOutTiles(s, job);
+    SkipBuriedTriangles(g, job);
+    if (options.keepBuriedTriangles) job.skipped.assign(job.skipped.size(), false);
+    report.skippedTriangles = static_cast<int>(std::count(job.skipped.begin(), job.skipped.end(), true));
     AssignTrianglesToTiles(g, job);
     clock.Next(NavMeshBakeStage::Prepare);
 
-    std::vector<TileBlob> blobs = BuildTiles(job, threads, times);
+    std::vector<TileBlob> blobs = BuildTiles(job, options.threads, times);
     clock.Restart();
     auto impl = AssembleMesh(s, hash, job, tileBits, blobs);
     clock.Next(NavMeshBakeStage::Assemble);
@@ -594,7 +627,7 @@ std::shared_ptr<NavMeshData> NavMeshBaker::Bake(const NavMeshGeometry& geometry,
     }
     r.fromCache = mesh != nullptr;
     if (!mesh) {
-        mesh = BakeNow(geometry, settings, hash, options.threads, r.stageMilliseconds);
+        mesh = BakeNow(geometry, settings, hash, options, r);
         // A cache that cannot be written is only a cache: the mesh just baked is used all the same.
         if (!options.cacheDir.empty()) {
             try {

@@ -22,6 +22,9 @@ struct NavMeshBakeOptions {
     std::vector<std::filesystem::path> shippedDirs;
     // Worker threads for the tiles; 0 uses the machine's hardware threads.
     int threads = 0;
+    // Rasterise every triangle, the buried ones too (see NavMeshBakeReport::skippedTriangles): the
+    // same mesh, slower; for checking that leaving them out changes nothing.
+    bool keepBuriedTriangles = false;
 };
 
 // The stages of a bake, in order, as NavMeshBakeReport::stageMilliseconds counts them.
@@ -51,6 +54,9 @@ struct NavMeshBakeReport {
     std::string cacheNote;            // why a cache file present was not used, if it was not
     int tiles = 0;
     int polygons = 0;
+    // Unwalkable triangles lying wholly below the lowest walkable one by more than a step (the
+    // underside of a ground slab): they cannot shape the mesh and were not rasterised.
+    int skippedTriangles = 0;
     // Time in each stage when the mesh was baked, summed over the tiles (so over every worker thread).
     std::array<double, kNavMeshBakeStages> stageMilliseconds{};
 };

@@ -281,3 +281,44 @@ TEST_F(AppTest, InstalledGameFindsItsContentFromAnyFolder) {
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.log.find("--assets " + elsewhere + ": no game content there (no Scenes/Game.json)"), std::string::npos) << none.log;
 }
+
+// The content build bakes every shipped map's navigation mesh beside the program; a new player's
+// first level then loads it instead of baking, and a map changed after that bake is baked as before.
+TEST_F(AppTest, MeshesBakedWithTheContentAreUsedUntilTheirMapChanges) {
+    namespace fs = std::filesystem;
+    const fs::path bin = dir / "bin", meshes = bin / "navmeshes";
+    fs::create_directories(meshes);
+    fs::copy(HORDE_BINARY, bin / "horde");
+    test_support::WriteBytes(meshes / "navmesh-0000000000000000.bin", "a bake of a map no longer shipped");
+    const std::string bakeLog = dir / "bake.txt";
+    const std::string bake = (bin / "horde").string() + " --bake-navmeshes " + meshes.string() + " --assets assets >" + bakeLog + " 2>&1";
+    ASSERT_EQ(std::system(bake.c_str()), 0) << test_support::ReadBytes(bakeLog);
+    int maps = 0, files = 0;
+    for (const auto& e : fs::directory_iterator("assets/Maps")) maps += e.path().extension() == ".json";
+    for (const auto& e : fs::directory_iterator(meshes)) files += e.path().extension() == ".bin";
+    EXPECT_EQ(files, maps) << test_support::ReadBytes(bakeLog);
+    EXPECT_FALSE(fs::exists(meshes / "navmesh-0000000000000000.bin"));
+
+    auto firstLevel = [&](const std::string& assets, const std::string& data) {
+        const std::string err = dir / "run.txt";
+        const std::string cmd = (bin / "horde").string() + " --headless --seed 7 --frames 2 --assets " + assets + " --data-dir " +
+                                (dir / data) + " 2>" + err + " >/dev/null";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+        return test_support::ReadBytes(err);
+    };
+    const std::string shipped = firstLevel("assets", "fresh");
+    EXPECT_NE(shipped.find("navigation mesh loaded from the shipped bake"), std::string::npos) << shipped;
+
+    // The first map's first wall moved by a unit after the bake.
+    const std::string changed = dir / "changed";
+    fs::copy("assets", changed, fs::copy_options::recursive);
+    Json map = Json::parse(test_support::ReadBytes(changed + "/Maps/Map0.json"));
+    bool moved = false;
+    for (Json& group : map["children"])
+        if (group["name"] == "Walls") group["children"][0]["position"][0] = group["children"][0]["position"][0].get<double>() + 1, moved = true;
+    ASSERT_TRUE(moved);
+    test_support::WriteBytes(changed + "/Maps/Map0.json", map.dump());
+    const std::string rebaked = firstLevel(changed, "fresh-changed");
+    EXPECT_EQ(rebaked.find("shipped bake"), std::string::npos) << rebaked;
+    EXPECT_NE(rebaked.find("navigation mesh baked"), std::string::npos) << rebaked;
+}

@@ -345,6 +345,45 @@ TEST(NavMeshBake, CacheServesTheSameSourceAndRebakesDamagedFiles) {
     EXPECT_TRUE(again.fromCache);
 }
 
+// Buried triangles (the underside of the ground slab, of a slab under it, the feet of sunk boxes)
+// are left out of the rasterisation, and the mesh is byte for byte the one with every triangle.
+TEST(NavMeshBake, LeavingOutBuriedTrianglesKeepsTheMesh) {
+    // The ground, a slab as the maps have it, and a ceiling far under it (facing down).
+    const std::vector<Vector3> ceiling = {{-10, -8, -10}, {70, -8, -10}, {70, -8, 70}, {-10, -8, 70}};
+    NavMeshGeometry noFloor;
+    noFloor.AddBox({30, -0.5f, 30}, {60, 1, 60});
+    noFloor.AddTriangles(ceiling, {0, 1, 2, 0, 2, 3});
+    NavMeshGeometry g = noFloor;
+    g.AddGround(-10, -10, 70, 70, -12);  // a floor under it all: walkable, so nothing above it is buried
+    std::uint32_t seed = 99;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 14; ++i) {
+        const float h = next(0.3f, 4);
+        const Vector3 c{next(5, 55), h / 2 - next(0, 1.5f), next(5, 55)};  // some sunk into the ground
+        const Vector3 size{next(1, 8), h, next(1, 8)};
+        const Quaternion r = Quaternion::Euler(i % 3 == 0 ? next(0, 60) : 0, next(0, 90), 0);
+        g.AddBox(c, size, r);
+        noFloor.AddBox(c, size, r);
+    }
+    for (const NavMeshGeometry* geometry : {&noFloor, &g}) {
+        NavMeshBakeOptions all;
+        all.keepBuriedTriangles = true;
+        NavMeshBakeReport skipping, keeping;
+        auto fast = NavMeshBaker::Bake(*geometry, {}, {}, &skipping);
+        auto full = NavMeshBaker::Bake(*geometry, {}, all, &keeping);
+        EXPECT_EQ(keeping.skippedTriangles, 0);
+        EXPECT_EQ(fast->Serialize(), full->Serialize());
+        EXPECT_GT(fast->polygonCount(), 0);
+        if (geometry == &noFloor)
+            EXPECT_GE(skipping.skippedTriangles, 2);  // the ceiling at least
+        else
+            EXPECT_EQ(skipping.skippedTriangles, 0);  // the floor below is walkable: nothing is buried under it
+    }
+}
+
 TEST(NavMeshBake, AShippedBakeIsUsedWhenItsKeyMatchesAndIgnoredWhenStale) {
     TempDir dir;
     const auto shipped = dir.path() / "shipped";
