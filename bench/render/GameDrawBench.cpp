@@ -374,7 +374,7 @@ void BakeLargestMap(benchmark::State& state) {
     state.counters["tiles"] = report.tiles;
     state.counters["polygons"] = report.polygons;
 }
-BENCHMARK(BakeLargestMap)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BakeLargestMap)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
