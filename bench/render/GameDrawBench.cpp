@@ -340,7 +340,9 @@ BENCHMARK(LevelReset)
     ->Iterations(10);
 
 // The bake of the largest map's navigation mesh alone, from the geometry the level build hands it,
-// on `threads` workers; counters: milliseconds per stage per bake (summed over the workers).
+// on `threads` workers, with the buried triangles left out (the bake as it runs) or kept (the same
+// mesh, for what leaving them out saves); counters: milliseconds per stage per bake (summed over the
+// workers).
 void BakeLargestMap(benchmark::State& state) {
     NavMeshGeometry geometry;
     std::uint64_t levelKey = 0;
@@ -361,6 +363,7 @@ void BakeLargestMap(benchmark::State& state) {
     }
     NavMeshBakeOptions options;
     options.threads = static_cast<int>(state.range(0));
+    options.keepBuriedTriangles = state.range(1) != 0;
     NavMeshBakeReport report;
     std::array<double, kNavMeshBakeStages> stages{};
     for (auto _ : state) {
@@ -373,8 +376,9 @@ void BakeLargestMap(benchmark::State& state) {
     state.counters["triangles"] = geometry.triangleCount();
     state.counters["tiles"] = report.tiles;
     state.counters["polygons"] = report.polygons;
+    state.counters["skipped"] = report.skippedTriangles;
 }
-BENCHMARK(BakeLargestMap)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BakeLargestMap)->ArgNames({"threads", "keep_buried"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

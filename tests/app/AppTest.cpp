@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/audio/WavFile.h"
@@ -293,10 +294,17 @@ TEST_F(AppTest, MeshesBakedWithTheContentAreUsedUntilTheirMapChanges) {
     const std::string bakeLog = dir / "bake.txt";
     const std::string bake = (bin / "horde").string() + " --bake-navmeshes " + meshes.string() + " --assets assets >" + bakeLog + " 2>&1";
     ASSERT_EQ(std::system(bake.c_str()), 0) << test_support::ReadBytes(bakeLog);
-    int maps = 0, files = 0;
+    // One line per map naming its mesh; the folder holds exactly the meshes named.
+    const std::string report = test_support::ReadBytes(bakeLog);
+    int maps = 0, lines = 0;
+    std::set<std::string> named, files;
     for (const auto& e : fs::directory_iterator("assets/Maps")) maps += e.path().extension() == ".json";
-    for (const auto& e : fs::directory_iterator(meshes)) files += e.path().extension() == ".bin";
-    EXPECT_EQ(files, maps) << test_support::ReadBytes(bakeLog);
+    const std::regex line(R"(level \d+ \(Map\d+\): [^\n]* -> (navmesh-[0-9a-f]{16}\.bin))");
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), line); it != std::sregex_iterator(); ++it, ++lines)
+        named.insert((*it)[1]);
+    for (const auto& e : fs::directory_iterator(meshes)) files.insert(e.path().filename().string());
+    EXPECT_EQ(lines, maps) << report;
+    EXPECT_EQ(files, named) << report;
     EXPECT_FALSE(fs::exists(meshes / "navmesh-0000000000000000.bin"));
 
     auto firstLevel = [&](const std::string& assets, const std::string& data) {
