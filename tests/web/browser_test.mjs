@@ -93,10 +93,11 @@ try {
     }
     const errors = lines.filter((l) => /\[E\]|\[pageerror\]/.test(l));
     check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
-    // Whether the first level's navigation mesh came with the content (for the record: a browser whose
-    // geometry differs in a bit from the desktop's bakes it instead, as before).
+    // The first level's navigation mesh comes with the content: the browser finds the desktop build's
+    // bake under the same key (a differing bit of geometry would make it bake on the spot instead).
     const bake = lines.find((l) => /navigation mesh (loaded from the shipped bake|loaded from cache|baked)/.test(l));
-    console.log(`info first level's ${bake ? bake.replace(/^.*navigation mesh /, 'navigation mesh ') : 'navigation mesh: no log line'}`);
+    check(bake && /loaded from the shipped bake/.test(bake),
+          `the first level's navigation mesh comes with the content: ${bake ? bake.replace(/^.*navigation mesh /, '') : 'no log line'}`);
     await page.close();
   }
 
