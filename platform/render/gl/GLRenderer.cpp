@@ -96,6 +96,7 @@ enum Prim {
     kCapsuleTiny,
     kSphereMicro,
     kCapsuleMicro,
+    kBoxHull,  // a box's eight corners without its faces' normals: what a shadow needs
     kPrimCount
 };
 
@@ -126,13 +127,20 @@ Prim Micro(Prim p) {
 }
 
 // Round pieces narrower on screen than this many pixels are drawn with the coarse meshes, under
-// kTinyPixels with the tiny ones (their shadows too) and under kMicroPixels balls and capsules with
-// four segments, keeping the outline within about a pixel of the true curve. Under kNoShadowPixels a
-// piece casts no planar shadow (an eye's shadow falls inside its head's).
+// kTinyPixels with the tiny ones and under kMicroPixels balls and capsules with four segments, keeping
+// the outline within about a pixel of the true curve. Shadows, flat dark patches without shading to
+// show facets, go one step coarser: the tiny meshes below kCoarsePixels, four segments below
+// kTinyPixels (a far horde casts thousands of them, each set up again by a software rasteriser).
+// Under kNoShadowPixels a piece casts no planar shadow (an eye's shadow falls inside its head's).
 constexpr float kCoarsePixels = 24.0f;
 constexpr float kTinyPixels = 12.0f;
 constexpr float kMicroPixels = 6.0f;
 constexpr float kNoShadowPixels = 2.5f;
+
+// The mesh a planar shadow of a piece `pixels` wide on screen is drawn from.
+Prim ShadowDetail(Prim p, float pixels) {
+    return pixels < kTinyPixels ? Micro(p) : pixels < kCoarsePixels ? Tiny(p) : Coarse(p);
+}
 
 // Per-instance data of a lit solid: model matrix and colour.
 struct MeshInstance {
@@ -308,6 +316,37 @@ MeshData BuildDisc(int segments) {
     return d;
 }
 
+// The mesh with coinciding vertices merged and the triangles that collapse to a line or point dropped:
+// the builders repeat a ball's pole once per segment and its seam twice, which a software rasteriser
+// would shade and set up again for nothing. With `positionOnly` vertices merge by place (and cap side)
+// whatever their normals, for passes that read no normal.
+MeshData Welded(const MeshData& in, bool positionOnly = false) {
+    constexpr float kSame = 1e-5f;
+    MeshData out;
+    std::vector<unsigned short> remap(in.count());
+    for (unsigned short k = 0; k < in.count(); ++k) {
+        const float* a = &in.v[static_cast<size_t>(k) * kVertexFloats];
+        unsigned short found = out.count();
+        for (unsigned short j = 0; j < out.count() && found == out.count(); ++j) {
+            const float* b = &out.v[static_cast<size_t>(j) * kVertexFloats];
+            bool same = true;
+            for (int f = 0; f < kVertexFloats && same; ++f)
+                if (!(positionOnly && f >= 3 && f < 6)) same = std::fabs(a[f] - b[f]) <= kSame;
+            if (same) found = j;
+        }
+        if (found == out.count()) out.v.insert(out.v.end(), a, a + kVertexFloats);
+        remap[k] = found;
+    }
+    for (size_t t = 0; t + 2 < in.i.size(); t += 3) {
+        unsigned short a = remap[in.i[t]], b = remap[in.i[t + 1]], c = remap[in.i[t + 2]];
+        if (a != b && b != c && a != c) out.i.insert(out.i.end(), {a, b, c});
+    }
+    return out;
+}
+
+// The mesh a shadow caster is drawn with.
+Prim ShadowMesh(Prim p) { return p == kBox ? kBoxHull : p; }
+
 // A GL buffer that keeps its size and only grows.
 struct StreamBuffer {
     GLuint id = 0;
@@ -471,9 +510,12 @@ struct GLRenderer::Impl {
     std::vector<Billboard> particles;
     std::vector<Billboard> sprites;
 
-    // World placements of this frame's transforms, each worked out once from its parent's: a figure's
-    // bones share their chain of parents, which the transforms themselves walk again for every query.
-    // Open addressing keyed by the transform; an entry is current when stamped with this frame's number.
+    // World placements of this frame's transforms, each worked out from its parent's: a figure's bones
+    // share their chain of parents, which the transforms themselves walk again for every query. A small
+    // direct-mapped cache keyed by the transform, small enough to stay in the processor's cache (a
+    // table with room for every transform missed it on nearly every look-up); renderers come figure by
+    // figure, so a figure's parents stay in it while its bones are gathered. An entry is current when
+    // stamped with this frame's number; one pushed out is worked out again, with the same sums.
     struct Pose {
         const Transform* key = nullptr;
         unsigned stamp = 0;
@@ -481,19 +523,11 @@ struct GLRenderer::Impl {
         Quaternion rotation;
         Vector3 scale;
     };
-    std::vector<Pose> poses;
+    static constexpr size_t kPoseSlots = 1024;
+    std::vector<Pose> poses = std::vector<Pose>(kPoseSlots);
     unsigned poseStamp = 0;
-    size_t posesUsed = 0;
-    Pose unstored;  // a pose worked out when the table is three quarters full (not kept)
 
-    void BeginPoses(size_t expected) {
-        size_t want = 1024;
-        while (want < expected * 2) want *= 2;
-        if (poses.size() < want) {
-            poses.assign(want, Pose{});
-            poseStamp = 0;
-        }
-        posesUsed = 0;
+    void BeginPoses() {
         if (++poseStamp == 0) {  // the stamp wrapped: forget every entry
             for (Pose& e : poses) e.stamp = 0;
             poseStamp = 1;
@@ -501,35 +535,22 @@ struct GLRenderer::Impl {
     }
 
     // The same sums as Transform's position(), rotation() and lossyScale(), in the same order.
-    const Pose& WorldPose(const Transform* t) {
-        size_t mask = poses.size() - 1;
+    Pose WorldPose(const Transform* t) {
         size_t h = (reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull;
-        for (size_t i = (h >> 20) & mask;; i = (i + 1) & mask) {
-            Pose& e = poses[i];
-            if (e.stamp == poseStamp && e.key == t) return e;
-            if (e.stamp == poseStamp) continue;
-            Pose out;
-            out.key = t, out.stamp = poseStamp;
-            if (const Transform* parent = t->parent()) {
-                const Pose p = WorldPose(parent);  // a copy: the table entry may be claimed meanwhile
-                out.position = p.position + p.rotation * Vector3::Scale(p.scale, t->localPosition());
-                out.rotation = p.rotation * t->localRotation();
-                out.scale = Vector3::Scale(p.scale, t->localScale());
-            } else {
-                out.position = t->localPosition(), out.rotation = t->localRotation(), out.scale = t->localScale();
-            }
-            if (posesUsed >= poses.size() / 4 * 3) {  // more transforms than foreseen: stop keeping them
-                unstored = out;
-                return unstored;
-            }
-            // The recursion may have filled slot i; find a free one again.
-            ++posesUsed;
-            for (size_t k = i;; k = (k + 1) & mask)
-                if (poses[k].stamp != poseStamp) {
-                    poses[k] = out;
-                    return poses[k];
-                }
+        size_t slot = (h >> 32) & (kPoseSlots - 1);
+        if (poses[slot].stamp == poseStamp && poses[slot].key == t) return poses[slot];
+        Pose out;
+        out.key = t, out.stamp = poseStamp;
+        if (const Transform* parent = t->parent()) {
+            const Pose p = WorldPose(parent);
+            out.position = p.position + p.rotation * Vector3::Scale(p.scale, t->localPosition());
+            out.rotation = p.rotation * t->localRotation();
+            out.scale = Vector3::Scale(p.scale, t->localScale());
+        } else {
+            out.position = t->localPosition(), out.rotation = t->localRotation(), out.scale = t->localScale();
         }
+        poses[slot] = out;
+        return out;
     }
 
     std::vector<MeshInstance>& TexturedList(Prim p, const TexUse& t) {
@@ -736,19 +757,20 @@ bool GLRenderer::Init(std::string& error) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.billboardBuffer.capacity), nullptr, GL_STREAM_DRAW);
 
     g.SetupPrim(kBox, BuildBox());
-    g.SetupPrim(kSphere, BuildSphere(12, 18));
-    g.SetupPrim(kCylinder, BuildCylinder(18));
+    g.SetupPrim(kSphere, Welded(BuildSphere(12, 18)));
+    g.SetupPrim(kCylinder, Welded(BuildCylinder(18)));
     g.SetupPrim(kPlane, BuildPlane());
-    g.SetupPrim(kDisc, BuildDisc(20));
-    g.SetupPrim(kSphereLow, BuildSphere(5, 8));
-    g.SetupPrim(kCylinderLow, BuildCylinder(8));
-    g.SetupPrim(kCapsule, BuildCapsule(6, 18));
-    g.SetupPrim(kCapsuleLow, BuildCapsule(2, 8));
-    g.SetupPrim(kSphereTiny, BuildSphere(4, 6));
-    g.SetupPrim(kCylinderTiny, BuildCylinder(6));
-    g.SetupPrim(kCapsuleTiny, BuildCapsule(1, 6));
-    g.SetupPrim(kSphereMicro, BuildSphere(2, 4));
-    g.SetupPrim(kCapsuleMicro, BuildCapsule(1, 4));
+    g.SetupPrim(kDisc, Welded(BuildDisc(20)));
+    g.SetupPrim(kSphereLow, Welded(BuildSphere(5, 8)));
+    g.SetupPrim(kCylinderLow, Welded(BuildCylinder(8)));
+    g.SetupPrim(kCapsule, Welded(BuildCapsule(6, 18)));
+    g.SetupPrim(kCapsuleLow, Welded(BuildCapsule(2, 8)));
+    g.SetupPrim(kSphereTiny, Welded(BuildSphere(4, 6)));
+    g.SetupPrim(kCylinderTiny, Welded(BuildCylinder(6)));
+    g.SetupPrim(kCapsuleTiny, Welded(BuildCapsule(1, 6)));
+    g.SetupPrim(kSphereMicro, Welded(BuildSphere(2, 4)));
+    g.SetupPrim(kCapsuleMicro, Welded(BuildCapsule(1, 4)));
+    g.SetupPrim(kBoxHull, Welded(BuildBox(), true));
     g.SetupQuad();
     g.Reserve();
     GLenum err = glGetError();
@@ -794,8 +816,7 @@ void GLRenderer::Impl::Collect(const RenderWorld& world, const FrameView& v, Ren
     particles.clear();
     sprites.clear();
 
-    // A figure's bones and their parents: about twice the renderers.
-    BeginPoses(world.meshRenderers().size() * 2);
+    BeginPoses();
     for (const MeshRenderer* r : world.meshRenderers()) CollectMesh(*r, v, st);
     if (!v.planarShadows) CollectBlobs(v);
     for (int p = 0; p < kPrimCount; ++p) st.shadows += static_cast<int>(casters[p].size());
@@ -811,7 +832,7 @@ void GLRenderer::Impl::Collect(const RenderWorld& world, const FrameView& v, Ren
 // on screen asks for, and its planar shadow when that falls into view.
 void GLRenderer::Impl::CollectMesh(const MeshRenderer& r, const FrameView& v, RenderStats& st) {
     const Transform* t = r.transform();
-    const Pose& pose = WorldPose(t);
+    const Pose pose = WorldPose(t);
     Mat4 object = TRS(pose.position, pose.rotation, pose.scale);
     Color c = r.EffectiveColor();
     bool isFaded = c.a < 0.999f;
@@ -853,7 +874,7 @@ void GLRenderer::Impl::CollectMesh(const MeshRenderer& r, const FrameView& v, Re
     } else {
         ++st.culled;
     }
-    if (shadowSeen) casters[size < kCoarsePixels ? Tiny(prim) : Coarse(prim)].push_back(inst);
+    if (shadowSeen) casters[ShadowDetail(prim, size)].push_back(inst);
     if (casts && !v.planarShadows) blobRoots.push_back(t->root());
 }
 
@@ -980,7 +1001,7 @@ int GLRenderer::Impl::DrawShadows(const FrameView& v) {
     glPolygonOffset(-1, -1);
     glUniform1f(shadowFlat, 1);
     glUniform4f(shadowColor, 0, 0, 0, 0.38f);
-    for (int p = 0; p < kPrimCount; ++p) calls += DrawInstances(static_cast<Prim>(p), casters[p].data(), casters[p].size());
+    for (int p = 0; p < kPrimCount; ++p) calls += DrawInstances(ShadowMesh(static_cast<Prim>(p)), casters[p].data(), casters[p].size());
     glUniform1f(shadowFlat, 0);
     glDisable(GL_CULL_FACE);
     glUniform4f(shadowColor, 0, 0, 0, 1);  // blobs carry their own alpha
@@ -1057,6 +1078,9 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     g.BeginTarget(view);
     if (view.sky) st.drawCalls += g.DrawSky(view);
     st.drawCalls += g.DrawLit(view);
+    // The solids go to the rasteriser now: a software renderer's threads fill them in while this
+    // thread goes on setting up the shadows (a GPU is simply handed its work a little earlier).
+    glFlush();
     st.drawCalls += g.DrawShadows(view);
     st.drawCalls += g.DrawFaded();
     st.drawCalls += g.DrawBillboardPass(view);
