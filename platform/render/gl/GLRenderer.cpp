@@ -668,6 +668,11 @@ struct GLRenderer::Impl {
         return 1;
     }
 
+    // Setting up (Init).
+    bool LinkPrograms(std::string& error);
+    void CreateStreams();
+    void BuildMeshes();
+
     // The stages of a frame, in order.
     FrameView View(const RenderWorld& world, int width, int height) const;
     void Collect(const RenderWorld& world, const FrameView& v, RenderStats& st);
@@ -714,64 +719,9 @@ GLRenderer::~GLRenderer() {
 
 bool GLRenderer::Init(std::string& error) {
     Impl& g = *impl_;
-    g.litProgram = Link(kLitShader, "lit", error);
-    if (!g.litProgram) return false;
-    g.shadowProgram = Link(kShadowShader, "shadow", error);
-    if (!g.shadowProgram) return false;
-    g.billboardProgram = Link(kBillboardShader, "billboard", error);
-    if (!g.billboardProgram) return false;
-    g.skyProgram = Link(kSkyShader, "sky", error);
-    if (!g.skyProgram) return false;
-    g.litTex = glGetUniformLocation(g.litProgram, "uTex");
-    g.litUseTex = glGetUniformLocation(g.litProgram, "uUseTex");
-    g.litTexST = glGetUniformLocation(g.litProgram, "uTexST");
-    g.skyFwd = glGetUniformLocation(g.skyProgram, "uFwd");
-    g.skyRight = glGetUniformLocation(g.skyProgram, "uRight");
-    g.skyUp = glGetUniformLocation(g.skyProgram, "uUp");
-    g.skyTan = glGetUniformLocation(g.skyProgram, "uTan");
-    g.skyHorizon = glGetUniformLocation(g.skyProgram, "uHorizon");
-    g.skyZenith = glGetUniformLocation(g.skyProgram, "uZenith");
-    glGenVertexArrays(1, &g.skyVao);
-    g.litViewProj = glGetUniformLocation(g.litProgram, "uViewProj");
-    g.litLightDir = glGetUniformLocation(g.litProgram, "uLightDir");
-    g.litEye = glGetUniformLocation(g.litProgram, "uEye");
-    g.litFogColor = glGetUniformLocation(g.litProgram, "uFogColor");
-    g.shadowViewProj = glGetUniformLocation(g.shadowProgram, "uViewProj");
-    g.shadowLightDir = glGetUniformLocation(g.shadowProgram, "uLightDir");
-    g.shadowGround = glGetUniformLocation(g.shadowProgram, "uGround");
-    g.shadowColor = glGetUniformLocation(g.shadowProgram, "uColor");
-    g.shadowFlat = glGetUniformLocation(g.shadowProgram, "uFlatten");
-    g.bbViewProj = glGetUniformLocation(g.billboardProgram, "uViewProj");
-    g.bbRight = glGetUniformLocation(g.billboardProgram, "uRight");
-    g.bbUp = glGetUniformLocation(g.billboardProgram, "uUp");
-    g.bbRound = glGetUniformLocation(g.billboardProgram, "uRound");
-
-    glGenBuffers(1, &g.instanceBuffer.id);
-    g.instanceBuffer.Upload(GL_ARRAY_BUFFER, nullptr, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer.id);
-    g.instanceBuffer.capacity = kInitialInstances * sizeof(MeshInstance);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceBuffer.capacity), nullptr, GL_STREAM_DRAW);
-    glGenBuffers(1, &g.billboardBuffer.id);
-    glBindBuffer(GL_ARRAY_BUFFER, g.billboardBuffer.id);
-    g.billboardBuffer.capacity = kInitialBillboards * sizeof(Billboard);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.billboardBuffer.capacity), nullptr, GL_STREAM_DRAW);
-
-    g.SetupPrim(kBox, BuildBox());
-    g.SetupPrim(kSphere, Welded(BuildSphere(12, 18)));
-    g.SetupPrim(kCylinder, Welded(BuildCylinder(18)));
-    g.SetupPrim(kPlane, BuildPlane());
-    g.SetupPrim(kDisc, Welded(BuildDisc(20)));
-    g.SetupPrim(kSphereLow, Welded(BuildSphere(5, 8)));
-    g.SetupPrim(kCylinderLow, Welded(BuildCylinder(8)));
-    g.SetupPrim(kCapsule, Welded(BuildCapsule(6, 18)));
-    g.SetupPrim(kCapsuleLow, Welded(BuildCapsule(2, 8)));
-    g.SetupPrim(kSphereTiny, Welded(BuildSphere(4, 6)));
-    g.SetupPrim(kCylinderTiny, Welded(BuildCylinder(6)));
-    g.SetupPrim(kCapsuleTiny, Welded(BuildCapsule(1, 6)));
-    g.SetupPrim(kSphereMicro, Welded(BuildSphere(2, 4)));
-    g.SetupPrim(kCapsuleMicro, Welded(BuildCapsule(1, 4)));
-    g.SetupPrim(kBoxHull, Welded(BuildBox(), true));
-    g.SetupQuad();
+    if (!g.LinkPrograms(error)) return false;
+    g.CreateStreams();
+    g.BuildMeshes();
     g.Reserve();
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
@@ -781,6 +731,69 @@ bool GLRenderer::Init(std::string& error) {
     return true;
 }
 
+bool GLRenderer::Impl::LinkPrograms(std::string& error) {
+    if (!(litProgram = Link(kLitShader, "lit", error))) return false;
+    if (!(shadowProgram = Link(kShadowShader, "shadow", error))) return false;
+    if (!(billboardProgram = Link(kBillboardShader, "billboard", error))) return false;
+    if (!(skyProgram = Link(kSkyShader, "sky", error))) return false;
+    litTex = glGetUniformLocation(litProgram, "uTex");
+    litUseTex = glGetUniformLocation(litProgram, "uUseTex");
+    litTexST = glGetUniformLocation(litProgram, "uTexST");
+    skyFwd = glGetUniformLocation(skyProgram, "uFwd");
+    skyRight = glGetUniformLocation(skyProgram, "uRight");
+    skyUp = glGetUniformLocation(skyProgram, "uUp");
+    skyTan = glGetUniformLocation(skyProgram, "uTan");
+    skyHorizon = glGetUniformLocation(skyProgram, "uHorizon");
+    skyZenith = glGetUniformLocation(skyProgram, "uZenith");
+    glGenVertexArrays(1, &skyVao);
+    litViewProj = glGetUniformLocation(litProgram, "uViewProj");
+    litLightDir = glGetUniformLocation(litProgram, "uLightDir");
+    litEye = glGetUniformLocation(litProgram, "uEye");
+    litFogColor = glGetUniformLocation(litProgram, "uFogColor");
+    shadowViewProj = glGetUniformLocation(shadowProgram, "uViewProj");
+    shadowLightDir = glGetUniformLocation(shadowProgram, "uLightDir");
+    shadowGround = glGetUniformLocation(shadowProgram, "uGround");
+    shadowColor = glGetUniformLocation(shadowProgram, "uColor");
+    shadowFlat = glGetUniformLocation(shadowProgram, "uFlatten");
+    bbViewProj = glGetUniformLocation(billboardProgram, "uViewProj");
+    bbRight = glGetUniformLocation(billboardProgram, "uRight");
+    bbUp = glGetUniformLocation(billboardProgram, "uUp");
+    bbRound = glGetUniformLocation(billboardProgram, "uRound");
+    return true;
+}
+
+// The per-frame instance and billboard buffers, at their starting sizes.
+void GLRenderer::Impl::CreateStreams() {
+    glGenBuffers(1, &instanceBuffer.id);
+    instanceBuffer.Upload(GL_ARRAY_BUFFER, nullptr, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.id);
+    instanceBuffer.capacity = kInitialInstances * sizeof(MeshInstance);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBuffer.capacity), nullptr, GL_STREAM_DRAW);
+    glGenBuffers(1, &billboardBuffer.id);
+    glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer.id);
+    billboardBuffer.capacity = kInitialBillboards * sizeof(Billboard);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(billboardBuffer.capacity), nullptr, GL_STREAM_DRAW);
+}
+
+// Every primitive at every level of detail, and the billboards' quad.
+void GLRenderer::Impl::BuildMeshes() {
+    SetupPrim(kBox, BuildBox());
+    SetupPrim(kSphere, Welded(BuildSphere(12, 18)));
+    SetupPrim(kCylinder, Welded(BuildCylinder(18)));
+    SetupPrim(kPlane, BuildPlane());
+    SetupPrim(kDisc, Welded(BuildDisc(20)));
+    SetupPrim(kSphereLow, Welded(BuildSphere(5, 8)));
+    SetupPrim(kCylinderLow, Welded(BuildCylinder(8)));
+    SetupPrim(kCapsule, Welded(BuildCapsule(6, 18)));
+    SetupPrim(kCapsuleLow, Welded(BuildCapsule(2, 8)));
+    SetupPrim(kSphereTiny, Welded(BuildSphere(4, 6)));
+    SetupPrim(kCylinderTiny, Welded(BuildCylinder(6)));
+    SetupPrim(kCapsuleTiny, Welded(BuildCapsule(1, 6)));
+    SetupPrim(kSphereMicro, Welded(BuildSphere(2, 4)));
+    SetupPrim(kCapsuleMicro, Welded(BuildCapsule(1, 4)));
+    SetupPrim(kBoxHull, Welded(BuildBox(), true));
+    SetupQuad();
+}
 
 FrameView GLRenderer::Impl::View(const RenderWorld& world, int width, int height) const {
     FrameView v;
