@@ -174,7 +174,38 @@ struct UiRenderer::Impl {
         return n >= 3;
     }
 
+    // Where automatically placed widgets go this frame: buttons stacked upwards from the bottom
+    // centre, except rows of three or more sibling buttons (cards), which sit side by side above the
+    // stack; texts and images downwards from the top.
+    struct AutoPlacement {
+        float buttonW = 0, buttonH = 0, gap = 0, stackTop = 0;
+        float cardH = 0, rowTop = 0;
+        float textCursor = 0;
+        int buttonIndex = 0;
+    };
+    AutoPlacement placement;
+
     void Layout(Scene& scene, int w, int h) {
+        BeginLayout(scene, w, h);
+        PlanAutoPlacement(scene);
+        for (Behaviour* b : scene.behaviours()) {
+            if (!b || !b->isActiveAndEnabled()) continue;
+            if (auto* j = dynamic_cast<Joystick*>(b)) {
+                if (!joystick) joystick = j;
+                continue;
+            }
+            Widget wd;
+            wd.component = b;
+            bool shown = false;
+            if (auto* button = dynamic_cast<Button*>(b)) shown = PlaceButton(button, wd);
+            else if (auto* text = dynamic_cast<Text*>(b)) shown = PlaceText(text, wd);
+            else if (auto* image = dynamic_cast<Image*>(b)) shown = PlaceImage(image, wd);
+            if (shown) widgets.push_back(wd);
+        }
+    }
+
+    // Forgets the last frame's widgets and finds the texts that label buttons (drawn with them).
+    void BeginLayout(Scene& scene, int w, int h) {
         widgets.clear();
         labels.clear();
         rects.clear();
@@ -185,10 +216,10 @@ struct UiRenderer::Impl {
             if (auto* button = dynamic_cast<Button*>(b); button && button->isActiveAndEnabled())
                 if (const Text* t = LabelOf(button)) labels.push_back(t);
         std::sort(labels.begin(), labels.end());
+    }
 
-        // Automatic layout: buttons stacked upwards from the bottom centre, except rows of three or
-        // more sibling buttons (cards), which sit side by side above the stack; texts and images go
-        // downwards from the top.
+    // Counts the stacked buttons and the rows of cards, which sets where the stack and the rows begin.
+    void PlanAutoPlacement(Scene& scene) {
         int stacked = 0;
         rowParents.clear();
         for (Behaviour* b : scene.behaviours())
@@ -200,111 +231,113 @@ struct UiRenderer::Impl {
                     ++stacked;
                 }
             }
-        float buttonW = std::min(w * 0.7f, 440 * scale), buttonH = 112 * scale, gap = 28 * scale;
-        float stackTop = h - 110 * scale - stacked * buttonH - std::max(0, stacked - 1) * gap;
-        float cardH = 190 * scale;
-        float rowTop = stackTop - (cardH + 2 * gap) * static_cast<float>(rowParents.size());
-        float textCursor = 70 * scale;
-        int buttonIndex = 0;
+        AutoPlacement& p = placement;
+        p.buttonW = std::min(width * 0.7f, 440 * scale), p.buttonH = 112 * scale, p.gap = 28 * scale;
+        p.stackTop = height - 110 * scale - stacked * p.buttonH - std::max(0, stacked - 1) * p.gap;
+        p.cardH = 190 * scale;
+        p.rowTop = p.stackTop - (p.cardH + 2 * p.gap) * static_cast<float>(rowParents.size());
+        p.textCursor = 70 * scale;
+        p.buttonIndex = 0;
+    }
 
-        for (Behaviour* b : scene.behaviours()) {
-            if (!b || !b->isActiveAndEnabled()) continue;
-            if (auto* j = dynamic_cast<Joystick*>(b)) {
-                if (!joystick) joystick = j;
-                continue;
-            }
-            Widget wd;
-            wd.component = b;
-            if (auto* button = dynamic_cast<Button*>(b)) {
-                wd.kind = Kind::Button;
-                wd.label = LabelOf(button);
-                if (!wd.label) LabelFromName(button->gameObject()->name, wd.fallback, sizeof wd.fallback);
-                wd.fontSize = (wd.label ? wd.label->fontSize : 48) * scale;
-                if (b->GetComponent<RectTransform>()) {
-                    auto r = Resolve(b->transform());
-                    wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
-                } else if (InRow(button)) {
-                    Transform* parent = button->transform()->parent();
-                    int row = static_cast<int>(std::find(rowParents.begin(), rowParents.end(), parent) - rowParents.begin());
-                    int n = 0, index = 0;
-                    for (Transform* sib : parent->children()) {
-                        auto* other = sib->gameObject()->GetComponent<Button>();
-                        if (!other || !other->isActiveAndEnabled() || other->GetComponent<RectTransform>()) continue;
-                        if (other == button) index = n;
-                        ++n;
-                    }
-                    float cardGap = 20 * scale, cardW = std::min(180 * scale, (w * 0.92f - (n - 1) * cardGap) / n);
-                    float rowW = n * cardW + (n - 1) * cardGap;
-                    wd.w = cardW, wd.h = cardH;
-                    wd.x = (w - rowW) * 0.5f + index * (cardW + cardGap);
-                    wd.y = rowTop + row * (cardH + 2 * gap);
-                    wd.card = true;
-                } else {
-                    wd.w = buttonW, wd.h = buttonH;
-                    wd.x = (w - buttonW) * 0.5f;
-                    wd.y = stackTop + buttonIndex++ * (buttonH + gap);
-                }
-                if (auto* image = b->GetComponent<Image>()) wd.face = &image->color, wd.image = image;
-                if (wd.label && wd.label->gameObject() != b->gameObject() && wd.label->GetComponent<RectTransform>()) {
-                    wd.labelPlaced = true;
-                    wd.labelRect = Resolve(wd.label->transform());
-                }
-                wd.fontSize = std::min(wd.fontSize, (wd.labelPlaced ? wd.labelRect.h : wd.h) * 0.55f);
-            } else if (auto* text = dynamic_cast<Text*>(b)) {
-                if (std::binary_search(labels.begin(), labels.end(), static_cast<const Text*>(text))) continue;
-                if (text->text.empty()) continue;
-                wd.kind = Kind::Text;
-                wd.label = text;
-                wd.fontSize = text->fontSize * scale;
-                ImVec2 size = font ? font->CalcTextSizeA(wd.fontSize, 1e9f, 0, text->text.c_str()) : ImVec2(wd.fontSize * text->text.size() * 0.6f, wd.fontSize);
-                if (text->worldSpace) {
-                    // Centred over the object where the main camera sees it; hidden behind the camera.
-                    Camera* camera = Camera::main();
-                    if (!camera) continue;
-                    Vector3 v = camera->WorldToViewportPoint(text->transform()->position());
-                    if (v.z <= 0) continue;
-                    float padX = 14 * scale, padY = 6 * scale;
-                    wd.w = size.x + 2 * padX;
-                    wd.h = size.y + 2 * padY;
-                    wd.x = v.x * w - wd.w * 0.5f;
-                    wd.y = (1 - v.y) * h - wd.h * 0.5f;
-                } else if (b->GetComponent<RectTransform>()) {
-                    auto r = Resolve(b->transform());
-                    wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
-                } else {
-                    float padX = 36 * scale, padY = 14 * scale;
-                    wd.w = std::max(size.x + 2 * padX, 160 * scale);
-                    wd.h = size.y + 2 * padY;
-                    wd.x = (w - wd.w) * 0.5f;
-                    wd.y = textCursor;
-                    textCursor += wd.h + 18 * scale;
-                }
-            } else if (auto* image = dynamic_cast<Image*>(b)) {
-                wd.kind = Kind::Image;
-                wd.image = image;
-                // A button's own image is its face; an image under a button marks it (a chosen card).
-                if (b->GetComponent<Button>()) continue;
-                if (!b->GetComponent<RectTransform>()) {
-                    if (Transform* p = b->transform()->parent(); p && p->gameObject()->GetComponent<Button>()) {
-                        for (Widget& owner : widgets)
-                            if (owner.kind == Kind::Button && owner.component->gameObject() == p->gameObject()) owner.marked = true;
-                        continue;
-                    }
-                }
-                if (b->GetComponent<RectTransform>()) {
-                    auto r = Resolve(b->transform());
-                    wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h;
-                } else {
-                    wd.w = wd.h = 120 * scale;
-                    wd.x = (w - wd.w) * 0.5f;
-                    wd.y = textCursor;
-                    textCursor += wd.h + 18 * scale;
-                }
-            } else {
-                continue;
-            }
-            widgets.push_back(wd);
+    static void SetRect(Widget& wd, const RectTransform::Rect& r) { wd.x = r.x, wd.y = r.y, wd.w = r.w, wd.h = r.h; }
+
+    bool PlaceButton(Button* button, Widget& wd) {
+        wd.kind = Kind::Button;
+        wd.label = LabelOf(button);
+        if (!wd.label) LabelFromName(button->gameObject()->name, wd.fallback, sizeof wd.fallback);
+        wd.fontSize = (wd.label ? wd.label->fontSize : 48) * scale;
+        if (button->GetComponent<RectTransform>()) SetRect(wd, Resolve(button->transform()));
+        else if (InRow(button)) PlaceCard(button, wd);
+        else {
+            const AutoPlacement& p = placement;
+            wd.w = p.buttonW, wd.h = p.buttonH;
+            wd.x = (width - p.buttonW) * 0.5f;
+            wd.y = p.stackTop + placement.buttonIndex++ * (p.buttonH + p.gap);
         }
+        if (auto* image = button->GetComponent<Image>()) wd.face = &image->color, wd.image = image;
+        if (wd.label && wd.label->gameObject() != button->gameObject() && wd.label->GetComponent<RectTransform>()) {
+            wd.labelPlaced = true;
+            wd.labelRect = Resolve(wd.label->transform());
+        }
+        wd.fontSize = std::min(wd.fontSize, (wd.labelPlaced ? wd.labelRect.h : wd.h) * 0.55f);
+        return true;
+    }
+
+    // A card: its place among its row's automatically placed siblings, the row centred.
+    void PlaceCard(Button* button, Widget& wd) {
+        const AutoPlacement& p = placement;
+        Transform* parent = button->transform()->parent();
+        int row = static_cast<int>(std::find(rowParents.begin(), rowParents.end(), parent) - rowParents.begin());
+        int n = 0, index = 0;
+        for (Transform* sib : parent->children()) {
+            auto* other = sib->gameObject()->GetComponent<Button>();
+            if (!other || !other->isActiveAndEnabled() || other->GetComponent<RectTransform>()) continue;
+            if (other == button) index = n;
+            ++n;
+        }
+        float cardGap = 20 * scale, cardW = std::min(180 * scale, (width * 0.92f - (n - 1) * cardGap) / n);
+        float rowW = n * cardW + (n - 1) * cardGap;
+        wd.w = cardW, wd.h = p.cardH;
+        wd.x = (width - rowW) * 0.5f + index * (cardW + cardGap);
+        wd.y = p.rowTop + row * (p.cardH + 2 * p.gap);
+        wd.card = true;
+    }
+
+    // False for a button's label (drawn with the button) and for empty or unseen texts.
+    bool PlaceText(Text* text, Widget& wd) {
+        if (std::binary_search(labels.begin(), labels.end(), static_cast<const Text*>(text))) return false;
+        if (text->text.empty()) return false;
+        wd.kind = Kind::Text;
+        wd.label = text;
+        wd.fontSize = text->fontSize * scale;
+        ImVec2 size = font ? font->CalcTextSizeA(wd.fontSize, 1e9f, 0, text->text.c_str()) : ImVec2(wd.fontSize * text->text.size() * 0.6f, wd.fontSize);
+        if (text->worldSpace) {
+            // Centred over the object where the main camera sees it; hidden behind the camera.
+            Camera* camera = Camera::main();
+            if (!camera) return false;
+            Vector3 v = camera->WorldToViewportPoint(text->transform()->position());
+            if (v.z <= 0) return false;
+            float padX = 14 * scale, padY = 6 * scale;
+            wd.w = size.x + 2 * padX;
+            wd.h = size.y + 2 * padY;
+            wd.x = v.x * width - wd.w * 0.5f;
+            wd.y = (1 - v.y) * height - wd.h * 0.5f;
+        } else if (text->GetComponent<RectTransform>()) {
+            SetRect(wd, Resolve(text->transform()));
+        } else {
+            float padX = 36 * scale, padY = 14 * scale;
+            wd.w = std::max(size.x + 2 * padX, 160 * scale);
+            wd.h = size.y + 2 * padY;
+            wd.x = (width - wd.w) * 0.5f;
+            wd.y = placement.textCursor;
+            placement.textCursor += wd.h + 18 * scale;
+        }
+        return true;
+    }
+
+    // False for a button's own image (its face) and an image under a button (which marks it: a
+    // chosen card).
+    bool PlaceImage(Image* image, Widget& wd) {
+        wd.kind = Kind::Image;
+        wd.image = image;
+        if (image->GetComponent<Button>()) return false;
+        if (!image->GetComponent<RectTransform>()) {
+            if (Transform* p = image->transform()->parent(); p && p->gameObject()->GetComponent<Button>()) {
+                for (Widget& owner : widgets)
+                    if (owner.kind == Kind::Button && owner.component->gameObject() == p->gameObject()) owner.marked = true;
+                return false;
+            }
+        }
+        if (image->GetComponent<RectTransform>()) {
+            SetRect(wd, Resolve(image->transform()));
+        } else {
+            wd.w = wd.h = 120 * scale;
+            wd.x = (width - wd.w) * 0.5f;
+            wd.y = placement.textCursor;
+            placement.textCursor += wd.h + 18 * scale;
+        }
+        return true;
     }
 
     // Text with a dark outline so it reads on any background.

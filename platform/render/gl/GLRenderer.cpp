@@ -96,6 +96,7 @@ enum Prim {
     kCapsuleTiny,
     kSphereMicro,
     kCapsuleMicro,
+    kBoxHull,  // a box's eight corners without its faces' normals: what a shadow needs
     kPrimCount
 };
 
@@ -126,13 +127,20 @@ Prim Micro(Prim p) {
 }
 
 // Round pieces narrower on screen than this many pixels are drawn with the coarse meshes, under
-// kTinyPixels with the tiny ones (their shadows too) and under kMicroPixels balls and capsules with
-// four segments, keeping the outline within about a pixel of the true curve. Under kNoShadowPixels a
-// piece casts no planar shadow (an eye's shadow falls inside its head's).
+// kTinyPixels with the tiny ones and under kMicroPixels balls and capsules with four segments, keeping
+// the outline within about a pixel of the true curve. Shadows, flat dark patches without shading to
+// show facets, go one step coarser: the tiny meshes below kCoarsePixels, four segments below
+// kTinyPixels (a far horde casts thousands of them, each set up again by a software rasteriser).
+// Under kNoShadowPixels a piece casts no planar shadow (an eye's shadow falls inside its head's).
 constexpr float kCoarsePixels = 24.0f;
 constexpr float kTinyPixels = 12.0f;
 constexpr float kMicroPixels = 6.0f;
 constexpr float kNoShadowPixels = 2.5f;
+
+// The mesh a planar shadow of a piece `pixels` wide on screen is drawn from.
+Prim ShadowDetail(Prim p, float pixels) {
+    return pixels < kTinyPixels ? Micro(p) : pixels < kCoarsePixels ? Tiny(p) : Coarse(p);
+}
 
 // Per-instance data of a lit solid: model matrix and colour.
 struct MeshInstance {
@@ -308,6 +316,37 @@ MeshData BuildDisc(int segments) {
     return d;
 }
 
+// The mesh with coinciding vertices merged and the triangles that collapse to a line or point dropped:
+// the builders repeat a ball's pole once per segment and its seam twice, which a software rasteriser
+// would shade and set up again for nothing. With `positionOnly` vertices merge by place (and cap side)
+// whatever their normals, for passes that read no normal.
+MeshData Welded(const MeshData& in, bool positionOnly = false) {
+    constexpr float kSame = 1e-5f;
+    MeshData out;
+    std::vector<unsigned short> remap(in.count());
+    for (unsigned short k = 0; k < in.count(); ++k) {
+        const float* a = &in.v[static_cast<size_t>(k) * kVertexFloats];
+        unsigned short found = out.count();
+        for (unsigned short j = 0; j < out.count() && found == out.count(); ++j) {
+            const float* b = &out.v[static_cast<size_t>(j) * kVertexFloats];
+            bool same = true;
+            for (int f = 0; f < kVertexFloats && same; ++f)
+                if (!(positionOnly && f >= 3 && f < 6)) same = std::fabs(a[f] - b[f]) <= kSame;
+            if (same) found = j;
+        }
+        if (found == out.count()) out.v.insert(out.v.end(), a, a + kVertexFloats);
+        remap[k] = found;
+    }
+    for (size_t t = 0; t + 2 < in.i.size(); t += 3) {
+        unsigned short a = remap[in.i[t]], b = remap[in.i[t + 1]], c = remap[in.i[t + 2]];
+        if (a != b && b != c && a != c) out.i.insert(out.i.end(), {a, b, c});
+    }
+    return out;
+}
+
+// The mesh a shadow caster is drawn with.
+Prim ShadowMesh(Prim p) { return p == kBox ? kBoxHull : p; }
+
 // A GL buffer that keeps its size and only grows.
 struct StreamBuffer {
     GLuint id = 0;
@@ -325,6 +364,116 @@ struct StreamBuffer {
 
 constexpr size_t kInitialInstances = 8192;
 constexpr size_t kInitialBillboards = 16384;
+
+
+void Store(MeshInstance& out, const Mat4& m, const Color& c) {
+    std::copy(m.m, m.m + 16, out.model);
+    out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
+}
+
+// The width that sets how round a primitive placed by `m` must be drawn (world units): spheres,
+// cylinders and capsules are round about their y axis, so the larger of their x and z axes; how
+// many segments their outline needs depends on that width alone, not on their height.
+float RoundWidth(const Mat4& m) {
+    float x = m.at(0, 0) * m.at(0, 0) + m.at(1, 0) * m.at(1, 0) + m.at(2, 0) * m.at(2, 0);
+    float z = m.at(0, 2) * m.at(0, 2) + m.at(1, 2) * m.at(1, 2) + m.at(2, 2) * m.at(2, 2);
+    return std::sqrt(std::max(x, z));
+}
+
+// Radius of a sphere round the unit primitive placed by `m` (every primitive fits the unit cube).
+float BoundRadius(const Mat4& m) {
+    float s = 0;
+    for (int c = 0; c < 3; ++c) s += m.at(0, c) * m.at(0, c) + m.at(1, c) * m.at(1, c) + m.at(2, c) * m.at(2, c);
+    return 0.5f * std::sqrt(s);
+}
+
+Vector3 Origin(const Mat4& m) { return Vector3(m.at(0, 3), m.at(1, 3), m.at(2, 3)); }
+
+// The six planes of the view volume (Gribb and Hartmann), normalised so that a plane's value at a
+// point is its signed distance, positive inside.
+struct Frustum {
+    float p[6][4] = {};
+    Frustum() = default;
+    explicit Frustum(const Mat4& vp) {
+        for (int i = 0; i < 6; ++i) {
+            int row = i / 2;
+            float sign = (i % 2) ? -1.0f : 1.0f;
+            float len = 0;
+            for (int c = 0; c < 4; ++c) p[i][c] = vp.at(3, c) + sign * vp.at(row, c);
+            for (int c = 0; c < 3; ++c) len += p[i][c] * p[i][c];
+            len = std::sqrt(len);
+            if (len > 0)
+                for (float& v : p[i]) v /= len;
+        }
+    }
+    bool Sees(const Vector3& c, float radius) const {
+        for (const auto& q : p)
+            if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -radius) return false;
+        return true;
+    }
+};
+
+// The piece a renderer draws: a primitive and the matrix placing the unit primitive. False for none.
+bool Piece(const MeshRenderer& r, const Mat4& object, Prim& prim, Mat4& mat) {
+    const Vector3& s = r.size;
+    const Vector3& c = r.center;
+    switch (r.shape) {
+        case MeshShape::Box:
+            prim = kBox, mat = Mul(object, TRS(c, Quaternion::identity(), s));
+            return true;
+        case MeshShape::Sphere:
+            prim = kSphere, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.x, s.x)));
+            return true;
+        case MeshShape::Cylinder:
+            prim = kCylinder, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.y, s.x)));
+            return true;
+        case MeshShape::Plane:
+            prim = kPlane, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, 1, s.z)));
+            return true;
+        case MeshShape::Capsule:
+            // Diameter x and total height y; no taller than wide, it is a ball.
+            if (s.y > s.x) prim = kCapsule, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.y, s.x)));
+            else prim = kSphere, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.x, s.x)));
+            return true;
+    }
+    return false;
+}
+
+// Planes and whatever does not rise above the ground (the ground slab itself) receive shadows and
+// cast none. `m` places the unit primitive.
+bool CastsShadow(const MeshRenderer& r, const Mat4& m) {
+    if (r.shape == MeshShape::Plane) return false;
+    float halfHeight = 0.5f * (std::fabs(m.at(1, 0)) + std::fabs(m.at(1, 1)) + std::fabs(m.at(1, 2)));
+    return m.at(1, 3) + halfHeight > 0.1f;
+}
+
+// What a frame is seen from, worked out once at its start.
+struct FrameView {
+    Vector3 eye = Vector3(0, 25, -20);
+    Quaternion rot = Quaternion::Euler(50, 0, 0);
+    float fov = 60, nearP = 0.3f, farP = 1000;
+    Color bg = Color(0.19215687f, 0.3019608f, 0.4745098f, 1);
+    bool sky = false;
+    Color skyHorizon, skyZenith;
+    int width = 0, height = 0;  // the window
+    int rw = 0, rh = 0;         // the scene image (smaller at resolution scales below 1)
+    Mat4 viewProj;
+    Vector3 fwd;
+    Vector3 lightDir;  // towards the light
+    bool planarShadows = false;
+    float pixelsPerUnitAtDepth1 = 0;
+    // Only what can reach the picture is drawn: pieces whose bounding sphere meets the view volume,
+    // shadows whose patch on the ground does.
+    Frustum frustum;
+
+    // A piece spans about extent / (depth * 2 tan(fov / 2)) * height pixels.
+    float Pixels(float extent, const Vector3& centre) const {
+        return extent * pixelsPerUnitAtDepth1 / std::max(Vector3::Dot(centre - eye, fwd), 0.1f);
+    }
+    bool scaled() const { return rw != width || rh != height; }
+};
+
+constexpr float kShadowGround = 0.02f;
 
 }  // namespace
 
@@ -361,9 +510,12 @@ struct GLRenderer::Impl {
     std::vector<Billboard> particles;
     std::vector<Billboard> sprites;
 
-    // World placements of this frame's transforms, each worked out once from its parent's: a figure's
-    // bones share their chain of parents, which the transforms themselves walk again for every query.
-    // Open addressing keyed by the transform; an entry is current when stamped with this frame's number.
+    // World placements of this frame's transforms, each worked out from its parent's: a figure's bones
+    // share their chain of parents, which the transforms themselves walk again for every query. A small
+    // direct-mapped cache keyed by the transform, small enough to stay in the processor's cache (a
+    // table with room for every transform missed it on nearly every look-up); renderers come figure by
+    // figure, so a figure's parents stay in it while its bones are gathered. An entry is current when
+    // stamped with this frame's number; one pushed out is worked out again, with the same sums.
     struct Pose {
         const Transform* key = nullptr;
         unsigned stamp = 0;
@@ -371,19 +523,11 @@ struct GLRenderer::Impl {
         Quaternion rotation;
         Vector3 scale;
     };
-    std::vector<Pose> poses;
+    static constexpr size_t kPoseSlots = 1024;
+    std::vector<Pose> poses = std::vector<Pose>(kPoseSlots);
     unsigned poseStamp = 0;
-    size_t posesUsed = 0;
-    Pose unstored;  // a pose worked out when the table is three quarters full (not kept)
 
-    void BeginPoses(size_t expected) {
-        size_t want = 1024;
-        while (want < expected * 2) want *= 2;
-        if (poses.size() < want) {
-            poses.assign(want, Pose{});
-            poseStamp = 0;
-        }
-        posesUsed = 0;
+    void BeginPoses() {
         if (++poseStamp == 0) {  // the stamp wrapped: forget every entry
             for (Pose& e : poses) e.stamp = 0;
             poseStamp = 1;
@@ -391,35 +535,22 @@ struct GLRenderer::Impl {
     }
 
     // The same sums as Transform's position(), rotation() and lossyScale(), in the same order.
-    const Pose& WorldPose(const Transform* t) {
-        size_t mask = poses.size() - 1;
+    Pose WorldPose(const Transform* t) {
         size_t h = (reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull;
-        for (size_t i = (h >> 20) & mask;; i = (i + 1) & mask) {
-            Pose& e = poses[i];
-            if (e.stamp == poseStamp && e.key == t) return e;
-            if (e.stamp == poseStamp) continue;
-            Pose out;
-            out.key = t, out.stamp = poseStamp;
-            if (const Transform* parent = t->parent()) {
-                const Pose p = WorldPose(parent);  // a copy: the table entry may be claimed meanwhile
-                out.position = p.position + p.rotation * Vector3::Scale(p.scale, t->localPosition());
-                out.rotation = p.rotation * t->localRotation();
-                out.scale = Vector3::Scale(p.scale, t->localScale());
-            } else {
-                out.position = t->localPosition(), out.rotation = t->localRotation(), out.scale = t->localScale();
-            }
-            if (posesUsed >= poses.size() / 4 * 3) {  // more transforms than foreseen: stop keeping them
-                unstored = out;
-                return unstored;
-            }
-            // The recursion may have filled slot i; find a free one again.
-            ++posesUsed;
-            for (size_t k = i;; k = (k + 1) & mask)
-                if (poses[k].stamp != poseStamp) {
-                    poses[k] = out;
-                    return poses[k];
-                }
+        size_t slot = (h >> 32) & (kPoseSlots - 1);
+        if (poses[slot].stamp == poseStamp && poses[slot].key == t) return poses[slot];
+        Pose out;
+        out.key = t, out.stamp = poseStamp;
+        if (const Transform* parent = t->parent()) {
+            const Pose p = WorldPose(parent);
+            out.position = p.position + p.rotation * Vector3::Scale(p.scale, t->localPosition());
+            out.rotation = p.rotation * t->localRotation();
+            out.scale = Vector3::Scale(p.scale, t->localScale());
+        } else {
+            out.position = t->localPosition(), out.rotation = t->localRotation(), out.scale = t->localScale();
         }
+        poses[slot] = out;
+        return out;
     }
 
     std::vector<MeshInstance>& TexturedList(Prim p, const TexUse& t) {
@@ -536,6 +667,25 @@ struct GLRenderer::Impl {
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(list.size()));
         return 1;
     }
+
+    // Setting up (Init).
+    bool LinkPrograms(std::string& error);
+    void CreateStreams();
+    void BuildMeshes();
+
+    // The stages of a frame, in order.
+    FrameView View(const RenderWorld& world, int width, int height) const;
+    void Collect(const RenderWorld& world, const FrameView& v, RenderStats& st);
+    void CollectMesh(const MeshRenderer& r, const FrameView& v, RenderStats& st);
+    void CollectBlobs(const FrameView& v);
+    void CollectBillboards(const RenderWorld& world);
+    void BeginTarget(const FrameView& v);
+    int DrawSky(const FrameView& v);
+    int DrawLit(const FrameView& v);
+    int DrawShadows(const FrameView& v);
+    int DrawFaded();
+    int DrawBillboardPass(const FrameView& v);
+    void EndTarget(const FrameView& v);
 };
 
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -569,63 +719,9 @@ GLRenderer::~GLRenderer() {
 
 bool GLRenderer::Init(std::string& error) {
     Impl& g = *impl_;
-    g.litProgram = Link(kLitShader, "lit", error);
-    if (!g.litProgram) return false;
-    g.shadowProgram = Link(kShadowShader, "shadow", error);
-    if (!g.shadowProgram) return false;
-    g.billboardProgram = Link(kBillboardShader, "billboard", error);
-    if (!g.billboardProgram) return false;
-    g.skyProgram = Link(kSkyShader, "sky", error);
-    if (!g.skyProgram) return false;
-    g.litTex = glGetUniformLocation(g.litProgram, "uTex");
-    g.litUseTex = glGetUniformLocation(g.litProgram, "uUseTex");
-    g.litTexST = glGetUniformLocation(g.litProgram, "uTexST");
-    g.skyFwd = glGetUniformLocation(g.skyProgram, "uFwd");
-    g.skyRight = glGetUniformLocation(g.skyProgram, "uRight");
-    g.skyUp = glGetUniformLocation(g.skyProgram, "uUp");
-    g.skyTan = glGetUniformLocation(g.skyProgram, "uTan");
-    g.skyHorizon = glGetUniformLocation(g.skyProgram, "uHorizon");
-    g.skyZenith = glGetUniformLocation(g.skyProgram, "uZenith");
-    glGenVertexArrays(1, &g.skyVao);
-    g.litViewProj = glGetUniformLocation(g.litProgram, "uViewProj");
-    g.litLightDir = glGetUniformLocation(g.litProgram, "uLightDir");
-    g.litEye = glGetUniformLocation(g.litProgram, "uEye");
-    g.litFogColor = glGetUniformLocation(g.litProgram, "uFogColor");
-    g.shadowViewProj = glGetUniformLocation(g.shadowProgram, "uViewProj");
-    g.shadowLightDir = glGetUniformLocation(g.shadowProgram, "uLightDir");
-    g.shadowGround = glGetUniformLocation(g.shadowProgram, "uGround");
-    g.shadowColor = glGetUniformLocation(g.shadowProgram, "uColor");
-    g.shadowFlat = glGetUniformLocation(g.shadowProgram, "uFlatten");
-    g.bbViewProj = glGetUniformLocation(g.billboardProgram, "uViewProj");
-    g.bbRight = glGetUniformLocation(g.billboardProgram, "uRight");
-    g.bbUp = glGetUniformLocation(g.billboardProgram, "uUp");
-    g.bbRound = glGetUniformLocation(g.billboardProgram, "uRound");
-
-    glGenBuffers(1, &g.instanceBuffer.id);
-    g.instanceBuffer.Upload(GL_ARRAY_BUFFER, nullptr, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer.id);
-    g.instanceBuffer.capacity = kInitialInstances * sizeof(MeshInstance);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceBuffer.capacity), nullptr, GL_STREAM_DRAW);
-    glGenBuffers(1, &g.billboardBuffer.id);
-    glBindBuffer(GL_ARRAY_BUFFER, g.billboardBuffer.id);
-    g.billboardBuffer.capacity = kInitialBillboards * sizeof(Billboard);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.billboardBuffer.capacity), nullptr, GL_STREAM_DRAW);
-
-    g.SetupPrim(kBox, BuildBox());
-    g.SetupPrim(kSphere, BuildSphere(12, 18));
-    g.SetupPrim(kCylinder, BuildCylinder(18));
-    g.SetupPrim(kPlane, BuildPlane());
-    g.SetupPrim(kDisc, BuildDisc(20));
-    g.SetupPrim(kSphereLow, BuildSphere(5, 8));
-    g.SetupPrim(kCylinderLow, BuildCylinder(8));
-    g.SetupPrim(kCapsule, BuildCapsule(6, 18));
-    g.SetupPrim(kCapsuleLow, BuildCapsule(2, 8));
-    g.SetupPrim(kSphereTiny, BuildSphere(4, 6));
-    g.SetupPrim(kCylinderTiny, BuildCylinder(6));
-    g.SetupPrim(kCapsuleTiny, BuildCapsule(1, 6));
-    g.SetupPrim(kSphereMicro, BuildSphere(2, 4));
-    g.SetupPrim(kCapsuleMicro, BuildCapsule(1, 4));
-    g.SetupQuad();
+    if (!g.LinkPrograms(error)) return false;
+    g.CreateStreams();
+    g.BuildMeshes();
     g.Reserve();
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
@@ -635,243 +731,209 @@ bool GLRenderer::Init(std::string& error) {
     return true;
 }
 
-namespace {
-
-void Store(MeshInstance& out, const Mat4& m, const Color& c) {
-    std::copy(m.m, m.m + 16, out.model);
-    out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
+bool GLRenderer::Impl::LinkPrograms(std::string& error) {
+    if (!(litProgram = Link(kLitShader, "lit", error))) return false;
+    if (!(shadowProgram = Link(kShadowShader, "shadow", error))) return false;
+    if (!(billboardProgram = Link(kBillboardShader, "billboard", error))) return false;
+    if (!(skyProgram = Link(kSkyShader, "sky", error))) return false;
+    litTex = glGetUniformLocation(litProgram, "uTex");
+    litUseTex = glGetUniformLocation(litProgram, "uUseTex");
+    litTexST = glGetUniformLocation(litProgram, "uTexST");
+    skyFwd = glGetUniformLocation(skyProgram, "uFwd");
+    skyRight = glGetUniformLocation(skyProgram, "uRight");
+    skyUp = glGetUniformLocation(skyProgram, "uUp");
+    skyTan = glGetUniformLocation(skyProgram, "uTan");
+    skyHorizon = glGetUniformLocation(skyProgram, "uHorizon");
+    skyZenith = glGetUniformLocation(skyProgram, "uZenith");
+    glGenVertexArrays(1, &skyVao);
+    litViewProj = glGetUniformLocation(litProgram, "uViewProj");
+    litLightDir = glGetUniformLocation(litProgram, "uLightDir");
+    litEye = glGetUniformLocation(litProgram, "uEye");
+    litFogColor = glGetUniformLocation(litProgram, "uFogColor");
+    shadowViewProj = glGetUniformLocation(shadowProgram, "uViewProj");
+    shadowLightDir = glGetUniformLocation(shadowProgram, "uLightDir");
+    shadowGround = glGetUniformLocation(shadowProgram, "uGround");
+    shadowColor = glGetUniformLocation(shadowProgram, "uColor");
+    shadowFlat = glGetUniformLocation(shadowProgram, "uFlatten");
+    bbViewProj = glGetUniformLocation(billboardProgram, "uViewProj");
+    bbRight = glGetUniformLocation(billboardProgram, "uRight");
+    bbUp = glGetUniformLocation(billboardProgram, "uUp");
+    bbRound = glGetUniformLocation(billboardProgram, "uRound");
+    return true;
 }
 
-// The width that sets how round a primitive placed by `m` must be drawn (world units): spheres,
-// cylinders and capsules are round about their y axis, so the larger of their x and z axes; how
-// many segments their outline needs depends on that width alone, not on their height.
-float RoundWidth(const Mat4& m) {
-    float x = m.at(0, 0) * m.at(0, 0) + m.at(1, 0) * m.at(1, 0) + m.at(2, 0) * m.at(2, 0);
-    float z = m.at(0, 2) * m.at(0, 2) + m.at(1, 2) * m.at(1, 2) + m.at(2, 2) * m.at(2, 2);
-    return std::sqrt(std::max(x, z));
+// The per-frame instance and billboard buffers, at their starting sizes.
+void GLRenderer::Impl::CreateStreams() {
+    glGenBuffers(1, &instanceBuffer.id);
+    instanceBuffer.Upload(GL_ARRAY_BUFFER, nullptr, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.id);
+    instanceBuffer.capacity = kInitialInstances * sizeof(MeshInstance);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBuffer.capacity), nullptr, GL_STREAM_DRAW);
+    glGenBuffers(1, &billboardBuffer.id);
+    glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer.id);
+    billboardBuffer.capacity = kInitialBillboards * sizeof(Billboard);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(billboardBuffer.capacity), nullptr, GL_STREAM_DRAW);
 }
 
-// Radius of a sphere round the unit primitive placed by `m` (every primitive fits the unit cube).
-float BoundRadius(const Mat4& m) {
-    float s = 0;
-    for (int c = 0; c < 3; ++c) s += m.at(0, c) * m.at(0, c) + m.at(1, c) * m.at(1, c) + m.at(2, c) * m.at(2, c);
-    return 0.5f * std::sqrt(s);
+// Every primitive at every level of detail, and the billboards' quad.
+void GLRenderer::Impl::BuildMeshes() {
+    SetupPrim(kBox, BuildBox());
+    SetupPrim(kSphere, Welded(BuildSphere(12, 18)));
+    SetupPrim(kCylinder, Welded(BuildCylinder(18)));
+    SetupPrim(kPlane, BuildPlane());
+    SetupPrim(kDisc, Welded(BuildDisc(20)));
+    SetupPrim(kSphereLow, Welded(BuildSphere(5, 8)));
+    SetupPrim(kCylinderLow, Welded(BuildCylinder(8)));
+    SetupPrim(kCapsule, Welded(BuildCapsule(6, 18)));
+    SetupPrim(kCapsuleLow, Welded(BuildCapsule(2, 8)));
+    SetupPrim(kSphereTiny, Welded(BuildSphere(4, 6)));
+    SetupPrim(kCylinderTiny, Welded(BuildCylinder(6)));
+    SetupPrim(kCapsuleTiny, Welded(BuildCapsule(1, 6)));
+    SetupPrim(kSphereMicro, Welded(BuildSphere(2, 4)));
+    SetupPrim(kCapsuleMicro, Welded(BuildCapsule(1, 4)));
+    SetupPrim(kBoxHull, Welded(BuildBox(), true));
+    SetupQuad();
 }
 
-Vector3 Origin(const Mat4& m) { return Vector3(m.at(0, 3), m.at(1, 3), m.at(2, 3)); }
-
-// The six planes of the view volume (Gribb and Hartmann), normalised so that a plane's value at a
-// point is its signed distance, positive inside.
-struct Frustum {
-    float p[6][4];
-    explicit Frustum(const Mat4& vp) {
-        for (int i = 0; i < 6; ++i) {
-            int row = i / 2;
-            float sign = (i % 2) ? -1.0f : 1.0f;
-            float len = 0;
-            for (int c = 0; c < 4; ++c) p[i][c] = vp.at(3, c) + sign * vp.at(row, c);
-            for (int c = 0; c < 3; ++c) len += p[i][c] * p[i][c];
-            len = std::sqrt(len);
-            if (len > 0)
-                for (float& v : p[i]) v /= len;
-        }
-    }
-    bool Sees(const Vector3& c, float radius) const {
-        for (const auto& q : p)
-            if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -radius) return false;
-        return true;
-    }
-};
-
-// The piece a renderer draws: a primitive and the matrix placing the unit primitive. False for none.
-bool Piece(const MeshRenderer& r, const Mat4& object, Prim& prim, Mat4& mat) {
-    const Vector3& s = r.size;
-    const Vector3& c = r.center;
-    switch (r.shape) {
-        case MeshShape::Box:
-            prim = kBox, mat = Mul(object, TRS(c, Quaternion::identity(), s));
-            return true;
-        case MeshShape::Sphere:
-            prim = kSphere, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.x, s.x)));
-            return true;
-        case MeshShape::Cylinder:
-            prim = kCylinder, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.y, s.x)));
-            return true;
-        case MeshShape::Plane:
-            prim = kPlane, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, 1, s.z)));
-            return true;
-        case MeshShape::Capsule:
-            // Diameter x and total height y; no taller than wide, it is a ball.
-            if (s.y > s.x) prim = kCapsule, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.y, s.x)));
-            else prim = kSphere, mat = Mul(object, TRS(c, Quaternion::identity(), Vector3(s.x, s.x, s.x)));
-            return true;
-    }
-    return false;
-}
-
-// Planes and whatever does not rise above the ground (the ground slab itself) receive shadows and
-// cast none. `m` places the unit primitive.
-bool CastsShadow(const MeshRenderer& r, const Mat4& m) {
-    if (r.shape == MeshShape::Plane) return false;
-    float halfHeight = 0.5f * (std::fabs(m.at(1, 0)) + std::fabs(m.at(1, 1)) + std::fabs(m.at(1, 2)));
-    return m.at(1, 3) + halfHeight > 0.1f;
-}
-
-}  // namespace
-
-void GLRenderer::Render(const RenderWorld& world, int width, int height) {
-    auto start = std::chrono::steady_clock::now();
-    Impl& g = *impl_;
-    RenderStats st;
-
-    // ---- the view
-    Vector3 eye(0, 25, -20);
-    Quaternion rot = Quaternion::Euler(50, 0, 0);
-    float fov = 60, nearP = 0.3f, farP = 1000;
-    Color bg(0.19215687f, 0.3019608f, 0.4745098f, 1);
-    bool sky = false;
-    Color skyHorizon, skyZenith;
+FrameView GLRenderer::Impl::View(const RenderWorld& world, int width, int height) const {
+    FrameView v;
     const Camera* cam = Camera::main();
     if (!cam && !world.cameras().empty()) cam = world.cameras().front();
     if (cam) {
-        eye = cam->transform()->position();
-        rot = cam->transform()->rotation();
-        fov = cam->fieldOfView, nearP = cam->nearClipPlane, farP = cam->farClipPlane;
-        bg = cam->backgroundColor;
-        sky = cam->sky, skyHorizon = cam->skyHorizonColor, skyZenith = cam->skyZenithColor;
+        v.eye = cam->transform()->position();
+        v.rot = cam->transform()->rotation();
+        v.fov = cam->fieldOfView, v.nearP = cam->nearClipPlane, v.farP = cam->farClipPlane;
+        v.bg = cam->backgroundColor;
+        v.sky = cam->sky, v.skyHorizon = cam->skyHorizonColor, v.skyZenith = cam->skyZenithColor;
     }
     float scale = std::clamp(QualitySettings::resolutionScale(), 0.05f, 1.0f);
-    int rw = std::max(1, static_cast<int>(std::lround(width * scale)));
-    int rh = std::max(1, static_cast<int>(std::lround(height * scale)));
-    st.renderWidth = rw, st.renderHeight = rh;
-    Mat4 viewProj = Mul(Perspective(fov, static_cast<float>(width) / std::max(height, 1), nearP, farP), ViewMatrix(eye, rot));
-    Vector3 fwd = rot * Vector3::forward();
-    const Vector3 lightDir = Vector3(-0.35f, 1.0f, -0.45f).Normalized();  // towards the light
-    const bool planarShadows = QualitySettings::shadows();
-    // A piece spans about extent / (depth * 2 tan(fov / 2)) * height pixels.
-    const float pixelsPerUnitAtDepth1 =
-        std::max(static_cast<float>(height), 1.0f) / (2.0f * std::tan(fov * 0.5f * 3.14159265f / 180.0f));
-    auto pixels = [&](float extent, const Vector3& centre) {
-        return extent * pixelsPerUnitAtDepth1 / std::max(Vector3::Dot(centre - eye, fwd), 0.1f);
-    };
-    // Only what can reach the picture is drawn: pieces whose bounding sphere meets the view volume,
-    // shadows whose patch on the ground does.
-    const Frustum frustum(viewProj);
-    constexpr float kShadowGround = 0.02f;
+    v.width = width, v.height = height;
+    v.rw = std::max(1, static_cast<int>(std::lround(width * scale)));
+    v.rh = std::max(1, static_cast<int>(std::lround(height * scale)));
+    v.viewProj = Mul(Perspective(v.fov, static_cast<float>(width) / std::max(height, 1), v.nearP, v.farP), ViewMatrix(v.eye, v.rot));
+    v.fwd = v.rot * Vector3::forward();
+    v.lightDir = Vector3(-0.35f, 1.0f, -0.45f).Normalized();
+    v.planarShadows = QualitySettings::shadows();
+    v.pixelsPerUnitAtDepth1 =
+        std::max(static_cast<float>(height), 1.0f) / (2.0f * std::tan(v.fov * 0.5f * 3.14159265f / 180.0f));
+    v.frustum = Frustum(v.viewProj);
+    return v;
+}
 
-    // ---- collect
-    for (int p = 0; p < kPrimCount; ++p) g.opaque[p].clear(), g.casters[p].clear();
-    g.faded.clear();
-    g.texBatchCount = 0;
-    g.blobs.clear();
-    g.blobRoots.clear();
-    g.particles.clear();
-    g.sprites.clear();
+void GLRenderer::Impl::Collect(const RenderWorld& world, const FrameView& v, RenderStats& st) {
+    for (int p = 0; p < kPrimCount; ++p) opaque[p].clear(), casters[p].clear();
+    faded.clear();
+    texBatchCount = 0;
+    blobs.clear();
+    blobRoots.clear();
+    particles.clear();
+    sprites.clear();
 
-    // A figure's bones and their parents: about twice the renderers.
-    g.BeginPoses(world.meshRenderers().size() * 2);
-    for (const MeshRenderer* r : world.meshRenderers()) {
-        const Transform* t = r->transform();
-        const Impl::Pose& pose = g.WorldPose(t);
-        Mat4 object = TRS(pose.position, pose.rotation, pose.scale);
-        Color c = r->EffectiveColor();
-        bool faded = c.a < 0.999f;
-        Prim prim;
-        Mat4 mat;
-        if (!Piece(*r, object, prim, mat)) continue;
-        bool casts = !faded && CastsShadow(*r, mat);
-        bool drawn = false;
-        {
-            Vector3 centre = Origin(mat);
-            float radius = BoundRadius(mat);
-            bool seen = frustum.Sees(centre, radius);
-            float size = pixels(RoundWidth(mat), centre);
-            // The flattened piece lies round the foot of the light ray through its centre, stretched by
-            // at most 1 / lightDir.y.
-            bool shadowSeen = false;
-            if (casts && planarShadows && size >= kNoShadowPixels) {
-                float h = std::max(centre.y - kShadowGround, 0.0f);
-                Vector3 foot(centre.x - lightDir.x * h / lightDir.y, kShadowGround, centre.z - lightDir.z * h / lightDir.y);
-                shadowSeen = frustum.Sees(foot, radius / lightDir.y);
-            }
-            MeshInstance inst;
-            if (seen || shadowSeen) Store(inst, mat, c);
-            if (seen) {
-                drawn = true;
-                TexUse tex;
-                if (const Material* m = r->EffectiveMaterial(0); m && !m->mainTexture.empty()) {
-                    tex.tex = g.textures.Get(m->mainTexture, true).id;
-                    tex.st[0] = m->mainTextureScale.x, tex.st[1] = m->mainTextureScale.y;
-                    tex.st[2] = m->mainTextureOffset.x, tex.st[3] = m->mainTextureOffset.y;
-                }
-                Prim shown = size < kMicroPixels   ? Micro(prim)
-                             : size < kTinyPixels  ? Tiny(prim)
-                             : size < kCoarsePixels ? Coarse(prim)
-                                                    : prim;
-                if (faded) {
-                    g.faded.push_back({Vector3::Dot(centre - eye, fwd), shown, inst, tex});
-                } else {
-                    if (tex.tex) g.TexturedList(shown, tex).push_back(inst);
-                    else g.opaque[shown].push_back(inst);
-                }
-            }
-            if (shadowSeen) g.casters[size < kCoarsePixels ? Tiny(prim) : Coarse(prim)].push_back(inst);
-        }
-        if (drawn) {
-            ++st.meshes;
-            if (faded) ++st.transparent;
-        } else {
-            ++st.culled;
-        }
-        if (casts && !planarShadows) g.blobRoots.push_back(t->root());
+    BeginPoses();
+    for (const MeshRenderer* r : world.meshRenderers()) CollectMesh(*r, v, st);
+    if (!v.planarShadows) CollectBlobs(v);
+    for (int p = 0; p < kPrimCount; ++p) st.shadows += static_cast<int>(casters[p].size());
+    st.shadows += static_cast<int>(blobs.size());
+
+    CollectBillboards(world);
+    st.particles = static_cast<int>(particles.size());
+    st.sprites = static_cast<int>(sprites.size());
+    std::sort(faded.begin(), faded.end(), [](const Faded& a, const Faded& b) { return a.depth > b.depth; });
+}
+
+// Files one renderer's piece under what draws it: opaque or faded, with the level of detail its size
+// on screen asks for, and its planar shadow when that falls into view.
+void GLRenderer::Impl::CollectMesh(const MeshRenderer& r, const FrameView& v, RenderStats& st) {
+    const Transform* t = r.transform();
+    const Pose pose = WorldPose(t);
+    Mat4 object = TRS(pose.position, pose.rotation, pose.scale);
+    Color c = r.EffectiveColor();
+    bool isFaded = c.a < 0.999f;
+    Prim prim;
+    Mat4 mat;
+    if (!Piece(r, object, prim, mat)) return;
+    bool casts = !isFaded && CastsShadow(r, mat);
+    Vector3 centre = Origin(mat);
+    float radius = BoundRadius(mat);
+    bool seen = v.frustum.Sees(centre, radius);
+    float size = v.Pixels(RoundWidth(mat), centre);
+    // The flattened piece lies round the foot of the light ray through its centre, stretched by at
+    // most 1 / lightDir.y.
+    bool shadowSeen = false;
+    if (casts && v.planarShadows && size >= kNoShadowPixels) {
+        const Vector3& l = v.lightDir;
+        float h = std::max(centre.y - kShadowGround, 0.0f);
+        Vector3 foot(centre.x - l.x * h / l.y, kShadowGround, centre.z - l.z * h / l.y);
+        shadowSeen = v.frustum.Sees(foot, radius / l.y);
     }
-    if (!planarShadows) {
-        // One soft blob under each figure (a root holding casters).
-        std::sort(g.blobRoots.begin(), g.blobRoots.end());
-        g.blobRoots.erase(std::unique(g.blobRoots.begin(), g.blobRoots.end()), g.blobRoots.end());
-        for (const Transform* root : g.blobRoots) {
-            Vector3 p = root->position();
-            float s = std::clamp(std::fabs(root->lossyScale().x), 0.3f, 4.0f) * 1.1f;
-            if (!frustum.Sees(Vector3(p.x, kShadowGround, p.z), s * 0.5f)) continue;
-            MeshInstance inst;
-            Store(inst, TRS(Vector3(p.x, 0.02f, p.z), Quaternion::identity(), Vector3(s, 1, s)), Color(0, 0, 0, 0.35f));
-            g.blobs.push_back(inst);
+    MeshInstance inst;
+    if (seen || shadowSeen) Store(inst, mat, c);
+    if (seen) {
+        TexUse tex;
+        if (const Material* m = r.EffectiveMaterial(0); m && !m->mainTexture.empty()) {
+            tex.tex = textures.Get(m->mainTexture, true).id;
+            tex.st[0] = m->mainTextureScale.x, tex.st[1] = m->mainTextureScale.y;
+            tex.st[2] = m->mainTextureOffset.x, tex.st[3] = m->mainTextureOffset.y;
         }
+        Prim shown = size < kMicroPixels    ? Micro(prim)
+                     : size < kTinyPixels   ? Tiny(prim)
+                     : size < kCoarsePixels ? Coarse(prim)
+                                            : prim;
+        if (isFaded) faded.push_back({Vector3::Dot(centre - v.eye, v.fwd), shown, inst, tex});
+        else if (tex.tex) TexturedList(shown, tex).push_back(inst);
+        else opaque[shown].push_back(inst);
+        ++st.meshes;
+        if (isFaded) ++st.transparent;
+    } else {
+        ++st.culled;
     }
-    for (int p = 0; p < kPrimCount; ++p) st.shadows += static_cast<int>(g.casters[p].size());
-    st.shadows += static_cast<int>(g.blobs.size());
+    if (shadowSeen) casters[ShadowDetail(prim, size)].push_back(inst);
+    if (casts && !v.planarShadows) blobRoots.push_back(t->root());
+}
 
+// One soft blob under each figure (a root holding casters), where planar shadows are off.
+void GLRenderer::Impl::CollectBlobs(const FrameView& v) {
+    std::sort(blobRoots.begin(), blobRoots.end());
+    blobRoots.erase(std::unique(blobRoots.begin(), blobRoots.end()), blobRoots.end());
+    for (const Transform* root : blobRoots) {
+        Vector3 p = root->position();
+        float s = std::clamp(std::fabs(root->lossyScale().x), 0.3f, 4.0f) * 1.1f;
+        if (!v.frustum.Sees(Vector3(p.x, kShadowGround, p.z), s * 0.5f)) continue;
+        MeshInstance inst;
+        Store(inst, TRS(Vector3(p.x, 0.02f, p.z), Quaternion::identity(), Vector3(s, 1, s)), Color(0, 0, 0, 0.35f));
+        blobs.push_back(inst);
+    }
+}
+
+void GLRenderer::Impl::CollectBillboards(const RenderWorld& world) {
     for (const ParticleSystem* ps : world.particleSystems()) {
         const Particle* parts = ps->particles();
         for (int i = 0; i < ps->particleCount(); ++i) {
             const Particle& q = parts[i];
             float life = q.lifetime > 0 ? q.age / q.lifetime : 1;
             float fade = life > 0.6f ? std::max(0.0f, 1 - (life - 0.6f) / 0.4f) : 1;
-            g.particles.push_back({{q.position.x, q.position.y, q.position.z}, q.size, {q.color.r, q.color.g, q.color.b, q.color.a * fade}});
+            particles.push_back({{q.position.x, q.position.y, q.position.z}, q.size, {q.color.r, q.color.g, q.color.b, q.color.a * fade}});
         }
     }
     for (const SpriteRenderer* s : world.spriteRenderers()) {
         if (s->sprite.empty()) continue;
         Vector3 p = s->transform()->position();
         float size = std::fabs(s->transform()->lossyScale().x);
-        g.sprites.push_back({{p.x, p.y, p.z}, size, {s->color.r, s->color.g, s->color.b, s->color.a}});
+        sprites.push_back({{p.x, p.y, p.z}, size, {s->color.r, s->color.g, s->color.b, s->color.a}});
     }
-    st.particles = static_cast<int>(g.particles.size());
-    st.sprites = static_cast<int>(g.sprites.size());
-    std::sort(g.faded.begin(), g.faded.end(), [](const Faded& a, const Faded& b) { return a.depth > b.depth; });
+}
 
-    st.collectMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-
-    // ---- draw
-    if (rw != width || rh != height) {
-        g.EnsureFbo(rw, rh);
-        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+// Binds the scene image (the window, or an image of the scaled size) and clears it.
+void GLRenderer::Impl::BeginTarget(const FrameView& v) {
+    if (v.scaled()) {
+        EnsureFbo(v.rw, v.rh);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    glViewport(0, 0, rw, rh);
+    glViewport(0, 0, v.rw, v.rh);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClearColor(v.bg.r, v.bg.g, v.bg.b, 1);
     glClearStencil(0);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
@@ -884,120 +946,158 @@ void GLRenderer::Render(const RenderWorld& world, int width, int height) {
     // the view matrix mirrors z into GL's right-handed eye space, so on screen their fronts turn clockwise.
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
+}
 
-    if (sky) {
-        // Behind everything: no depth written, so the scene draws over it.
-        Vector3 right = rot * Vector3::right(), up = rot * Vector3::up();
-        float tanY = std::tan(fov * 0.5f * 3.14159265f / 180.0f);
-        glUseProgram(g.skyProgram);
-        glUniform3f(g.skyFwd, fwd.x, fwd.y, fwd.z);
-        glUniform3f(g.skyRight, right.x, right.y, right.z);
-        glUniform3f(g.skyUp, up.x, up.y, up.z);
-        glUniform2f(g.skyTan, tanY * static_cast<float>(width) / std::max(height, 1), tanY);
-        glUniform3f(g.skyHorizon, skyHorizon.r, skyHorizon.g, skyHorizon.b);
-        glUniform3f(g.skyZenith, skyZenith.r, skyZenith.g, skyZenith.b);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        glBindVertexArray(g.skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++st.drawCalls;
-        glDepthMask(GL_TRUE);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
+// Behind everything: no depth written, so the scene draws over it.
+int GLRenderer::Impl::DrawSky(const FrameView& v) {
+    Vector3 right = v.rot * Vector3::right(), up = v.rot * Vector3::up();
+    float tanY = std::tan(v.fov * 0.5f * 3.14159265f / 180.0f);
+    glUseProgram(skyProgram);
+    glUniform3f(skyFwd, v.fwd.x, v.fwd.y, v.fwd.z);
+    glUniform3f(skyRight, right.x, right.y, right.z);
+    glUniform3f(skyUp, up.x, up.y, up.z);
+    glUniform2f(skyTan, tanY * static_cast<float>(v.width) / std::max(v.height, 1), tanY);
+    glUniform3f(skyHorizon, v.skyHorizon.r, v.skyHorizon.g, v.skyHorizon.b);
+    glUniform3f(skyZenith, v.skyZenith.r, v.skyZenith.g, v.skyZenith.b);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    return 1;
+}
+
+// The opaque solids: plain ones a call per primitive, then textured ones a call per batch.
+int GLRenderer::Impl::DrawLit(const FrameView& v) {
+    int calls = 0;
+    glUseProgram(litProgram);
+    glUniform1i(litTex, 0);
+    glUniform1f(litUseTex, 0);
+    glUniformMatrix4fv(litViewProj, 1, GL_FALSE, v.viewProj.m);
+    glUniform3f(litLightDir, v.lightDir.x, v.lightDir.y, v.lightDir.z);
+    glUniform3f(litEye, v.eye.x, v.eye.y, v.eye.z);
+    glUniform3f(litFogColor, v.bg.r, v.bg.g, v.bg.b);
+    for (int p = 0; p < kPrimCount; ++p) calls += DrawInstances(static_cast<Prim>(p), opaque[p].data(), opaque[p].size());
+    for (size_t i = 0; i < texBatchCount; ++i) {
+        const TexBatch& b = texBatches[i];
+        UseTexture(b.tex);
+        calls += DrawInstances(b.prim, b.list.data(), b.list.size());
     }
+    glUniform1f(litUseTex, 0);
+    return calls;
+}
 
-    glUseProgram(g.litProgram);
-    glUniform1i(g.litTex, 0);
-    glUniform1f(g.litUseTex, 0);
-    glUniformMatrix4fv(g.litViewProj, 1, GL_FALSE, viewProj.m);
-    glUniform3f(g.litLightDir, lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(g.litEye, eye.x, eye.y, eye.z);
-    glUniform3f(g.litFogColor, bg.r, bg.g, bg.b);
-    for (int p = 0; p < kPrimCount; ++p) st.drawCalls += g.DrawInstances(static_cast<Prim>(p), g.opaque[p].data(), g.opaque[p].size());
-    for (size_t i = 0; i < g.texBatchCount; ++i) {
-        const TexBatch& b = g.texBatches[i];
-        g.UseTexture(b.tex);
-        st.drawCalls += g.DrawInstances(b.prim, b.list.data(), b.list.size());
-    }
-    glUniform1f(g.litUseTex, 0);
-
-    // Shadows: darken the ground once per pixel (the stencil keeps overlaps from darkening twice).
+// Shadows: darken the ground once per pixel (the stencil keeps overlaps from darkening twice).
+int GLRenderer::Impl::DrawShadows(const FrameView& v) {
     bool anyCaster = false;
-    for (int p = 0; p < kPrimCount; ++p) anyCaster |= !g.casters[p].empty();
-    if (anyCaster || !g.blobs.empty()) {
-        glUseProgram(g.shadowProgram);
-        glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, viewProj.m);
-        glUniform3f(g.shadowLightDir, lightDir.x, lightDir.y, lightDir.z);
-        glUniform1f(g.shadowGround, kShadowGround);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        // Flattened along the light, a closed convex caster's faces toward the light cover its shadow
-        // once and the faces away from it cover it again: the latter come out wound the other way seen
-        // from above, so back-face culling drops them (half the triangles filled).
-        glEnable(GL_CULL_FACE);
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_EQUAL, 0, 0xFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1, -1);
-        glUniform1f(g.shadowFlat, 1);
-        glUniform4f(g.shadowColor, 0, 0, 0, 0.38f);
-        for (int p = 0; p < kPrimCount; ++p) st.drawCalls += g.DrawInstances(static_cast<Prim>(p), g.casters[p].data(), g.casters[p].size());
-        glUniform1f(g.shadowFlat, 0);
-        glDisable(GL_CULL_FACE);
-        glUniform4f(g.shadowColor, 0, 0, 0, 1);  // blobs carry their own alpha
-        st.drawCalls += g.DrawInstances(kDisc, g.blobs.data(), g.blobs.size());
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_STENCIL_TEST);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-    }
+    for (int p = 0; p < kPrimCount; ++p) anyCaster |= !casters[p].empty();
+    if (!anyCaster && blobs.empty()) return 0;
+    int calls = 0;
+    glUseProgram(shadowProgram);
+    glUniformMatrix4fv(shadowViewProj, 1, GL_FALSE, v.viewProj.m);
+    glUniform3f(shadowLightDir, v.lightDir.x, v.lightDir.y, v.lightDir.z);
+    glUniform1f(shadowGround, kShadowGround);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    // Flattened along the light, a closed convex caster's faces toward the light cover its shadow
+    // once and the faces away from it cover it again: the latter come out wound the other way seen
+    // from above, so back-face culling drops them (half the triangles filled).
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    glUniform1f(shadowFlat, 1);
+    glUniform4f(shadowColor, 0, 0, 0, 0.38f);
+    for (int p = 0; p < kPrimCount; ++p) calls += DrawInstances(ShadowMesh(static_cast<Prim>(p)), casters[p].data(), casters[p].size());
+    glUniform1f(shadowFlat, 0);
+    glDisable(GL_CULL_FACE);
+    glUniform4f(shadowColor, 0, 0, 0, 1);  // blobs carry their own alpha
+    calls += DrawInstances(kDisc, blobs.data(), blobs.size());
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    return calls;
+}
 
-    // Faded solids (walls between the camera and the horde), farthest first.
-    if (!g.faded.empty()) {
-        glUseProgram(g.litProgram);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        for (const Faded& f : g.faded) {
-            g.UseTexture(f.tex);
-            st.drawCalls += g.DrawInstances(f.prim, &f.inst, 1);
-        }
-        glUniform1f(g.litUseTex, 0);
-        glDepthMask(GL_TRUE);
+// Faded solids (walls between the camera and the horde), farthest first.
+int GLRenderer::Impl::DrawFaded() {
+    if (faded.empty()) return 0;
+    int calls = 0;
+    glUseProgram(litProgram);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Faded& f : faded) {
+        UseTexture(f.tex);
+        calls += DrawInstances(f.prim, &f.inst, 1);
     }
+    glUniform1f(litUseTex, 0);
+    glDepthMask(GL_TRUE);
+    return calls;
+}
 
-    // Billboards: sprites as squares, particles as soft discs.
-    if (!g.sprites.empty() || !g.particles.empty()) {
-        Vector3 right = rot * Vector3::right(), up = rot * Vector3::up();
-        glUseProgram(g.billboardProgram);
-        glUniformMatrix4fv(g.bbViewProj, 1, GL_FALSE, viewProj.m);
-        glUniform3f(g.bbRight, right.x, right.y, right.z);
-        glUniform3f(g.bbUp, up.x, up.y, up.z);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_CULL_FACE);
-        glUniform1f(g.bbRound, 0);
-        st.drawCalls += g.DrawBillboards(g.sprites);
-        glDepthMask(GL_FALSE);
-        glUniform1f(g.bbRound, 1);
-        st.drawCalls += g.DrawBillboards(g.particles);
-        glDepthMask(GL_TRUE);
-    }
+// Billboards: sprites as squares, particles as soft discs.
+int GLRenderer::Impl::DrawBillboardPass(const FrameView& v) {
+    if (sprites.empty() && particles.empty()) return 0;
+    int calls = 0;
+    Vector3 right = v.rot * Vector3::right(), up = v.rot * Vector3::up();
+    glUseProgram(billboardProgram);
+    glUniformMatrix4fv(bbViewProj, 1, GL_FALSE, v.viewProj.m);
+    glUniform3f(bbRight, right.x, right.y, right.z);
+    glUniform3f(bbUp, up.x, up.y, up.z);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glUniform1f(bbRound, 0);
+    calls += DrawBillboards(sprites);
+    glDepthMask(GL_FALSE);
+    glUniform1f(bbRound, 1);
+    calls += DrawBillboards(particles);
+    glDepthMask(GL_TRUE);
+    return calls;
+}
+
+// Leaves the GL state as found and scales the scene image up to the window.
+void GLRenderer::Impl::EndTarget(const FrameView& v) {
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-
-    if (rw != width || rh != height) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+    if (v.scaled()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, rw, rh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, v.rw, v.rh, 0, 0, v.width, v.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, v.width, v.height);
+}
+
+void GLRenderer::Render(const RenderWorld& world, int width, int height) {
+    auto start = std::chrono::steady_clock::now();
+    Impl& g = *impl_;
+    RenderStats st;
+    const FrameView view = g.View(world, width, height);
+    st.renderWidth = view.rw, st.renderHeight = view.rh;
+    g.Collect(world, view, st);
+    st.collectMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    g.BeginTarget(view);
+    if (view.sky) st.drawCalls += g.DrawSky(view);
+    st.drawCalls += g.DrawLit(view);
+    // The solids go to the rasteriser now: a software renderer's threads fill them in while this
+    // thread goes on setting up the shadows (a GPU is simply handed its work a little earlier).
+    glFlush();
+    st.drawCalls += g.DrawShadows(view);
+    st.drawCalls += g.DrawFaded();
+    st.drawCalls += g.DrawBillboardPass(view);
+    g.EndTarget(view);
     st.cpuMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     stats_ = st;
 }

@@ -72,13 +72,17 @@ void main() {
         vec2 uv = a.y >= a.x && a.y >= a.z ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
         base *= texture(uTex, uv * uTexST.xy + uTexST.zw).rgb;
     }
-    vec3 v = normalize(uEye - vWorld);
+    // One square root for both the view direction and the fog distance, and the rim's cube as
+    // products (a power is a logarithm and an exponential on a software rasteriser).
+    vec3 toEye = uEye - vWorld;
+    float dist = length(toEye);
+    vec3 v = toEye / max(dist, 1e-6);
     float diffuse = max(dot(n, uLightDir), 0.0);
     float hemi = 0.5 + 0.5 * n.y;
     vec3 ambient = mix(vec3(0.36, 0.34, 0.40), vec3(0.62, 0.66, 0.72), hemi);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.25;
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float rim = edge * edge * edge * 0.25;
     vec3 c = base * (ambient + diffuse * vec3(0.78, 0.74, 0.66)) + rim;
-    float dist = length(uEye - vWorld);
     float fog = clamp((dist - 60.0) / 140.0, 0.0, 0.6);
     fragColor = vec4(mix(c, uFogColor, fog), vColor.a);
 }

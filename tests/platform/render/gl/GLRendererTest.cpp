@@ -7,8 +7,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -337,4 +339,140 @@ TEST_F(GLRendererTest, NestedSolidsAreDrawnWhereTheirTransformsPlaceThem) {
     Draw(2);
     EXPECT_EQ(Differing(nested, Frame(), 2), 0);
     EXPECT_GT(Differing(empty, nested), 200) << "the solids are on screen";
+}
+
+// A horde seen from afar, far more transforms than the renderer keeps placements for in a frame, each
+// figure a root with a body, a head and an arm under it: drawn (pieces and shadows, with the meshes
+// for small pieces) exactly where the same pieces placed at the root with those world placements are.
+TEST_F(GLRendererTest, AFarHordeOfNestedFiguresIsDrawnWhereItsTransformsPlaceIt) {
+    if (rerun) return;
+    camera->transform()->SetPosition({0, 30, -30});
+    Draw(2);
+    const auto empty = Frame();
+    struct Piece {
+        MeshShape shape;
+        Vector3 at, size;
+        Color color;
+    };
+    const Piece pieces[] = {{MeshShape::Capsule, {0, 0.9f, 0}, {0.5f, 1.4f, 0.5f}, Color(0.2f, 0.8f, 0.3f)},
+                            {MeshShape::Sphere, {0, 1.85f, 0}, {0.45f, 0.45f, 0.45f}, Color(0.3f, 0.9f, 0.3f)},
+                            {MeshShape::Box, {0.35f, 1.1f, 0}, {0.18f, 0.7f, 0.18f}, Color(0.9f, 0.6f, 0.1f)}};
+    std::vector<GameObject*> roots;
+    std::vector<Transform*> placed;
+    for (int i = 0; i < 600; ++i) {
+        GameObject* root = GameObject::Create("Figure");
+        root->transform()->SetPosition({-12.0f + (i % 30) * 0.8f, 0, -6.0f + (i / 30) * 0.9f});
+        root->transform()->SetEulerAngles({0, static_cast<float>(i * 37 % 360), 0});
+        GameObject* hips = GameObject::Create("Hips", root->transform());
+        hips->transform()->SetLocalScale({1.1f, 1.1f, 1.1f});
+        for (const Piece& p : pieces) {
+            GameObject* go = GameObject::Create("Piece", hips->transform());
+            go->transform()->SetLocalPosition(p.at);
+            go->transform()->SetLocalEulerAngles({static_cast<float>(i % 7) * 5, 0, static_cast<float>(i % 5) * 8});
+            auto* r = go->AddComponent<MeshRenderer>();
+            r->shape = p.shape, r->size = p.size;
+            r->material()->color = p.color;
+            placed.push_back(go->transform());
+        }
+        roots.push_back(root);
+    }
+    Draw(2);
+    const auto nested = Frame();
+    const int shadows = renderer.stats().shadows;
+    EXPECT_GT(renderer.stats().meshes, 1500) << "the horde is in view";
+    for (size_t k = 0; k < placed.size(); ++k) {
+        const Piece& p = pieces[k % 3];
+        GameObject* copy = GameObject::Create("Flat");
+        copy->transform()->SetPosition(placed[k]->position());
+        copy->transform()->SetRotation(placed[k]->rotation());
+        copy->transform()->SetLocalScale(placed[k]->lossyScale());
+        auto* r = copy->AddComponent<MeshRenderer>();
+        r->shape = p.shape, r->size = p.size;
+        r->material()->color = p.color;
+    }
+    for (GameObject* root : roots) engine.scene().DestroyImmediate(root);
+    Draw(2);
+    EXPECT_EQ(renderer.stats().shadows, shadows);
+    EXPECT_EQ(Differing(nested, Frame(), 2), 0);
+    EXPECT_GT(Differing(empty, nested), 3000) << "the horde and its shadows are on screen";
+}
+
+namespace {
+
+// The convex hull of points on the ground (x, z), counter-clockwise.
+std::vector<Vector2> Hull(std::vector<Vector2> p) {
+    std::sort(p.begin(), p.end(), [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](const Vector2& o, const Vector2& a, const Vector2& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<Vector2> h(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); h[k++] = p[i++])
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    for (size_t i = p.size() - 1, t = k + 1; i-- > 0; h[k++] = p[i])
+        while (k >= t && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h.resize(k - 1);
+    return h;
+}
+
+// Signed distance from a point to a counter-clockwise convex polygon's boundary, positive inside.
+float Inside(const std::vector<Vector2>& poly, const Vector2& q) {
+    float d = 1e9f;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        Vector2 a = poly[i], b = poly[(i + 1) % poly.size()];
+        Vector2 e(b.x - a.x, b.y - a.y);
+        float len = std::sqrt(e.x * e.x + e.y * e.y);
+        d = std::min(d, (e.x * (q.y - a.y) - e.y * (q.x - a.x)) / len);
+    }
+    return d;
+}
+
+}  // namespace
+
+// A standing box's planar shadow is the outline of its corners flattened onto the ground along the
+// light: the ground is darkened inside it and left alone outside, with nothing missing in between.
+TEST_F(GLRendererTest, ABoxShadowCoversItsCornersFlattenedAlongTheLight) {
+    if (rerun) return;
+    camera->transform()->SetPosition({0.5f, 14, 0.5f});
+    camera->transform()->SetEulerAngles({90, 0, 0});  // straight down
+    std::vector<GameObject*> others;
+    for (MeshRenderer* r : world->meshRenderers())
+        if (r->gameObject()->name != "Ground") others.push_back(r->gameObject());
+    for (GameObject* go : others) go->SetActive(false);
+    Draw(2);
+    const Color open = At({0, 0, 0});
+    GameObject* box = GameObject::Create("Crate");
+    box->transform()->SetPosition({0, 1.2f, 0});
+    box->transform()->SetEulerAngles({10, 30, 0});
+    auto* r = box->AddComponent<MeshRenderer>();
+    r->size = {1.2f, 1.0f, 0.8f};
+    r->material()->color = Color(1, 1, 0);
+    Draw(2);
+    const Vector3 light = Vector3(-0.35f, 1.0f, -0.45f).Normalized();
+    std::vector<Vector2> flat;
+    for (int c = 0; c < 8; ++c) {
+        Vector3 local((c & 1 ? 0.5f : -0.5f) * 1.2f, (c & 2 ? 0.5f : -0.5f) * 1.0f, (c & 4 ? 0.5f : -0.5f) * 0.8f);
+        Vector3 w = box->transform()->TransformPoint(local);
+        flat.emplace_back(w.x - light.x * w.y / light.y, w.z - light.z * w.y / light.y);
+    }
+    const std::vector<Vector2> shadow = Hull(flat);
+    int inside = 0, outside = 0, unshaded = 0, stray = 0;
+    std::string first;
+    for (float x = -3; x <= 2; x += 0.1f)
+        for (float z = -3; z <= 2; z += 0.1f) {
+            const float d = Inside(shadow, Vector2(x, z));
+            if (std::fabs(d) < 0.08f) continue;  // the outline's own pixels
+            const Color c = At({x, 0, z});
+            if (c.b < c.r * 0.6f) continue;  // the (yellow) box itself, over the ground seen from above
+            const bool wrong = d > 0 ? !(c.r < open.r * 0.8f) : std::fabs(c.r - open.r) > 0.03f;
+            (d > 0 ? inside : outside) += 1;
+            if (wrong) {
+                (d > 0 ? unshaded : stray) += 1;
+                if (first.empty()) first = "first at " + std::to_string(x) + ", " + std::to_string(z);
+            }
+        }
+    EXPECT_EQ(unshaded, 0) << "ground inside the outline left unshadowed; " << first;
+    EXPECT_EQ(stray, 0) << "shadow outside the outline; " << first;
+    EXPECT_GT(inside, 50);
+    EXPECT_GT(outside, 500);
 }
