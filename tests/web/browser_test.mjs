@@ -35,7 +35,7 @@ async function openPage(query) {
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const lines = [];
   page.on('console', (m) => lines.push(m.text()));
-  page.on('pageerror', (e) => lines.push(`[pageerror] ${e.message}`));
+  page.on('pageerror', (e) => lines.push(`[pageerror] ${e.stack ?? e.message}`));
   await page.goto(base + query);
   const waitFor = async (pattern, seconds) => {
     for (let t = 0; t < seconds * 10; t++) {

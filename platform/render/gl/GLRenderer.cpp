@@ -536,8 +536,9 @@ struct GLRenderer::Impl {
 
     // The same sums as Transform's position(), rotation() and lossyScale(), in the same order.
     Pose WorldPose(const Transform* t) {
-        size_t h = (reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull;
-        size_t slot = (h >> 32) & (kPoseSlots - 1);
+        // 64-bit arithmetic whatever the pointer width (the browser build's pointers are 32 bits wide).
+        const uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) >> 4) * 0x9E3779B97F4A7C15ull;
+        const size_t slot = static_cast<size_t>(h >> 32) & (kPoseSlots - 1);
         if (poses[slot].stamp == poseStamp && poses[slot].key == t) return poses[slot];
         Pose out;
         out.key = t, out.stamp = poseStamp;
