@@ -9,7 +9,7 @@
 #include <emscripten/html5.h>
 
 #include "game/level/Player.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/Transform.h"
 #endif

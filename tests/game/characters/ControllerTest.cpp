@@ -11,7 +11,7 @@
 #include "game/level/Player.h"
 #include "game/physics/RagdollHelper.h"
 #include "game/physics/RagdollBehaviour.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"

@@ -17,7 +17,7 @@
 #include "game/level/CheckTargets.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Random.h"
