@@ -277,7 +277,7 @@ void AdsManager::InitializeRewardedAds() {
     _isEnableRewarded = true;
     auto& e = _service->Rewarded;
     e.OnAdLoadedEvent.Subscribe(*this, [](std::string, Service::AdInfo) {});
-    e.OnAdReceivedRewardEvent.Subscribe(*this, [this, key](std::string unit, Service::Reward, Service::AdInfo) {
+    e.OnAdReceivedRewardEvent.Subscribe(*this, [this, key](const std::string& unit, const Service::Reward&, const Service::AdInfo&) {
         if (unit == key) _finishRewarded = true;
     });
     e.OnAdHiddenEvent.Subscribe(*this, [this, key](std::string unit, Service::AdInfo) {

@@ -136,8 +136,11 @@ protected:
         for (const char* f : {"IdleAnim", "RunAnim", "AttackAnim"}) a->parameters.push_back({f, T::Float});
         a->parameters.push_back({"Moving", T::Bool});
         a->parameters.push_back({"Attack", T::Trigger});
-        a->states.push_back({"Idle"});
-        a->states.push_back({"Attack"});
+        for (const char* name : {"Idle", "Attack"}) {
+            AnimatorState state;
+            state.name = name;
+            a->states.push_back(state);
+        }
         return a;
     }
 

@@ -428,7 +428,7 @@ TEST_F(ControllerTest, LeaderTakesPreyOnlyWithinReachAndBitesIt) {
         targets.emplace_back(prey->transform());
         Frames(40);  // more than one search interval
         EXPECT_EQ(prey->isInfected, k.bitten);
-        if (k.bitten) EXPECT_EQ(leader->prey(), nullptr);  // dropped after the bite
+        if (k.bitten) { EXPECT_EQ(leader->prey(), nullptr); }  // dropped after the bite
     }
 }
 

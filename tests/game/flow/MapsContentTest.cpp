@@ -144,7 +144,7 @@ TEST_F(MapsContentTest, EveryLevelIsPlayable) {
             if (t->gameObject()->layer == LayerMask::NameToLayer("Ground") && t != ground && t->GetComponent<BoxCollider>())
                 kinds.insert("terrace");
         }
-        if (i >= 2) EXPECT_GE(kinds.size() - kinds.count("climbable") - kinds.count("terrace"), 2u) << "machines of level " << i + 1;
+        if (i >= 2) { EXPECT_GE(kinds.size() - kinds.count("climbable") - kinds.count("terrace"), 2u) << "machines of level " << i + 1; }
         kindsSeen.insert(kinds.begin(), kinds.end());
 
         EXPECT_GT(map->copAmount, 0);
