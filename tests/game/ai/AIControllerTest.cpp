@@ -13,6 +13,7 @@
 #include "game/characters/AIController.h"
 #include "game/characters/Controller.h"
 #include "game/core/Game.h"
+#include "game/core/GlobalState.h"
 #include "game/level/CharacterStat.h"
 #include "game/level/CheckTargets.h"
 #include "game/level/Map.h"
@@ -76,9 +77,7 @@ protected:
     Controller* leader = nullptr;
 
     void SetUp() override {
-        HLBehaviour::ClearRegistry();
-        AIController::RUN_SPEED = 6;
-        AIController::HUNT_SPEED = 9;
+        ResetGlobalState();
         Random::Seed(7);
         engine = std::make_unique<Engine>();
         GameObject* ground = GameObject::Create("Ground");
@@ -105,7 +104,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        HLBehaviour::ClearRegistry();
+        ResetGlobalState();
     }
 
     void Run(float seconds) {

@@ -34,13 +34,6 @@ using Hollin::HLBehaviour;
 
 class ControllerTest : public game_test::GameFixture {
 protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        Controller::SPEED = 6;
-        Controller::CHECK_FLOOR_DISTANCE = 0.8f;
-        Hollin::AIController::RUN_SPEED = 6;
-        Hollin::AIController::HUNT_SPEED = 9;
-    }
     // The game scene on the home screen of level 0, then play started.
     void Play() {
         StartEngine();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/GlobalState.h"
 #include "game/core/HLBehaviour.h"
 #include "game/level/Car.h"
 #include "game/level/Destructible.h"
@@ -37,12 +38,13 @@ namespace {
 class MapsContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        HLBehaviour::ClearRegistry();
+        ResetGlobalState();
         Resources::SetRoot("assets");
     }
     void TearDown() override {
         engine.reset();
         Resources::Clear();
+        ResetGlobalState();
     }
     test_support::LogCapture log;
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
