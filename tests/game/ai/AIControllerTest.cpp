@@ -120,13 +120,13 @@ protected:
 
     // A path of the map through `points`.
     void AddPath(const std::vector<Vector3>& points) {
-        Transform* path = GameObject::Create("Path", map->aISpots)->transform();
+        Transform* path = GameObject::Create("Path", map->aISpots.get())->transform();
         for (const Vector3& at : points) GameObject::Create("Point", path)->transform()->SetPosition(at);
     }
 
     // Horde members (plain objects) so that the range is members / 15.
     void SetHordeSize(int n) {
-        while (player->zombiesParent->childCount() < n) GameObject::Create("Member", player->zombiesParent);
+        while (player->zombiesParent->childCount() < n) GameObject::Create("Member", player->zombiesParent.get());
     }
 
     static Animator* AddAnimator(GameObject* go) {
@@ -162,7 +162,7 @@ protected:
 
     // The leader: a zombie body without agent or AI, made the player's leader.
     Controller* MakeLeader(const Vector3& at) {
-        GameObject* go = GameObject::Create("Leader", player->zombiesParent);
+        GameObject* go = GameObject::Create("Leader", player->zombiesParent.get());
         go->transform()->SetPosition(at);
         AddAnimator(go);
         go->AddComponent<CharacterStat>();

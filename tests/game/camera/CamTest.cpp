@@ -74,7 +74,7 @@ protected:
         return t;
     }
     void SetHordeSize(int n) {
-        while (player->zombiesParent->childCount() < n) GameObject::Create("Member", player->zombiesParent);
+        while (player->zombiesParent->childCount() < n) GameObject::Create("Member", player->zombiesParent.get());
     }
     Vector3 RigPosition() const { return cam->transform()->position(); }
 

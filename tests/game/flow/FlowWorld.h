@@ -132,7 +132,7 @@ protected:
         return result;
     }
     void AddPath(const std::vector<Vector3>& points) {
-        Transform* path = GameObject::Create("Path", map->aISpots)->transform();
+        Transform* path = GameObject::Create("Path", map->aISpots.get())->transform();
         for (const Vector3& at : points) GameObject::Create("Point", path)->transform()->SetPosition(at);
     }
     void AddSpot(Transform* parent, const Vector3& at) { GameObject::Create("Spot", parent)->transform()->SetPosition(at); }

@@ -90,7 +90,7 @@ TEST_F(MapsContentTest, EveryLevelIsPlayable) {
             EXPECT_NE(w->GetComponent<MeshRenderer>(), nullptr) << w->GetPath();
         }
 
-        ExpectOnMesh(map->playerPos, "player position");
+        ExpectOnMesh(map->playerPos.get(), "player position");
         ASSERT_GT(map->GetPathsNumber(), 0);
         for (int p = 0; p < map->GetPathsNumber(); ++p) {
             ASSERT_GT(map->GetPathPoints(p), 1);
