@@ -20,7 +20,7 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/level/Unit.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "platform/core/Random.h"
 #include "platform/device/MediationService.h"
 #include "platform/navigation/NavMesh.h"

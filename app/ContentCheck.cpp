@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "game/core/GameSystems.h"
-#include "game/core/HLBehaviour.h"
+#include "game/core/GlobalState.h"
 #include "game/level/Map.h"
 #include "gameutils/AnalyticsManager.h"
-#include "gameutils/BaseManager.h"
-#include "gameutils/HLManager.h"
 #include "platform/assets/AssetReader.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneLoader.h"
@@ -67,11 +65,6 @@ std::vector<std::string> ContentFiles(const fs::path& root) {
     return out;
 }
 
-void ResetGlobals() {
-    Hollin::HLBehaviour::ClearRegistry();
-    Hollin::GameUtils::BaseManager::ClearRegistry();
-    Hollin::GameUtils::HLManager::instance = nullptr;
-}
 
 }  // namespace
 
@@ -100,10 +93,13 @@ int CheckAssets(const std::string& assetsDir, std::ostream& out) {
     fs::remove_all(scratch);
     auto store = KeyValueStore::Open((scratch / "prefs.db").string());
     PlayerPrefs::Use(store.get());
-    Hollin::Map::navCacheDir.clear();
-    Hollin::GameUtils::AnalyticsManager::recordFile = (scratch / "analytics.jsonl").string();
+    // Each boot of the game below starts from the program's start state, its analytics kept in the scratch folder.
+    const auto resetGlobals = [&] {
+        Hollin::ResetGlobalState();
+        Hollin::GameUtils::AnalyticsManager::recordFile = (scratch / "analytics.jsonl").string();
+    };
     Resources::SetRoot(assetsDir);
-    ResetGlobals();
+    resetGlobals();
     const std::vector<std::string> files = ContentFiles(assetsDir);
     {
         Engine engine;
@@ -165,7 +161,7 @@ int CheckAssets(const std::string& assetsDir, std::ostream& out) {
         report.Add(true, Resources::FullPath("Scenes/Game") + ": missing: the game has no scene to play");
     if (report.errors() == 0) {
         collectWarnings = false;
-        ResetGlobals();
+        resetGlobals();
         try {
             Engine engine;
             Hollin::InstallGameSystems(engine);
@@ -178,7 +174,7 @@ int CheckAssets(const std::string& assetsDir, std::ostream& out) {
             report.Add(true, Resources::FullPath("Scenes/Game") + ": the game stopped: " + e.what());
         }
         Resources::Clear();
-        ResetGlobals();
+        resetGlobals();
     }
     PlayerPrefs::Use(nullptr);
     store.reset();

@@ -9,7 +9,7 @@
 #include <emscripten/html5.h>
 
 #include "game/level/Player.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/Transform.h"
 #endif
@@ -22,12 +22,11 @@
 
 #include "game/core/Game.h"
 #include "game/core/GameSystems.h"
+#include "game/core/GlobalState.h"
 #include "game/level/Map.h"
 #include "game/core/HLBehaviour.h"
 #include "gameutils/ABTestingManager.h"
 #include "gameutils/AnalyticsManager.h"
-#include "gameutils/BaseManager.h"
-#include "gameutils/HLManager.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneDump.h"
@@ -166,6 +165,7 @@ bool GameApp::Boot() {
         return false;
     }
     PlayerPrefs::Use(store_.get());
+    Hollin::ResetGlobalState();
     Hollin::Map::navCacheDir = (fs::path(dataDir) / "navcache").string();
     Hollin::Map::navShippedDirs = NavMeshPlaces();
     Hollin::GameUtils::AnalyticsManager::recordFile = (fs::path(dataDir) / "analytics.jsonl").string();
@@ -177,9 +177,6 @@ bool GameApp::Boot() {
     }
     Log::Info("content from " + assets);
     Resources::SetRoot(assets);
-    Hollin::HLBehaviour::ClearRegistry();
-    Hollin::GameUtils::BaseManager::ClearRegistry();
-    Hollin::GameUtils::HLManager::instance = nullptr;
     Hollin::GameUtils::ABTestingManager::forcedSample = options_.abSample;
     engine_ = std::make_unique<Engine>();
     // Sound: into a file when asked, on the device with a window or when asked, silent otherwise.

@@ -1,6 +1,12 @@
 #include "gameutils/Ads.h"
 
+#include "platform/scene/GameObject.h"
+
 namespace Hollin::GameUtils {
+
+// Its slot in the managers' registry.
+Ads* BaseManager::crossPromo() const { return CROSSPROMO.get(); }
+static const BaseManager::RegistrySlot<Ads> registrySlot(BaseManager::CROSSPROMO);
 
 HL_DEFINE_TYPE(Ads)
 void Ads::Reflect(platform::TypeBuilder<Ads>&) {}

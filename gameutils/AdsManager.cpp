@@ -130,11 +130,11 @@ void AdsManager::InitializeBannerAds() {
     if (key.empty()) return;
     _isEnableBanner = true;
     _service->CreateBanner(key, Service::BannerPosition::BottomCenter);
-    _service->Banner.OnAdClickedEvent.Subscribe(*this, [this, key](std::string unit, Service::AdInfo) {
+    _service->Banner.OnAdClickedEvent.Subscribe(*this, [key](std::string unit, Service::AdInfo) {
         if (unit != key) return;
         if (AnalyticsManager* a = Analytics()) a->BannerClick();
     });
-    _service->Banner.OnAdLoadedEvent.Subscribe(*this, [this, key](std::string unit, Service::AdInfo) {
+    _service->Banner.OnAdLoadedEvent.Subscribe(*this, [key](std::string unit, Service::AdInfo) {
         if (unit != key) return;
         if (AnalyticsManager* a = Analytics()) a->BannerShow();
     });
@@ -277,7 +277,7 @@ void AdsManager::InitializeRewardedAds() {
     _isEnableRewarded = true;
     auto& e = _service->Rewarded;
     e.OnAdLoadedEvent.Subscribe(*this, [](std::string, Service::AdInfo) {});
-    e.OnAdReceivedRewardEvent.Subscribe(*this, [this, key](std::string unit, Service::Reward, Service::AdInfo) {
+    e.OnAdReceivedRewardEvent.Subscribe(*this, [this, key](const std::string& unit, const Service::Reward&, const Service::AdInfo&) {
         if (unit == key) _finishRewarded = true;
     });
     e.OnAdHiddenEvent.Subscribe(*this, [this, key](std::string unit, Service::AdInfo) {

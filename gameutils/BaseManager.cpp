@@ -1,7 +1,7 @@
 #include "gameutils/BaseManager.h"
 
-#include "gameutils/Ads.h"
-#include "gameutils/HLManager.h"
+#include <vector>
+
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 
@@ -16,16 +16,22 @@ void BaseManager::Reflect(TypeBuilder<BaseManager>& t) {
         .Static("CROSSPROMO", &BaseManager::CROSSPROMO);
 }
 
-HLManager* BaseManager::hlManager() const { return HLMANAGER.get(); }
-Ads* BaseManager::crossPromo() const { return CROSSPROMO.get(); }
-
 bool BaseManager::IsInit() { return HLMANAGER && CROSSPROMO; }
+
+namespace {
+// Filled at static initialisation by the managers' files, so held in a function (no order between files).
+std::vector<std::function<void(GameObject*)>>& Fills() {
+    static std::vector<std::function<void(GameObject*)>> fills;
+    return fills;
+}
+}  // namespace
+
+void BaseManager::AddFill(std::function<void(GameObject*)> fill) { Fills().push_back(std::move(fill)); }
 
 void BaseManager::Awake() {
     if (IsInit()) return;
     for (GameObject* root : gameObject()->scene()->GetRootGameObjects()) {
-        if (!HLMANAGER) HLMANAGER = root->GetComponentInChildren<HLManager>(true);
-        if (!CROSSPROMO) CROSSPROMO = root->GetComponentInChildren<Ads>(true);
+        for (const auto& fill : Fills()) fill(root);
         if (IsInit()) return;
     }
 }

@@ -20,7 +20,7 @@ struct FieldCodec<Hollin::GameUtils::Dictionary<T>> {
     using D = Hollin::GameUtils::Dictionary<T>;
     static Json Write(const D& d, WriteContext& w) { return Json{{"name", d.name}, {"element", FieldCodec<T>::Write(d.element, w)}}; }
     static void Read(D& d, const Json& j, ReadContext& c) {
-        if (!j.is_object()) c.Fail(std::string("expected {\"name\": ..., \"element\": ...}, found ") + detail::JsonTypeName(j));
+        if (!j.is_object()) c.Fail(std::string("expected {\"name\": ..., \"element\": ...}, found ") + JsonTypeName(j));
         for (auto it = j.begin(); it != j.end(); ++it) {
             ReadContext::Scope s(c, "." + it.key());
             if (it.key() == "name")

@@ -1,5 +1,6 @@
 #include "gameutils/HLManager.h"
 
+#include "game/core/HLBehaviour.h"
 #include "gameutils/ABTestingManager.h"
 #include "gameutils/AdsManager.h"
 #include "gameutils/AnalyticsManager.h"
@@ -22,6 +23,10 @@
 namespace Hollin::GameUtils {
 
 using namespace platform;
+
+// Its slot in the managers' registry.
+HLManager* BaseManager::hlManager() const { return HLMANAGER.get(); }
+static const BaseManager::RegistrySlot<HLManager> registrySlot(BaseManager::HLMANAGER);
 
 HL_DEFINE_TYPE(HLManager)
 void HLManager::Reflect(TypeBuilder<HLManager>& t) {
@@ -94,3 +99,9 @@ bool HLManager::IsFirstTimeAppLaunched() const { return GetPlayerLaunchCount() =
 int HLManager::GetPlayerLaunchCount() const { return PlayerPrefs::GetInt(PLAYER_LAUNCH_COUNT, 0); }
 
 }  // namespace Hollin::GameUtils
+
+namespace Hollin {
+// Its slot in the game's registry: a copy of the one instance, taken at every registry fill.
+GameUtils::HLManager* HLBehaviour::hlManager() const { return HLMANAGER.get(); }
+static const HLBehaviour::RegistryLink registryLink([] { HLBehaviour::HLMANAGER = GameUtils::HLManager::instance; });
+}  // namespace Hollin

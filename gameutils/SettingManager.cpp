@@ -90,7 +90,7 @@ void SettingManager::Start() {
 
     if (bClose) bClose->AddListener([this] { gameObject()->SetActive(false); });
     if (bDataPrivacy)
-        bDataPrivacy->AddListener([this] {
+        bDataPrivacy->AddListener([] {
             if (HLMANAGER && HLMANAGER->adsManager) HLMANAGER->adsManager->DisplayGDPR();
         });
     if (bSoundEffect)

@@ -18,7 +18,7 @@ void SoundManager::SoundElement::Reflect(TypeBuilder<SoundElement>& t) {
     t.Field("audioSource", &SoundElement::audioSource).Field("time", &SoundElement::time);
 }
 const TypeInfo& SoundManager::SoundElement::StaticType() {
-    static const TypeInfo& info = detail::BuildType<SoundElement>("SoundManager.SoundElement");
+    static const TypeInfo& info = BuildStructType<SoundElement>("SoundManager.SoundElement");
     return info;
 }
 

@@ -68,7 +68,7 @@ struct Horde {
         player->checker = GameObject::Create("Checker", p->transform())->AddComponent<CheckTargets>();
         HLBehaviour::PLAYER = player;
 
-        GameObject* l = GameObject::Create("Leader", player->zombiesParent);
+        GameObject* l = GameObject::Create("Leader", player->zombiesParent.get());
         l->AddComponent<CharacterStat>();
         leader = l->AddComponent<Controller>();
         leader->isAlive = leader->isZombie = leader->isInfected = true;
@@ -82,7 +82,7 @@ struct Horde {
         MoveLeader();
 
         for (int i = 0; i < n; ++i) {
-            GameObject* go = GameObject::Create("Zombie", player->zombiesParent);
+            GameObject* go = GameObject::Create("Zombie", player->zombiesParent.get());
             go->transform()->SetPosition({Random::Range(-8.0f, 8.0f), 0, Random::Range(-8.0f, 8.0f)});
             auto* agent = go->AddComponent<NavMeshAgent>();
             agent->SetStoppingDistance(0.5f);

@@ -10,7 +10,7 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/physics/Climbable.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/physics/Rigidbody.h"

@@ -17,7 +17,7 @@
 #include "game/characters/Controller.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/core/Mathf.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMesh.h"

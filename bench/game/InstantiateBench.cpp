@@ -7,7 +7,7 @@
 #include "bench/common/AllocCounter.h"
 #include "bench/game/BenchGame.h"
 #include "game/level/Player.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Instantiate.h"

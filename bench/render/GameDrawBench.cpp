@@ -35,7 +35,7 @@
 #include "game/level/Player.h"
 #include "gameutils/BaseManager.h"
 #include "gameutils/HLManager.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/core/Log.h"

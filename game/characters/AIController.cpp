@@ -336,7 +336,7 @@ void AIController::Watching(Controller* leader) {
     if (!_target) {
         if (_attackTimer < now) {
             Map* map = GAME ? GAME->map() : nullptr;
-            _target = map ? map->GetClosestInfected(_t) : nullptr;
+            _target = map ? map->GetClosestInfected(_t.get()) : nullptr;
             _attackTimer = now + _attackCooldown;
         }
         return;

@@ -18,8 +18,9 @@ class ShootingBehaviour;
 // The navigation AI of every figure but the leader. It drives the figure's navigation agent and, once
 // per physics step, decides what the figure does:
 //  - civilians walk the level's paths (or stand) and run along their path when the leader comes near;
-//  - cops stand at their post, turn toward the nearest infected figure and start their shooting
-//    animation; sleeping cops do nothing;
+//  - cops stand at their post and take the nearest infected figure as their target: within one and a
+//    half shooting distances of the gun they turn toward it and play their shooting clip whenever the
+//    gun is ready, beyond that they take the leader instead; sleeping cops do nothing;
 //  - follower zombies run after the leader in a loose crowd and break away to bite nearby prey.
 class AIController : public HLBehaviour {
     HL_REFLECT(AIController, HLBehaviour)

@@ -1,7 +1,7 @@
 #include "game/characters/Bullet.h"
 
 #include "game/core/Game.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Quaternion.h"
 #include "platform/physics/Collision.h"

@@ -14,7 +14,7 @@
 #include "game/physics/RagdollHelper.h"
 #include "game/physics/UpdateRagdollAnchors.h"
 #include "gameutils/HLManager.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "gameutils/SoundManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Log.h"

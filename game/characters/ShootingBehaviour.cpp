@@ -5,7 +5,7 @@
 #include "game/characters/Bullet.h"
 #include "game/core/Game.h"
 #include "gameutils/HLManager.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "gameutils/SoundManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Quaternion.h"

@@ -9,10 +9,10 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "gameutils/AdsManager.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "gameutils/HLManager.h"
 #include "gameutils/HlGameObjectExtensions.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/scene/Scene.h"
 
@@ -20,6 +20,10 @@ namespace Hollin {
 
 using namespace platform;
 using GameUtils::HlGameObjectExtensions;
+
+// Its slot in the game's registry.
+Game* HLBehaviour::game() const { return GAME.get(); }
+static const HLBehaviour::RegistrySlot<Game> registrySlot(HLBehaviour::GAME);
 
 HL_DEFINE_TYPE(Game)
 void Game::Reflect(TypeBuilder<Game>& t) {

@@ -1,14 +1,11 @@
 #include "game/core/HLBehaviour.h"
 
-#include "game/core/Game.h"
-#include "game/level/Cam.h"
-#include "game/level/Player.h"
-#include "gameutils/DataManager.h"
-#include "gameutils/HLManager.h"
-#include "gameutils/ResourcesManager.h"
-#include "platform/render/Screen.h"
+#include <vector>
+
 #include "platform/device/TouchScreenKeyboard.h"
-#include "platform/scene/Engine.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 
 namespace Hollin {
 
@@ -25,33 +22,30 @@ void HLBehaviour::Reflect(TypeBuilder<HLBehaviour>& t) {
         .Static("CAM", &HLBehaviour::CAM);
 }
 
-Game* HLBehaviour::game() const { return GAME.get(); }
-DataManager* HLBehaviour::dataManager() const { return DATAMANAGER.get(); }
-ResourcesManager* HLBehaviour::resourcesManager() const { return RESOURCESMANAGER.get(); }
-GameUtils::HLManager* HLBehaviour::hlManager() const { return HLMANAGER.get(); }
-Player* HLBehaviour::player() const { return PLAYER.get(); }
-Cam* HLBehaviour::cam() const { return CAM.get(); }
-
 bool HLBehaviour::IsInit() { return GAME && DATAMANAGER && RESOURCESMANAGER && PLAYER && CAM; }
 
 namespace {
-template <class T>
-void FillSlot(Ref<T>& slot, GameObject* root) {
-    if (!slot) slot = root->GetComponentInChildren<T>(true);
+// Filled at static initialisation by the services' files, so held in functions (no order between files).
+std::vector<std::function<void()>>& Links() {
+    static std::vector<std::function<void()>> links;
+    return links;
+}
+std::vector<std::function<void(GameObject*)>>& Fills() {
+    static std::vector<std::function<void(GameObject*)>> fills;
+    return fills;
 }
 }  // namespace
 
+void HLBehaviour::AddLink(std::function<void()> link) { Links().push_back(std::move(link)); }
+void HLBehaviour::AddFill(std::function<void(GameObject*)> fill) { Fills().push_back(std::move(fill)); }
+
 void HLBehaviour::Awake() {
-    HLMANAGER = GameUtils::HLManager::instance;
+    for (const auto& link : Links()) link();
     if (IsInit()) return;
     // Once the registry is complete a creation costs the copy above and five liveness tests; the
     // walk below runs only while a service is missing.
     for (GameObject* root : gameObject()->scene()->GetRootGameObjects()) {
-        FillSlot(GAME, root);
-        FillSlot(DATAMANAGER, root);
-        FillSlot(RESOURCESMANAGER, root);
-        FillSlot(PLAYER, root);
-        FillSlot(CAM, root);
+        for (const auto& fill : Fills()) fill(root);
         if (IsInit()) return;
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/scene/Behaviour.h"
 
 namespace platform {
+class GameObject;
 class TouchScreenKeyboard;
 }
 
@@ -26,7 +27,9 @@ class HLManager;
 class HLBehaviour : public platform::Behaviour {
     HL_REFLECT(HLBehaviour, platform::Behaviour)
 public:
-    // The registry. Written only by the registry fill; a destroyed service reads as empty.
+    // The registry. Written only by the registry fill; a destroyed service reads as empty. Each
+    // service's own file defines its accessor below and adds its slot to the fill (see RegistrySlot), so
+    // this base names no game or utility-layer class beyond these declarations.
     static inline platform::Ref<Game> GAME;
     static inline platform::Ref<DataManager> DATAMANAGER;
     static inline platform::Ref<ResourcesManager> RESOURCESMANAGER;
@@ -67,6 +70,25 @@ public:
 
     // Clears the registry (a new engine is starting, as in tests).
     static void ClearRegistry();
+
+    // A service's place in the registry fill, defined once in the service's own file:
+    //   static const HLBehaviour::RegistrySlot<Game> registrySlot(HLBehaviour::GAME);
+    // While the registry is incomplete, every root object in scene order is searched (inactive
+    // children included) for the services whose slot is still empty.
+    template <class T>
+    struct RegistrySlot {
+        explicit RegistrySlot(platform::Ref<T>& slot) {
+            AddFill([&slot](platform::GameObject* root) {
+                if (!slot) slot = root->template GetComponentInChildren<T>(true);
+            });
+        }
+    };
+    // A slot copied from elsewhere at every registry fill, before the search (the utility layer's root).
+    struct RegistryLink {
+        explicit RegistryLink(std::function<void()> link) { AddLink(std::move(link)); }
+    };
+    static void AddLink(std::function<void()> link);
+    static void AddFill(std::function<void(platform::GameObject* root)> fill);
 
 protected:
     std::shared_ptr<platform::TouchScreenKeyboard> _keyboard;

@@ -5,7 +5,7 @@
 #include "game/bonuses/BonusManager.h"
 #include "game/bonuses/Bonuses.h"
 #include "game/core/Game.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "gameutils/HLManager.h"
 #include "gameutils/NoInternetManager.h"
 #include "gameutils/SettingManager.h"

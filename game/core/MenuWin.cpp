@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/core/Game.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 
 namespace Hollin {
 

@@ -24,6 +24,10 @@ void CamBlend::Reflect(TypeBuilder<CamBlend>& t) {
         .Field("duration", &CamBlend::duration);
 }
 
+// Its slot in the game's registry.
+Cam* HLBehaviour::cam() const { return CAM.get(); }
+static const HLBehaviour::RegistrySlot<Cam> registrySlot(HLBehaviour::CAM);
+
 HL_DEFINE_TYPE(Cam)
 void Cam::Reflect(TypeBuilder<Cam>& t) {
     t.Field("hlCamera", &Cam::hlCamera)

@@ -2,7 +2,7 @@
 
 #include "game/level/ExplosionEvent.h"
 #include "game/level/Unit.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collision.h"
 #include "platform/scene/Instantiate.h"

@@ -9,7 +9,7 @@
 #include "game/level/CheckTargets.h"
 #include "game/level/Player.h"
 #include "game/level/Unit.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMeshBuilder.h"

@@ -10,8 +10,7 @@
 #include "game/level/CheckTargets.h"
 #include "game/level/Map.h"
 #include "gameutils/HLManager.h"
-#include "gameutils/HlGameObjectExtensions.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "gameutils/SoundManager.h"
 #include "gameutils/VibrationManager.h"
 #include "platform/core/Log.h"
@@ -22,6 +21,10 @@
 namespace Hollin {
 
 using namespace platform;
+
+// Its slot in the game's registry.
+Player* HLBehaviour::player() const { return PLAYER.get(); }
+static const HLBehaviour::RegistrySlot<Player> registrySlot(HLBehaviour::PLAYER);
 
 HL_DEFINE_TYPE(Player)
 void Player::Reflect(TypeBuilder<Player>& t) {

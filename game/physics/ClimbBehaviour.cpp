@@ -9,7 +9,7 @@
 #include "game/level/Player.h"
 #include "game/physics/Climbable.h"
 #include "gameutils/AdsManager.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "gameutils/HLManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Mathf.h"

@@ -25,7 +25,7 @@ void RagdollHelper::BodyPart::Reflect(TypeBuilder<BodyPart>& t) {
         .Field("storedRotation", &BodyPart::storedRotation);
 }
 const TypeInfo& RagdollHelper::BodyPart::StaticType() {
-    static const TypeInfo& info = detail::BuildType<BodyPart>("RagdollHelper.BodyPart");
+    static const TypeInfo& info = BuildStructType<BodyPart>("RagdollHelper.BodyPart");
     return info;
 }
 

@@ -38,7 +38,7 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 void ReadComponent(const Json& j, GameObject& go, FileContext& c) {
     if (!j.is_object()) c.Fail(std::string("expected a component {\"type\": ..., \"fields\": {...}}, found ") +
-                               detail::JsonTypeName(j));
+                               JsonTypeName(j));
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "type" && it.key() != "fields") {
             ReadContext::Scope s(c, "." + it.key());
@@ -59,7 +59,7 @@ void ReadComponent(const Json& j, GameObject& go, FileContext& c) {
 }
 
 GameObject* Build(const Json& j, Scene& scene, Transform* parent, FileContext& c) {
-    if (!j.is_object()) c.Fail(std::string("expected an object, found ") + detail::JsonTypeName(j));
+    if (!j.is_object()) c.Fail(std::string("expected an object, found ") + JsonTypeName(j));
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!kObjectKeys.count(it.key())) {
             ReadContext::Scope s(c, "." + it.key());
@@ -177,7 +177,7 @@ void Resolve(PendingRef& p, const std::vector<GameObject*>& roots, FileContext& 
         return;
     }
     if (!v.is_string()) c.Fail(std::string("expected a reference: null, an object path, or {\"asset\": path}, found ") +
-                                detail::JsonTypeName(v));
+                                JsonTypeName(v));
     if (target.IsA(Asset::StaticType())) c.Fail("a " + target.name + " is referenced as {\"asset\": path}");
     std::string path = v.get<std::string>();
     std::string rootName = path.substr(0, path.find('/'));

@@ -103,8 +103,6 @@ std::vector<const TypeInfo*> TypeRegistry::All() {
     return out;
 }
 
-namespace detail {
-
 const char* JsonTypeName(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null: return "null";
@@ -118,6 +116,8 @@ const char* JsonTypeName(const Json& j) {
         default: return "a value";
     }
 }
+
+namespace detail {
 
 float ReadFloat(const Json& j, ReadContext& c) {
     if (!j.is_number()) c.Fail(std::string("expected a number, found ") + JsonTypeName(j));

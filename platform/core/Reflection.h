@@ -182,8 +182,11 @@ struct FieldCodec;
 template <class T>
 concept ReflectedStruct = requires { T::StaticType(); } && !std::is_base_of_v<Object, T>;
 
-namespace detail {
+// How a JSON value reads in an error message ("a string", "an array", "null"...), for codecs written
+// outside the engine.
 const char* JsonTypeName(const Json& j);
+
+namespace detail {
 float ReadFloat(const Json& j, ReadContext& c);
 }  // namespace detail
 
@@ -191,7 +194,7 @@ template <>
 struct FieldCodec<bool> {
     static Json Write(const bool& v, WriteContext&) { return v; }
     static void Read(bool& v, const Json& j, ReadContext& c) {
-        if (!j.is_boolean()) c.Fail(std::string("expected true or false, found ") + detail::JsonTypeName(j));
+        if (!j.is_boolean()) c.Fail(std::string("expected true or false, found ") + JsonTypeName(j));
         v = j.get<bool>();
     }
 };
@@ -200,7 +203,7 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Read(T& v, const Json& j, ReadContext& c) {
-        if (!j.is_number_integer()) c.Fail(std::string("expected an integer, found ") + detail::JsonTypeName(j));
+        if (!j.is_number_integer()) c.Fail(std::string("expected an integer, found ") + JsonTypeName(j));
         // Compared as the widest types, so a value that does not fit is refused rather than wrapped.
         bool fits = j.is_number_unsigned()
                         ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
@@ -240,7 +243,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
                 c.Fail("unknown value \"" + j.get<std::string>() + "\"");
             }
         }
-        if (!j.is_number_integer()) c.Fail(std::string("expected an enumeration value, found ") + detail::JsonTypeName(j));
+        if (!j.is_number_integer()) c.Fail(std::string("expected an enumeration value, found ") + JsonTypeName(j));
         U raw{};
         FieldCodec<U>::Read(raw, j, c);
         if constexpr (EnumNames<E>::defined) {
@@ -256,7 +259,7 @@ template <>
 struct FieldCodec<std::string> {
     static Json Write(const std::string& v, WriteContext&) { return v; }
     static void Read(std::string& v, const Json& j, ReadContext& c) {
-        if (!j.is_string()) c.Fail(std::string("expected a string, found ") + detail::JsonTypeName(j));
+        if (!j.is_string()) c.Fail(std::string("expected a string, found ") + JsonTypeName(j));
         v = j.get<std::string>();
     }
 };
@@ -282,7 +285,7 @@ struct FieldCodec<Color> {
 
 template <class T>
 struct FieldCodec<Ref<T>> {
-    static Json Write(const Ref<T>& r, WriteContext& w) { return w.RefToJson(r.get()); }
+    static Json Write(const Ref<T>& r, WriteContext& w) { return w.RefToJson(r.GetObject()); }
     static void Read(Ref<T>& r, const Json& j, ReadContext& c) { c.ResolveLater(r, j, T::StaticType()); }
     static void Visit(Ref<T>& r, RefVisitor& v) { v.Visit(r); }
 };
@@ -295,7 +298,7 @@ struct FieldCodec<std::vector<T>> {
         return a;
     }
     static void Read(std::vector<T>& v, const Json& j, ReadContext& c) {
-        if (!j.is_array()) c.Fail(std::string("expected an array, found ") + detail::JsonTypeName(j));
+        if (!j.is_array()) c.Fail(std::string("expected an array, found ") + JsonTypeName(j));
         v.clear();
         v.resize(j.size());  // references resolve into the elements later, so they must not move again
         for (size_t i = 0; i < j.size(); ++i) {
@@ -319,7 +322,7 @@ struct FieldCodec<std::map<std::string, T>> {
         return o;
     }
     static void Read(std::map<std::string, T>& m, const Json& j, ReadContext& c) {
-        if (!j.is_object()) c.Fail(std::string("expected an object, found ") + detail::JsonTypeName(j));
+        if (!j.is_object()) c.Fail(std::string("expected an object, found ") + JsonTypeName(j));
         m.clear();
         for (auto it = j.begin(); it != j.end(); ++it) {
             ReadContext::Scope s(c, "." + it.key());
@@ -436,6 +439,14 @@ const TypeInfo& BuildType(const char* name) {
     return *info;
 }
 }  // namespace detail
+
+// The type table of a reflected plain struct nested in a class, for its hand-written StaticType():
+// a nested name ("RagdollHelper.BodyPart") cannot go through HL_DEFINE_TYPE, and such a struct is not
+// registered by name. Build it once (keep the result in a function-local static).
+template <class T>
+const TypeInfo& BuildStructType(const char* name) {
+    return detail::BuildType<T>(name);
+}
 
 }  // namespace platform
 

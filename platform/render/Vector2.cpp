@@ -5,7 +5,7 @@ namespace platform {
 void FieldCodec<Vector2>::Read(Vector2& v, const Json& j, ReadContext& c) {
     if (!j.is_array() || j.size() != 2)
         c.Fail(std::string("expected an array of 2 numbers [x, y], found ") +
-               (j.is_array() ? "an array of " + std::to_string(j.size()) : detail::JsonTypeName(j)));
+               (j.is_array() ? "an array of " + std::to_string(j.size()) : JsonTypeName(j)));
     float n[2];
     for (size_t i = 0; i < 2; ++i) {
         ReadContext::Scope s(c, "[" + std::to_string(i) + "]");

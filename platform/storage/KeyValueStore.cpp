@@ -213,6 +213,21 @@ struct KeyValueStore::Impl {
     OpenStatus Attach(const std::string& file, std::string* problem, bool exclusive = false);
     int failedCode = SQLITE_OK;  // the result code of the last failed Attach step
 
+    // Attach's stages, in order; each returns Ok to go on, or the outcome with `problem` set.
+    // The file opened (and locked when `exclusive`), its log kept on close until the checks pass.
+    OpenStatus OpenFile(const std::string& file, std::string* problem, bool exclusive);
+    // 1. The pages pass SQLite's quick check.
+    OpenStatus CheckPages(std::string* problem);
+    // 2. The schema: no tables yet (`hasTable` false), or ours with the columns we need.
+    OpenStatus CheckSchema(std::string* problem, bool* hasTable);
+    // 3. Every row of our table is readable (rows of an unknown type are kept, and counted in the log).
+    OpenStatus CheckRows(std::string* problem);
+    // Durable commits, the write-ahead log where available, and the table in a new file.
+    OpenStatus Configure(std::string* problem, bool hasTable);
+    OpenStatus PrepareStatements(std::string* problem);
+    // Records a failed step's result code and describes it; Corrupt when the code says the file is.
+    OpenStatus Fail(int rc, std::string* problem, const std::string& what);
+
     void SetKeepLogOnClose(bool keep) {
         int flag = keep ? 1 : 0;
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, flag, nullptr);
@@ -243,13 +258,27 @@ int KeyValueStore::Impl::Exec(const char* sql, std::vector<std::string>* rows) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* problem, bool exclusive) {
-    auto failure = [&](int rc, const std::string& what) {
-        failedCode = rc;
-        *problem = what + ": " + Message();
-        return IsCorruptCode(rc) ? OpenStatus::Corrupt : OpenStatus::Failed;
-    };
+OpenStatus KeyValueStore::Impl::Fail(int rc, std::string* problem, const std::string& what) {
+    failedCode = rc;
+    *problem = what + ": " + Message();
+    return IsCorruptCode(rc) ? OpenStatus::Corrupt : OpenStatus::Failed;
+}
 
+OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* problem, bool exclusive) {
+    bool hasTable = false;
+    OpenStatus status = OpenFile(file, problem, exclusive);
+    if (status == OpenStatus::Ok) status = CheckPages(problem);
+    if (status == OpenStatus::Ok) status = CheckSchema(problem, &hasTable);
+    if (status == OpenStatus::Ok && hasTable) status = CheckRows(problem);
+    if (status != OpenStatus::Ok) return status;
+    // It is a readable store: from here on it may be written, and closing cleans up normally.
+    SetKeepLogOnClose(false);
+    status = Configure(problem, hasTable);
+    if (status == OpenStatus::Ok) status = PrepareStatements(problem);
+    return status;
+}
+
+OpenStatus KeyValueStore::Impl::OpenFile(const std::string& file, std::string* problem, bool exclusive) {
     // A non-empty file without the SQLite header is refused before SQLite sees it: SQLite would
     // otherwise replay or delete a journal lying next to it, and that journal belongs to the bad
     // file, which must be moved aside exactly as it is.
@@ -259,21 +288,24 @@ OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* pro
     }
 
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) return failure(rc, "cannot open the file");
+    if (rc != SQLITE_OK) return Fail(rc, problem, "cannot open the file");
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (exclusive) {
         rc = Exec("PRAGMA locking_mode = EXCLUSIVE");
-        if (rc != SQLITE_OK) return failure(rc, "cannot lock the file");
+        if (rc != SQLITE_OK) return Fail(rc, problem, "cannot lock the file");
     }
     // Until the checks pass, closing must neither fold a write-ahead log into the file nor delete
     // the log, so a file that fails them is moved aside unchanged.
     SetKeepLogOnClose(true);
+    return OpenStatus::Ok;
+}
 
+OpenStatus KeyValueStore::Impl::CheckPages(std::string* problem) {
     // 1. The pages themselves: a file that is not a database fails here with SQLITE_NOTADB.
     std::vector<std::string> rows;
-    rc = Exec("PRAGMA quick_check", &rows);
-    if (rc != SQLITE_OK) return failure(rc, "integrity check failed");
+    int rc = Exec("PRAGMA quick_check", &rows);
+    if (rc != SQLITE_OK) return Fail(rc, problem, "integrity check failed");
     if (rows.size() != 1 || rows[0] != "ok") {
         std::string details;
         for (size_t k = 0; k < rows.size() && k < 3; ++k) details += (k ? "; " : "") + rows[k];
@@ -281,15 +313,19 @@ OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* pro
         *problem = "integrity check found damage: " + details;
         return OpenStatus::Corrupt;
     }
+    return OpenStatus::Ok;
+}
 
+OpenStatus KeyValueStore::Impl::CheckSchema(std::string* problem, bool* hasTableOut) {
     // 2. The schema: our table with the columns we need. A database holding only other tables is
     //    some other program's file, not a store.
-    rows.clear();
-    rc = Exec("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
-              " ORDER BY name",
-              &rows);
-    if (rc != SQLITE_OK) return failure(rc, "cannot read the schema");
-    bool hasTable = false;
+    std::vector<std::string> rows;
+    int rc = Exec("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+                  " ORDER BY name",
+                  &rows);
+    if (rc != SQLITE_OK) return Fail(rc, problem, "cannot read the schema");
+    bool& hasTable = *hasTableOut;
+    hasTable = false;
     for (const std::string& name : rows) hasTable = hasTable || name == "entries";
     if (!hasTable && !rows.empty()) {
         std::string names;
@@ -297,52 +333,56 @@ OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* pro
         *problem = "wrong schema: no table 'entries' (the file holds: " + names + ")";
         return OpenStatus::Corrupt;
     }
-    if (hasTable) {
-        sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(db, "PRAGMA table_info(entries)", -1, &st, nullptr);
-        if (rc != SQLITE_OK) return failure(rc, "cannot read the table layout");
-        bool key = false, type = false, value = false;
-        int otherKeyColumns = 0;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            int pk = sqlite3_column_int(st, 5);
-            if (name == "key" && pk == 1) key = true;
-            else if (pk > 0) ++otherKeyColumns;
-            if (name == "type") type = true;
-            if (name == "value") value = true;
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) return failure(rc, "cannot read the table layout");
-        if (!key || !type || !value || otherKeyColumns > 0) {
-            std::string missing;
-            if (!key) missing += " 'key' as the primary key";
-            if (otherKeyColumns > 0) missing += " 'key' as the only primary key column";
-            if (!type) missing += " column 'type'";
-            if (!value) missing += " column 'value'";
-            *problem = "wrong schema: table 'entries' lacks" + missing;
-            return OpenStatus::Corrupt;
-        }
+    if (!hasTable) return OpenStatus::Ok;
 
-        // 3. Every row must be readable. Rows of a type this version doesn't know are kept in the
-        //    file but ignored.
-        rc = sqlite3_prepare_v2(db, kSelectAll, -1, &st, nullptr);
-        if (rc != SQLITE_OK) return failure(rc, "cannot read the table");
-        int unreadable = 0;
-        KeyValueStore::Entry e;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!ReadValue(st, 1, &e)) ++unreadable;
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) return failure(rc, "cannot read the table");
-        if (unreadable > 0) {
-            Log::Warning("KeyValueStore: " + Quote(path) + ": ignoring " + std::to_string(unreadable) +
-                         " entries of an unknown type or with a value that does not fit their type");
-        }
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA table_info(entries)", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return Fail(rc, problem, "cannot read the table layout");
+    bool key = false, type = false, value = false;
+    int otherKeyColumns = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        int pk = sqlite3_column_int(st, 5);
+        if (name == "key" && pk == 1) key = true;
+        else if (pk > 0) ++otherKeyColumns;
+        if (name == "type") type = true;
+        if (name == "value") value = true;
     }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return Fail(rc, problem, "cannot read the table layout");
+    if (!key || !type || !value || otherKeyColumns > 0) {
+        std::string missing;
+        if (!key) missing += " 'key' as the primary key";
+        if (otherKeyColumns > 0) missing += " 'key' as the only primary key column";
+        if (!type) missing += " column 'type'";
+        if (!value) missing += " column 'value'";
+        *problem = "wrong schema: table 'entries' lacks" + missing;
+        return OpenStatus::Corrupt;
+    }
+    return OpenStatus::Ok;
+}
 
-    // It is a readable store: from here on it may be written, and closing cleans up normally.
-    SetKeepLogOnClose(false);
+OpenStatus KeyValueStore::Impl::CheckRows(std::string* problem) {
+    // 3. Every row must be readable. Rows of a type this version doesn't know are kept in the
+    //    file but ignored.
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &st, nullptr);
+    if (rc != SQLITE_OK) return Fail(rc, problem, "cannot read the table");
+    int unreadable = 0;
+    KeyValueStore::Entry e;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!ReadValue(st, 1, &e)) ++unreadable;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return Fail(rc, problem, "cannot read the table");
+    if (unreadable > 0) {
+        Log::Warning("KeyValueStore: " + Quote(path) + ": ignoring " + std::to_string(unreadable) +
+                     " entries of an unknown type or with a value that does not fit their type");
+    }
+    return OpenStatus::Ok;
+}
 
+OpenStatus KeyValueStore::Impl::Configure(std::string* problem, bool hasTable) {
     if (sqlite3_db_readonly(db, "main") == 1) {
         Log::Warning("KeyValueStore: " + Quote(path) +
                      " can only be opened read-only; values can be read but changes will fail");
@@ -351,11 +391,11 @@ OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* pro
     // Durability: a commit returns only once the data is synced. The write-ahead log needs one sync
     // per commit (the rollback journal needs several); where it is unavailable (some network file
     // systems) the rollback journal with full sync is just as safe.
-    rc = Exec("PRAGMA synchronous = FULL");
-    if (rc != SQLITE_OK) return failure(rc, "cannot enable synchronous writes");
-    rows.clear();
+    int rc = Exec("PRAGMA synchronous = FULL");
+    if (rc != SQLITE_OK) return Fail(rc, problem, "cannot enable synchronous writes");
+    std::vector<std::string> rows;
     rc = Exec("PRAGMA journal_mode = WAL", &rows);
-    if (IsCorruptCode(rc)) return failure(rc, "cannot set the journal mode");
+    if (IsCorruptCode(rc)) return Fail(rc, problem, "cannot set the journal mode");
     wal = rc == SQLITE_OK && rows.size() == 1 && rows[0] == "wal";
     if (!wal && sqlite3_db_readonly(db, "main") != 1) {
         Log::Info("KeyValueStore: " + Quote(path) +
@@ -364,9 +404,12 @@ OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* pro
 
     if (!hasTable) {
         rc = Exec(kCreateTable);
-        if (rc != SQLITE_OK) return failure(rc, "cannot create the table");
+        if (rc != SQLITE_OK) return Fail(rc, problem, "cannot create the table");
     }
+    return OpenStatus::Ok;
+}
 
+OpenStatus KeyValueStore::Impl::PrepareStatements(std::string* problem) {
     struct {
         const char* sql;
         sqlite3_stmt** st;
@@ -375,8 +418,8 @@ OpenStatus KeyValueStore::Impl::Attach(const std::string& file, std::string* pro
         {kUpsert, &upsert},       {kDeleteOne, &deleteOne}, {kDeleteAll, &deleteAll},
     };
     for (auto& s : statements) {
-        rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.st, nullptr);
-        if (rc != SQLITE_OK) return failure(rc, "cannot prepare a statement");
+        int rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.st, nullptr);
+        if (rc != SQLITE_OK) return Fail(rc, problem, "cannot prepare a statement");
     }
     return OpenStatus::Ok;
 }

@@ -103,7 +103,7 @@ private:
 
     bool TargetAlive() const { return target_->ptr != nullptr; }
 
-    std::shared_ptr<ObjectHandle> target_;  // the target's liveness cell
+    HandlePtr target_;  // the target's liveness cell
     const char* call_;
     float duration_;
     float delay_ = 0;

@@ -1,5 +1,5 @@
 #include "gameutils/ABTestingManager.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "gameutils/HLConfig.h"
 #include "gameutils/HLDataManager.h"
 #include "gameutils/HLManager.h"

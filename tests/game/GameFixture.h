@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/core/GameSystems.h"
+#include "game/core/GlobalState.h"
 #include "game/core/HLBehaviour.h"
 #include "gameutils/BaseManager.h"
 #include "gameutils/HLManager.h"
@@ -17,20 +18,26 @@
 namespace game_test {
 
 // A fresh store in a temporary directory and an engine over the real assets (or a fixture folder).
+// Each test starts from the program's start state (Hollin::ResetGlobalState) and leaves it so.
 class GameFixture : public ::testing::Test {
 protected:
-    void SetUp() override { OpenStore(); }
-    void TearDown() override { StopEngine(); }
+    void SetUp() override {
+        Hollin::ResetGlobalState();
+        OpenStore();
+    }
+    void TearDown() override {
+        StopEngine();
+        Hollin::ResetGlobalState();
+    }
 
     void OpenStore() {
         store = platform::KeyValueStore::Open(dir / "prefs.db");
         platform::PlayerPrefs::Use(store.get());
     }
+    // A restart within a test keeps what the test set: the registries read empty once the previous
+    // engine's objects are gone.
     void StartEngine(const std::string& assets = "assets") {
         StopEngine();
-        Hollin::HLBehaviour::ClearRegistry();
-        Hollin::GameUtils::BaseManager::ClearRegistry();
-        Hollin::GameUtils::HLManager::instance = nullptr;
         platform::Resources::SetRoot(assets);
         engine = std::make_unique<platform::Engine>();
         Hollin::InstallGameSystems(*engine);

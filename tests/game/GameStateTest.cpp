@@ -5,7 +5,7 @@
 #include "game/core/MenuWin.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "gameutils/HLManager.h"
 #include "tests/game/GameFixture.h"
 

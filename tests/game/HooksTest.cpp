@@ -15,10 +15,6 @@ protected:
         AnalyticsManager::recordFile = dir / "analytics.jsonl";
         Launch();
     }
-    void TearDown() override {
-        AnalyticsManager::recordFile.clear();
-        GameFixture::TearDown();
-    }
     void Launch() {
         StartEngine();
         GameObject* root = GameObject::Create("HLManager");

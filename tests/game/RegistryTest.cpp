@@ -1,8 +1,8 @@
 #include "game/core/Game.h"
 #include "game/level/Cam.h"
 #include "game/level/Player.h"
-#include "gameutils/DataManager.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/DataManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/time/Time.h"
 #include "tests/game/GameFixture.h"
 

@@ -1,9 +1,9 @@
 #include <set>
 
 #include "game/level/Map.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "gameutils/JsonUtilityArray.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "tests/game/GameFixture.h"
 
 using namespace platform;

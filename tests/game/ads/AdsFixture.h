@@ -44,9 +44,6 @@ protected:
     void StartAt(int level = 1) { StartAt(level, ShippedNetwork()); }
     void StartEngine() {
         StopEngine();
-        Hollin::HLBehaviour::ClearRegistry();
-        Hollin::GameUtils::BaseManager::ClearRegistry();
-        Hollin::GameUtils::HLManager::instance = nullptr;
         platform::Resources::SetRoot("assets");
         engine = std::make_unique<platform::Engine>();
         Hollin::InstallGameSystems(*engine);

@@ -244,7 +244,7 @@ TEST_F(AdsFlowTest, WithNoAdUnitsTheManagerStaysInactive) {
     EXPECT_FALSE(ads().ShowRewarded([&](bool ok) { result = ok; }));
     EXPECT_FALSE(result);
     for (const auto& card : game().menuHome->bonuses->cards())
-        if (card->gameObject()->activeSelf()) EXPECT_FALSE(card->CanBeClicked()) << card->gameObject()->name;
+        if (card->gameObject()->activeSelf()) { EXPECT_FALSE(card->CanBeClicked()) << card->gameObject()->name; }
     log.Clear();
     ads().HideBanner(false);
     EXPECT_TRUE(Logged("[GameUtils][CONFIG][Ads] not init"));

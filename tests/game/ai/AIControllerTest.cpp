@@ -13,6 +13,7 @@
 #include "game/characters/AIController.h"
 #include "game/characters/Controller.h"
 #include "game/core/Game.h"
+#include "game/core/GlobalState.h"
 #include "game/level/CharacterStat.h"
 #include "game/level/CheckTargets.h"
 #include "game/level/Map.h"
@@ -76,9 +77,7 @@ protected:
     Controller* leader = nullptr;
 
     void SetUp() override {
-        HLBehaviour::ClearRegistry();
-        AIController::RUN_SPEED = 6;
-        AIController::HUNT_SPEED = 9;
+        ResetGlobalState();
         Random::Seed(7);
         engine = std::make_unique<Engine>();
         GameObject* ground = GameObject::Create("Ground");
@@ -105,7 +104,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        HLBehaviour::ClearRegistry();
+        ResetGlobalState();
     }
 
     void Run(float seconds) {
@@ -121,13 +120,13 @@ protected:
 
     // A path of the map through `points`.
     void AddPath(const std::vector<Vector3>& points) {
-        Transform* path = GameObject::Create("Path", map->aISpots)->transform();
+        Transform* path = GameObject::Create("Path", map->aISpots.get())->transform();
         for (const Vector3& at : points) GameObject::Create("Point", path)->transform()->SetPosition(at);
     }
 
     // Horde members (plain objects) so that the range is members / 15.
     void SetHordeSize(int n) {
-        while (player->zombiesParent->childCount() < n) GameObject::Create("Member", player->zombiesParent);
+        while (player->zombiesParent->childCount() < n) GameObject::Create("Member", player->zombiesParent.get());
     }
 
     static Animator* AddAnimator(GameObject* go) {
@@ -136,8 +135,11 @@ protected:
         for (const char* f : {"IdleAnim", "RunAnim", "AttackAnim"}) a->parameters.push_back({f, T::Float});
         a->parameters.push_back({"Moving", T::Bool});
         a->parameters.push_back({"Attack", T::Trigger});
-        a->states.push_back({"Idle"});
-        a->states.push_back({"Attack"});
+        for (const char* name : {"Idle", "Attack"}) {
+            AnimatorState state;
+            state.name = name;
+            a->states.push_back(state);
+        }
         return a;
     }
 
@@ -160,7 +162,7 @@ protected:
 
     // The leader: a zombie body without agent or AI, made the player's leader.
     Controller* MakeLeader(const Vector3& at) {
-        GameObject* go = GameObject::Create("Leader", player->zombiesParent);
+        GameObject* go = GameObject::Create("Leader", player->zombiesParent.get());
         go->transform()->SetPosition(at);
         AddAnimator(go);
         go->AddComponent<CharacterStat>();

@@ -6,7 +6,7 @@
 #include "game/characters/AIController.h"
 #include "game/core/Game.h"
 #include "platform/scene/Instantiate.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "game/level/Player.h"
 #include "game/characters/Controller.h"
 #include "game/level/Map.h"

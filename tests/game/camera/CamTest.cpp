@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "game/core/GlobalState.h"
 #include "game/core/HLBehaviour.h"
 #include "game/level/Cam.h"
 #include "game/level/Player.h"
@@ -40,7 +41,7 @@ protected:
     LookAtConstraint* aim = nullptr;
 
     void SetUp() override {
-        HLBehaviour::ClearRegistry();
+        ResetGlobalState();
         engine = std::make_unique<Engine>();
         InstallTweens(*engine);
         InstallAnimation(*engine);
@@ -61,7 +62,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        HLBehaviour::ClearRegistry();
+        ResetGlobalState();
     }
 
     void Frames(int n) {
@@ -73,7 +74,7 @@ protected:
         return t;
     }
     void SetHordeSize(int n) {
-        while (player->zombiesParent->childCount() < n) GameObject::Create("Member", player->zombiesParent);
+        while (player->zombiesParent->childCount() < n) GameObject::Create("Member", player->zombiesParent.get());
     }
     Vector3 RigPosition() const { return cam->transform()->position(); }
 

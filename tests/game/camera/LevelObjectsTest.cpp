@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/GlobalState.h"
 #include "game/core/HLBehaviour.h"
 #include "game/level/Cam.h"
 #include "game/level/HideWall.h"
@@ -38,7 +39,7 @@ protected:
     Player* player = nullptr;
 
     void SetUp() override {
-        HLBehaviour::ClearRegistry();
+        ResetGlobalState();
         engine = std::make_unique<Engine>();
         InstallAnimation(*engine);
         GameObject* p = GameObject::Create("Player");
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        HLBehaviour::ClearRegistry();
+        ResetGlobalState();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Frame(kFrame);

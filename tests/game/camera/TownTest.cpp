@@ -8,7 +8,7 @@
 #include "game/core/Game.h"
 #include "game/level/Map.h"
 #include "game/level/Surroundings.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "platform/core/Quaternion.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"

@@ -18,8 +18,8 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/physics/RagdollHelper.h"
-#include "gameutils/DataManager.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/DataManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/Animator.h"
 #include "platform/assets/Resources.h"
@@ -481,8 +481,8 @@ TEST_F(CombatTest, EveryClipEventOfTheFiguresHasAReceiver) {
                 for (const auto& comp : animator->gameObject()->components())
                     if (auto* b = dynamic_cast<Behaviour*>(comp.get())) received |= b->GetType().FindMethod(e.functionName) != nullptr;
                 EXPECT_TRUE(received) << name << ": " << e.functionName << " in state " << state.name;
-                if (e.functionName == "Shoot") EXPECT_TRUE(armed) << name << " state " << state.name;
-                if (e.functionName == "Ragdoll") EXPECT_GT(e.intParameter, 1) << "a tumble is a chance, not a rule";
+                if (e.functionName == "Shoot") { EXPECT_TRUE(armed) << name << " state " << state.name; }
+                if (e.functionName == "Ragdoll") { EXPECT_GT(e.intParameter, 1) << "a tumble is a chance, not a rule"; }
             }
         }
         EXPECT_GT(events, 0) << name;

@@ -11,7 +11,7 @@
 #include "game/level/Player.h"
 #include "game/physics/RagdollHelper.h"
 #include "game/physics/RagdollBehaviour.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -34,13 +34,6 @@ using Hollin::HLBehaviour;
 
 class ControllerTest : public game_test::GameFixture {
 protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        Controller::SPEED = 6;
-        Controller::CHECK_FLOOR_DISTANCE = 0.8f;
-        Hollin::AIController::RUN_SPEED = 6;
-        Hollin::AIController::HUNT_SPEED = 9;
-    }
     // The game scene on the home screen of level 0, then play started.
     void Play() {
         StartEngine();
@@ -428,7 +421,7 @@ TEST_F(ControllerTest, LeaderTakesPreyOnlyWithinReachAndBitesIt) {
         targets.emplace_back(prey->transform());
         Frames(40);  // more than one search interval
         EXPECT_EQ(prey->isInfected, k.bitten);
-        if (k.bitten) EXPECT_EQ(leader->prey(), nullptr);  // dropped after the bite
+        if (k.bitten) { EXPECT_EQ(leader->prey(), nullptr); }  // dropped after the bite
     }
 }
 

@@ -223,8 +223,9 @@ TEST_F(ContentRefusalTest, AScreensWayOutOrTheJoystickSwitchedOffIsRefused) {
         });
         auto e = Boot(assets);
         ASSERT_TRUE(e) << "accepted";
-        if (std::string(button) != "Joystick")
+        if (std::string(button) != "Joystick") {
             EXPECT_NE(e->place.find(std::string(".fields.") + button), std::string::npos) << e->place;
+        }
         EXPECT_NE(e->problem.find("is inactive and nothing turns it on"), std::string::npos) << e->problem;
     }
 }

@@ -12,12 +12,13 @@
 #include "game/characters/AIController.h"
 #include "game/characters/Controller.h"
 #include "game/core/Game.h"
+#include "game/core/GlobalState.h"
 #include "game/core/MenuGame.h"
 #include "game/level/CharacterStat.h"
 #include "game/level/CheckTargets.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Random.h"
@@ -51,13 +52,7 @@ protected:
     GameObject* copTemplate = nullptr;
 
     void SetUp() override {
-        HLBehaviour::ClearRegistry();
-        Map::navCacheDir.clear();
-        // Class-wide speeds that the roller and giant switches rewrite.
-        Controller::SPEED = 6;
-        Controller::CHECK_FLOOR_DISTANCE = 0.8f;
-        AIController::RUN_SPEED = 6;
-        AIController::HUNT_SPEED = 9;
+        ResetGlobalState();
         Random::Seed(3);
         engine = std::make_unique<Engine>();
         InstallTweens(*engine);
@@ -101,8 +96,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        HLBehaviour::ClearRegistry();
-        Map::navCacheDir.clear();
+        ResetGlobalState();
     }
 
     // A figure template in the engine's template store: agent, animator, body, status and AI.
@@ -138,7 +132,7 @@ protected:
         return result;
     }
     void AddPath(const std::vector<Vector3>& points) {
-        Transform* path = GameObject::Create("Path", map->aISpots)->transform();
+        Transform* path = GameObject::Create("Path", map->aISpots.get())->transform();
         for (const Vector3& at : points) GameObject::Create("Point", path)->transform()->SetPosition(at);
     }
     void AddSpot(Transform* parent, const Vector3& at) { GameObject::Create("Spot", parent)->transform()->SetPosition(at); }

@@ -43,8 +43,8 @@ TEST_F(MapTest, WalkersTakeThePathsInTurnFromARandomPoint) {
 }
 
 TEST_F(MapTest, CopsAreFlaggedAndTheFirstOnesSleep) {
-    AddSpot(map->copSpots, {5, 0, 5});
-    AddSpot(map->copSpots, {-5, 0, 5});
+    AddSpot(map->copSpots.get(), {5, 0, 5});
+    AddSpot(map->copSpots.get(), {-5, 0, 5});
     map->copAmount = 3;
     map->sleepingCopsAmount = 1;
     map->stationaryRange = 0;  // exactly on the spots
@@ -67,7 +67,7 @@ TEST_F(MapTest, CopsAreFlaggedAndTheFirstOnesSleep) {
 }
 
 TEST_F(MapTest, StandingCiviliansScatterWithinTheRange) {
-    AddSpot(map->aIStationary, {0, 0, 10});
+    AddSpot(map->aIStationary.get(), {0, 0, 10});
     map->stationaryAmount = 6;
     map->stationaryRange = 2;
     map->InstantiateCivilian();
@@ -86,7 +86,7 @@ TEST_F(MapTest, StandingCiviliansScatterWithinTheRange) {
 }
 
 TEST_F(MapTest, InfectingTheLastCopWinsOneSecondLater) {
-    AddSpot(map->copSpots, {5, 0, 5});
+    AddSpot(map->copSpots.get(), {5, 0, 5});
     map->copAmount = 2;
     map->InstantiateCivilian();
     game->SetState(States::Playing);

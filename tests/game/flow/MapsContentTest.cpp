@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/GlobalState.h"
 #include "game/core/HLBehaviour.h"
 #include "game/level/Car.h"
 #include "game/level/Destructible.h"
@@ -37,12 +38,13 @@ namespace {
 class MapsContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        HLBehaviour::ClearRegistry();
+        ResetGlobalState();
         Resources::SetRoot("assets");
     }
     void TearDown() override {
         engine.reset();
         Resources::Clear();
+        ResetGlobalState();
     }
     test_support::LogCapture log;
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
@@ -88,7 +90,7 @@ TEST_F(MapsContentTest, EveryLevelIsPlayable) {
             EXPECT_NE(w->GetComponent<MeshRenderer>(), nullptr) << w->GetPath();
         }
 
-        ExpectOnMesh(map->playerPos, "player position");
+        ExpectOnMesh(map->playerPos.get(), "player position");
         ASSERT_GT(map->GetPathsNumber(), 0);
         for (int p = 0; p < map->GetPathsNumber(); ++p) {
             ASSERT_GT(map->GetPathPoints(p), 1);
@@ -144,7 +146,7 @@ TEST_F(MapsContentTest, EveryLevelIsPlayable) {
             if (t->gameObject()->layer == LayerMask::NameToLayer("Ground") && t != ground && t->GetComponent<BoxCollider>())
                 kinds.insert("terrace");
         }
-        if (i >= 2) EXPECT_GE(kinds.size() - kinds.count("climbable") - kinds.count("terrace"), 2u) << "machines of level " << i + 1;
+        if (i >= 2) { EXPECT_GE(kinds.size() - kinds.count("climbable") - kinds.count("terrace"), 2u) << "machines of level " << i + 1; }
         kindsSeen.insert(kinds.begin(), kinds.end());
 
         EXPECT_GT(map->copAmount, 0);

@@ -12,7 +12,7 @@
 #include "game/core/MenuHome.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "platform/ui/Text.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Random.h"

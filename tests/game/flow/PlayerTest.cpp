@@ -55,7 +55,7 @@ TEST_F(PlayerTest, RangeFollowsTheHordeSize) {
         float range;
     };
     for (Row row : {Row{1, 1}, Row{45, 3}, Row{200, 5}}) {
-        while (player->zombiesParent->childCount() < row.members) GameObject::Create("Member", player->zombiesParent);
+        while (player->zombiesParent->childCount() < row.members) GameObject::Create("Member", player->zombiesParent.get());
         EXPECT_FLOAT_EQ(player->GetRange(), row.range) << row.members;
         Frames(26);  // the range update runs every 0.5 s
         EXPECT_FLOAT_EQ(player->checkCollider()->radius(), 2 * row.range) << row.members;

@@ -42,11 +42,6 @@ class ClimbFixture : public game_test::GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        Controller::SPEED = 6;
-        Controller::CHECK_FLOOR_DISTANCE = 0.8f;
-        AIController::RUN_SPEED = 6;
-        AIController::HUNT_SPEED = 9;
-        Time::timeScale = 1;
         // The shipped content with the test level as its only map.
         root = dir.Path() / "assets";
         fs::create_directories(root);

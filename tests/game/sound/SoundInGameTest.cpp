@@ -85,7 +85,7 @@ protected:
             for (const auto& [key, e] : sound->effects())
                 if (key.rfind("KingIdle", 0) == 0) m.grunt = Time::time;
         }
-        if (effectsOn) EXPECT_GT(m.grunt, 0) << "the king never grunted";
+        if (effectsOn) { EXPECT_GT(m.grunt, 0) << "the king never grunted"; }
         if (!effectsOn) m.grunt = 5.0f;
 
         while (Time::time < m.grunt + 1.5f) Frames(1);

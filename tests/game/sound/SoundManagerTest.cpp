@@ -185,7 +185,7 @@ TEST_F(SoundManagerTest, EffectsPlayOnlyWhenConfigurationSettingAndSampleAllow) 
         sound->PlayEffect("NoSuchSound");
         EXPECT_EQ(Plays("GunShot"), c.heard ? 1 : 0);
         EXPECT_EQ(Logged("[SOUNDMANAGER] EFFECT NOT FOUND NoSuchSound"), c.heard) << "the switches come first";
-        if (c.emptySamples) EXPECT_EQ(PlayerPrefs::GetString("HL_PLAYER_SAMPLE", "missing"), "");
+        if (c.emptySamples) { EXPECT_EQ(PlayerPrefs::GetString("HL_PLAYER_SAMPLE", "missing"), ""); }
     }
 }
 

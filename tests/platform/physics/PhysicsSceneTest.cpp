@@ -474,7 +474,7 @@ TEST_F(PhysicsSceneTest, AChangeOfScaleKeepsThePendingMoves) {
         Frames(20);
         EXPECT_NEAR(go->transform()->position().x - start.x, 2.0f, 0.01f);
         EXPECT_NEAR(go->transform()->eulerAngles().y, 63, 0.1f);
-        if (grow) EXPECT_GT(go->transform()->localScale().x, 1.2f);
+        if (grow) { EXPECT_GT(go->transform()->localScale().x, 1.2f); }
         engine.scene().DestroyImmediate(go);
     }
 }

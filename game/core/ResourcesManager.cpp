@@ -1,12 +1,16 @@
-#include "gameutils/ResourcesManager.h"
+#include "game/core/ResourcesManager.h"
 
 #include "game/level/Map.h"
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 #include "platform/core/Random.h"
 
 namespace Hollin {
 
 using namespace platform;
+
+// Its slot in the game's registry.
+ResourcesManager* HLBehaviour::resourcesManager() const { return RESOURCESMANAGER.get(); }
+static const HLBehaviour::RegistrySlot<ResourcesManager> registrySlot(HLBehaviour::RESOURCESMANAGER);
 
 HL_DEFINE_TYPE(ResourcesManager)
 void ResourcesManager::Reflect(TypeBuilder<ResourcesManager>& t) {

@@ -1,8 +1,12 @@
-#include "gameutils/DataManager.h"
+#include "game/core/DataManager.h"
 
 #include <algorithm>
 
 namespace Hollin {
+
+// Its slot in the game's registry.
+DataManager* HLBehaviour::dataManager() const { return DATAMANAGER.get(); }
+static const HLBehaviour::RegistrySlot<DataManager> registrySlot(HLBehaviour::DATAMANAGER);
 
 HL_DEFINE_TYPE(DataManager)
 void DataManager::Reflect(platform::TypeBuilder<DataManager>& t) {
