@@ -124,6 +124,7 @@ void PhysicsScene::UnparkJointed(Rigidbody* rb) {
 }
 
 void PhysicsScene::SetDynamic(Rigidbody* rb, bool dynamic) {
+    layoutChanged_ = true;
     if (dynamic) {
         Unpark(rb);
         UnparkJointed(rb);
@@ -158,6 +159,7 @@ Rigidbody* NearestBody(const GameObject* go) {
 
 void PhysicsScene::Register(Rigidbody* rb) {
     if (rb->scene_) return;
+    layoutChanged_ = true;
     Transform* t = rb->transform();
     rb->tf_ = t;
     const Pose pose = WorldPose(t);
@@ -202,6 +204,7 @@ void PhysicsScene::Register(Rigidbody* rb) {
 
 void PhysicsScene::Unregister(Rigidbody* rb) {
     if (rb->scene_ != this) return;
+    layoutChanged_ = true;
     rb->velocity_ = world_.Velocity(rb->body_);
     rb->angularVelocity_ = world_.AngularVelocity(rb->body_);
     std::vector<Collider*> attached;
@@ -269,6 +272,7 @@ void PhysicsScene::MakeShapeDesc(const Collider* c, ShapeDesc& d) {
 }
 
 void PhysicsScene::Attach(Collider* c) {
+    layoutChanged_ = true;
     // A mesh collider without triangles yet (added, data to follow) has nothing to simulate.
     if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && mc->triangles_.empty()) return;
     Rigidbody* rb = c->JoinsRigidbody() ? NearestBody(c->gameObject()) : nullptr;
@@ -304,6 +308,7 @@ void PhysicsScene::Attach(Collider* c) {
 }
 
 void PhysicsScene::Detach(Collider* c) {
+    layoutChanged_ = true;
     if (c->staticBody_.valid()) {
         if (world_.IsValid(c->staticBody_)) world_.DestroyBody(c->staticBody_);
     } else if (world_.IsValid(c->shape_)) {
@@ -427,6 +432,13 @@ void PhysicsScene::CreatePendingJoints() {
 // ---------------------------------------------------------------- step
 
 void PhysicsScene::SyncTransforms() {
+    // Nothing placed anew, no layer changed and no body or collider came, went or changed since the last
+    // pass: every body and shape is where its transform says, so the scan would find nothing.
+    if (!layoutChanged_ && Transform::placementChanges() == seenPlacements_ && LayerValue::changes() == seenLayers_) {
+        CreatePendingJoints();
+        return;
+    }
+    layoutChanged_ = false;
     ++pass_;
     // Mostly a scan of scattered transforms that did not change: fetch ahead to hide the misses.
     const size_t n = rigidbodies_.size();
@@ -524,6 +536,8 @@ void PhysicsScene::SyncTransforms() {
         c->layer_ = layer;
         UpdateShape(c);
     }
+    seenPlacements_ = Transform::placementChanges();
+    seenLayers_ = LayerValue::changes();
     CreatePendingJoints();
 }
 

@@ -88,6 +88,10 @@ private:
     bool pendingJoints_ = false;
     bool jointsStale_ = false;  // a body went away: some joints may have gone with it
     uint32_t pass_ = 0;  // SyncTransforms passes
+    // What SyncTransforms saw last: the scene-wide placement and layer change counts, and whether a
+    // body or collider was added, removed or changed since.
+    uint64_t seenPlacements_ = ~0ull, seenLayers_ = ~0ull;
+    bool layoutChanged_ = true;
     bool dispatching_ = false;
 };
 
