@@ -110,19 +110,8 @@ MeshId PhysicsWorld::CreateMesh(const std::vector<Vector3>& vertices, const std:
         if (indices[i] < 0 || size_t(indices[i]) >= vertices.size())
             Fail(where, "index " + std::to_string(i) + " is " + std::to_string(indices[i]) + ", outside 0.." +
                             std::to_string(int(vertices.size()) - 1));
-    uint32_t slot;
-    if (!impl_->freeMeshes.empty()) {
-        slot = impl_->freeMeshes.back();
-        impl_->freeMeshes.pop_back();
-    } else {
-        slot = uint32_t(impl_->meshes.size());
-        impl_->meshes.emplace_back();
-    }
+    const uint32_t slot = impl_->meshes.Acquire();
     MeshRec& m = impl_->meshes[slot];
-    m.alive = true;
-    ++m.generation;
-    m.users = 0;
-    m.vertices.clear();
     for (const Vector3& v : vertices) m.vertices.insert(m.vertices.end(), {v.x, v.y, v.z});
     m.indices = indices;
     m.array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), m.indices.data(), int(3 * sizeof(int)),
@@ -133,23 +122,17 @@ MeshId PhysicsWorld::CreateMesh(const std::vector<Vector3>& vertices, const std:
 }
 
 void PhysicsWorld::DestroyMesh(MeshId id) {
-    if (id.index >= impl_->meshes.size() || !impl_->meshes[id.index].alive ||
-        impl_->meshes[id.index].generation != id.generation)
-        Fail("DestroyMesh", "invalid or destroyed mesh handle");
+    if (!impl_->meshes.Live(id)) Fail("DestroyMesh", "invalid or destroyed mesh handle");
     MeshRec& m = impl_->meshes[id.index];
     if (m.users > 0) Fail("DestroyMesh", "mesh is still used by " + std::to_string(m.users) + " shape(s)");
-    m.alive = false;
     m.bvh.reset();
     m.array.reset();
     m.vertices.clear();
     m.indices.clear();
-    impl_->freeMeshes.push_back(id.index);
+    impl_->meshes.Release(id.index);
 }
 
-bool PhysicsWorld::IsValid(MeshId id) const {
-    return id.index < impl_->meshes.size() && impl_->meshes[id.index].alive &&
-           impl_->meshes[id.index].generation == id.generation;
-}
+bool PhysicsWorld::IsValid(MeshId id) const { return impl_->meshes.Live(id); }
 
 // ---------------------------------------------------------------- bodies
 
@@ -170,19 +153,8 @@ void CheckBodyDesc(const char* where, const BodyDesc& d) {
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     CheckBodyDesc("CreateBody", desc);
-    uint32_t slot;
-    if (!impl_->freeBodies.empty()) {
-        slot = impl_->freeBodies.back();
-        impl_->freeBodies.pop_back();
-    } else {
-        slot = uint32_t(impl_->bodies.size());
-        impl_->bodies.emplace_back();
-    }
+    const uint32_t slot = impl_->bodies.Acquire();
     BodyRec& b = impl_->bodies[slot];
-    uint32_t gen = b.generation + 1;
-    b = BodyRec();
-    b.generation = gen;
-    b.alive = true;
     b.desc = desc;
     b.desc.rotation = CheckRotation("CreateBody", "rotation", desc.rotation);
     b.position = desc.position;
@@ -192,7 +164,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     b.dirty = false;
     impl_->MarkDirty(slot);
     if (b.desc.interpolate) ++impl_->interpolating;
-    return {slot, gen};
+    return {slot, b.generation};
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
@@ -205,10 +177,9 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     for (uint32_t s : b.shapes) {
         ShapeRec& sh = impl_->shapes[s];
         if (sh.desc.type == ShapeType::Mesh) --impl_->meshes[sh.desc.mesh.index].users;
-        sh.alive = false;
         if (sh.shape) impl_->retired.push_back(std::move(sh.shape));
         sh.object.reset();
-        impl_->freeShapes.push_back(s);
+        impl_->shapes.Release(s);
     }
     b.shapes.clear();
     auto& moving = impl_->movingBodies;
@@ -216,18 +187,14 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     auto& carried = impl_->ownObjectBodies;
     carried.erase(std::remove(carried.begin(), carried.end(), id.index), carried.end());
     if (b.desc.interpolate) --impl_->interpolating;
-    b.alive = false;
     b.dirty = false;
     b.rigid.reset();
     if (b.compound) impl_->retiredCompounds.push_back(std::move(b.compound));
     b.empty.reset();
-    impl_->freeBodies.push_back(id.index);
+    impl_->bodies.Release(id.index);
 }
 
-bool PhysicsWorld::IsValid(BodyId id) const {
-    return id.index < impl_->bodies.size() && impl_->bodies[id.index].alive &&
-           impl_->bodies[id.index].generation == id.generation;
-}
+bool PhysicsWorld::IsValid(BodyId id) const { return impl_->bodies.Live(id); }
 
 const BodyDesc& PhysicsWorld::GetBodyDesc(BodyId id) const { return impl_->Body(id, "GetBodyDesc").desc; }
 
@@ -544,8 +511,7 @@ ShapeDesc CheckShapeDesc(WorldImpl& w, const char* where, const BodyRec& body, c
                 Fail(where, "capsule direction must be 0 (x), 1 (y) or 2 (z), got " + std::to_string(d.direction));
             break;
         case ShapeType::Mesh:
-            if (d.mesh.index >= w.meshes.size() || !w.meshes[d.mesh.index].alive ||
-                w.meshes[d.mesh.index].generation != d.mesh.generation)
+            if (!w.meshes.Live(d.mesh))
                 Fail(where, "mesh shape needs a valid mesh from CreateMesh");
             if (body.desc.type != BodyType::Static)
                 Fail(where, "mesh shapes are static level geometry; this body is not static");
@@ -560,22 +526,10 @@ ShapeDesc CheckShapeDesc(WorldImpl& w, const char* where, const BodyRec& body, c
 ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDesc& desc) {
     BodyRec& b = impl_->Body(bodyId, "AddShape");
     ShapeDesc d = CheckShapeDesc(*impl_, "AddShape", b, desc);
-    uint32_t slot;
-    if (!impl_->freeShapes.empty()) {
-        slot = impl_->freeShapes.back();
-        impl_->freeShapes.pop_back();
-    } else {
-        slot = uint32_t(impl_->shapes.size());
-        impl_->shapes.emplace_back();
-    }
+    const uint32_t slot = impl_->shapes.Acquire();
     ShapeRec& s = impl_->shapes[slot];
-    s.generation++;
-    s.alive = true;
-    s.enabled = true;
     s.body = bodyId.index;
     s.desc = d;
-    s.inWorld = false;
-    s.object.reset();
     impl_->BuildShape(s);
     if (d.type == ShapeType::Mesh) ++impl_->meshes[d.mesh.index].users;
     b.shapes.push_back(slot);
@@ -589,18 +543,14 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
     impl_->RemoveFromWorld(b);
     if (s.desc.type == ShapeType::Mesh) --impl_->meshes[s.desc.mesh.index].users;
     b.shapes.erase(std::find(b.shapes.begin(), b.shapes.end(), id.index));
-    s.alive = false;
     if (s.shape) impl_->retired.push_back(std::move(s.shape));
     s.object.reset();
-    impl_->freeShapes.push_back(id.index);
+    impl_->shapes.Release(id.index);
     b.dirty = false;
     impl_->MarkDirty(s.body);
 }
 
-bool PhysicsWorld::IsValid(ShapeId id) const {
-    return id.index < impl_->shapes.size() && impl_->shapes[id.index].alive &&
-           impl_->shapes[id.index].generation == id.generation;
-}
+bool PhysicsWorld::IsValid(ShapeId id) const { return impl_->shapes.Live(id); }
 
 void PhysicsWorld::SetShape(ShapeId id, const ShapeDesc& desc) {
     ShapeRec& s = impl_->Shape(id, "SetShape");
@@ -686,19 +636,8 @@ JointId PhysicsWorld::CreateCharacterJoint(const CharacterJointDesc& desc) {
     CheckLimits(where, desc.lowTwistLimit, desc.highTwistLimit, desc.swing1Limit, desc.swing2Limit);
     impl_->Flush();
 
-    uint32_t slot;
-    if (!impl_->freeJoints.empty()) {
-        slot = impl_->freeJoints.back();
-        impl_->freeJoints.pop_back();
-    } else {
-        slot = uint32_t(impl_->joints.size());
-        impl_->joints.emplace_back();
-    }
+    const uint32_t slot = impl_->joints.Acquire();
     JointRec& j = impl_->joints[slot];
-    uint32_t gen = j.generation + 1;
-    j = JointRec();
-    j.generation = gen;
-    j.alive = true;
     j.desc = desc;
     BodyRec& a = impl_->bodies[desc.body.index];
     btTransform poseA = impl_->BodyPose(a);
@@ -711,7 +650,7 @@ JointId PhysicsWorld::CreateCharacterJoint(const CharacterJointDesc& desc) {
     a.joints.push_back(slot);
     if (desc.connectedBody.valid()) impl_->bodies[desc.connectedBody.index].joints.push_back(slot);
     impl_->RebuildJoint(slot);
-    return {slot, gen};
+    return {slot, j.generation};
 }
 
 void PhysicsWorld::DestroyJoint(JointId id) {
@@ -724,14 +663,10 @@ void PhysicsWorld::DestroyJoint(JointId id) {
     };
     detach(j.desc.body);
     detach(j.desc.connectedBody);
-    j.alive = false;
-    impl_->freeJoints.push_back(id.index);
+    impl_->joints.Release(id.index);
 }
 
-bool PhysicsWorld::IsValid(JointId id) const {
-    return id.index < impl_->joints.size() && impl_->joints[id.index].alive &&
-           impl_->joints[id.index].generation == id.generation;
-}
+bool PhysicsWorld::IsValid(JointId id) const { return impl_->joints.Live(id); }
 
 const CharacterJointDesc& PhysicsWorld::GetJoint(JointId id) const { return impl_->Joint(id, "GetJoint").desc; }
 

@@ -116,33 +116,12 @@ WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
 
 WorldImpl::~WorldImpl() {
     // Joints first, then objects, so Bullet never sees a dangling reference.
-    for (JointRec& j : joints) RemoveJointConstraint(j);
-    for (BodyRec& b : bodies) RemoveFromWorld(b);
+    for (uint32_t i = 0; i < joints.size(); ++i) RemoveJointConstraint(joints[i]);
+    for (uint32_t i = 0; i < bodies.size(); ++i) RemoveFromWorld(bodies[i]);
 }
 
-BodyRec& WorldImpl::Body(BodyId id, const char* where) {
-    if (id.index >= bodies.size() || !bodies[id.index].alive || bodies[id.index].generation != id.generation)
-        Fail(where, "invalid or destroyed body handle (slot " + std::to_string(id.index) + ")");
-    return bodies[id.index];
-}
-const BodyRec& WorldImpl::Body(BodyId id, const char* where) const { return const_cast<WorldImpl*>(this)->Body(id, where); }
-
-ShapeRec& WorldImpl::Shape(ShapeId id, const char* where) {
-    if (id.index >= shapes.size() || !shapes[id.index].alive || shapes[id.index].generation != id.generation)
-        Fail(where, "invalid or removed shape handle (slot " + std::to_string(id.index) + ")");
-    return shapes[id.index];
-}
-const ShapeRec& WorldImpl::Shape(ShapeId id, const char* where) const {
-    return const_cast<WorldImpl*>(this)->Shape(id, where);
-}
-
-JointRec& WorldImpl::Joint(JointId id, const char* where) {
-    if (id.index >= joints.size() || !joints[id.index].alive || joints[id.index].generation != id.generation)
-        Fail(where, "invalid or destroyed joint handle (slot " + std::to_string(id.index) + ")");
-    return joints[id.index];
-}
-const JointRec& WorldImpl::Joint(JointId id, const char* where) const {
-    return const_cast<WorldImpl*>(this)->Joint(id, where);
+void WorldImpl::BadHandle(const char* where, const char* what, uint32_t slot) {
+    Fail(where, std::string(what) + " (slot " + std::to_string(slot) + ")");
 }
 
 // ---------------------------------------------------------------- poses

@@ -12,13 +12,13 @@
 // the contact tracker read.
 #include <btBulletDynamicsCommon.h>
 
-#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/detail/SlotPool.h"
 
 namespace platform::physics::detail {
 
@@ -136,11 +136,10 @@ struct WorldImpl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     PairFilter filter;
 
-    std::deque<BodyRec> bodies;  // deques: Bullet objects point into the records
-    std::deque<ShapeRec> shapes;
-    std::deque<JointRec> joints;
-    std::deque<MeshRec> meshes;
-    std::vector<uint32_t> freeBodies, freeShapes, freeJoints, freeMeshes;
+    SlotPool<BodyRec, BodyId> bodies;
+    SlotPool<ShapeRec, ShapeId> shapes;
+    SlotPool<JointRec, JointId> joints;
+    SlotPool<MeshRec, MeshId> meshes;
     std::vector<uint32_t> dirtyBodies;
     std::vector<uint32_t> movingBodies;  // live dynamic / kinematic body slots, unordered
     std::vector<btRigidBody*> dynamicRigids;  // in the world and dynamic, unordered
@@ -169,14 +168,26 @@ struct WorldImpl {
     std::vector<ShapeId> overlapIds;
 
     // ---- lookups (throw on a bad handle)
-    BodyRec& Body(BodyId id, const char* where);
-    const BodyRec& Body(BodyId id, const char* where) const;
-    ShapeRec& Shape(ShapeId id, const char* where);
-    const ShapeRec& Shape(ShapeId id, const char* where) const;
-    JointRec& Joint(JointId id, const char* where);
-    const JointRec& Joint(JointId id, const char* where) const;
-    BodyId BodyHandle(uint32_t slot) const { return {slot, bodies[slot].generation}; }
-    ShapeId ShapeHandle(uint32_t slot) const { return {slot, shapes[slot].generation}; }
+    [[noreturn]] static void BadHandle(const char* where, const char* what, uint32_t slot);
+    template <class Pool>
+    static auto& Live(Pool& pool, decltype(pool.HandleOf(0)) id, const char* where, const char* what) {
+        if (auto* r = pool.Find(id)) return *r;
+        BadHandle(where, what, id.index);
+    }
+    BodyRec& Body(BodyId id, const char* where) { return Live(bodies, id, where, "invalid or destroyed body handle"); }
+    const BodyRec& Body(BodyId id, const char* where) const {
+        return Live(bodies, id, where, "invalid or destroyed body handle");
+    }
+    ShapeRec& Shape(ShapeId id, const char* where) { return Live(shapes, id, where, "invalid or removed shape handle"); }
+    const ShapeRec& Shape(ShapeId id, const char* where) const {
+        return Live(shapes, id, where, "invalid or removed shape handle");
+    }
+    JointRec& Joint(JointId id, const char* where) { return Live(joints, id, where, "invalid or destroyed joint handle"); }
+    const JointRec& Joint(JointId id, const char* where) const {
+        return Live(joints, id, where, "invalid or destroyed joint handle");
+    }
+    BodyId BodyHandle(uint32_t slot) const { return bodies.HandleOf(slot); }
+    ShapeId ShapeHandle(uint32_t slot) const { return shapes.HandleOf(slot); }
 
     // ---- layout
     void MarkDirty(uint32_t bodySlot);
