@@ -282,11 +282,29 @@ void BM_BulletStepAnimated(benchmark::State& state) {
     }
 }
 
+// The same, with the bones' world poses composed from their local turns inside the timing, as the
+// engine's sync must (it reads local transforms and composes them down each figure's hierarchy).
+void BM_BulletStepAnimatedComposed(benchmark::State& state) {
+    BulletCrowd crowd;
+    int frame = 0;
+    std::vector<btTransform> poses(crowd.kinematic.size());
+    for (auto _ : state) {
+        const float angle = IdleAngle(++frame);
+        for (int c = 0; c < kCharacters; ++c) PosedBones(c, angle, &poses[size_t(c) * 11]);
+        for (size_t i = 0; i < crowd.kinematic.size(); ++i) {
+            crowd.kinematic[i]->setWorldTransform(poses[i]);
+            crowd.kinematic[i]->activate(true);
+        }
+        crowd.world.stepSimulation(kDt, 0, kDt);
+    }
+}
+
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ServerStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BulletStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineStepAnimated)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BulletStepAnimated)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BulletStepAnimatedComposed)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Console output plus the ratios the physics budget is stated in.
 // With --benchmark_repetitions the medians are compared.
@@ -308,12 +326,13 @@ public:
         auto ratio = [&](const char* engine, const char* bullet) {
             auto e = ms_.find(engine), b = ms_.find(bullet);
             if (e == ms_.end() || b == ms_.end() || b->second <= 0) return;
-            std::printf("%-24s %8.3f ms   %-24s %8.3f ms   ratio %.2f (target: engine < 2 ms, ratio < 1.3)\n", engine,
+            std::printf("%-24s %8.3f ms   %-30s %8.3f ms   ratio %.2f (target: ratio < 1.2)\n", engine,
                         e->second, bullet, b->second, e->second / b->second);
         };
         ratio("BM_EngineStep", "BM_BulletStep");
         ratio("BM_ServerStep", "BM_BulletStep");
         ratio("BM_EngineStepAnimated", "BM_BulletStepAnimated");
+        ratio("BM_EngineStepAnimated", "BM_BulletStepAnimatedComposed");
     }
 
 private:

@@ -92,6 +92,9 @@ private:
     // body or collider was added, removed or changed since.
     uint64_t seenPlacements_ = ~0ull, seenLayers_ = ~0ull;
     bool layoutChanged_ = true;
+    bool bodiesAdded_ = false;  // a Rigidbody registered since the last pass
+    std::vector<Collider*> followers_;  // colliders not on their body's own object, in collider order
+    bool followersStale_ = true;
     bool dispatching_ = false;
 };
 

@@ -182,8 +182,8 @@ void PhysicsWorld::DestroyBody(BodyId id) {
         impl_->shapes.Release(s);
     }
     b.shapes.clear();
-    auto& moving = impl_->movingBodies;
-    moving.erase(std::remove(moving.begin(), moving.end(), id.index), moving.end());
+    detail::ListRemove(impl_->movingBodies, b.movingAt,
+                       [&](uint32_t other) -> int32_t& { return impl_->bodies[other].movingAt; });
     auto& carried = impl_->ownObjectBodies;
     carried.erase(std::remove(carried.begin(), carried.end(), id.index), carried.end());
     if (b.desc.interpolate) --impl_->interpolating;
@@ -337,6 +337,29 @@ void PhysicsWorld::MovePose(BodyId id, const Vector3& position, const Quaternion
     b.hasMovePosition = b.hasMoveRotation = true;
     b.movePosition = position;
     b.moveRotation = r;
+    impl_->Queue(id.index);
+}
+
+void PhysicsWorld::FollowPose(BodyId id, const Vector3& position, const Quaternion& rotation, bool move) {
+    const char* where = "FollowPose";
+    BodyRec& b = impl_->Body(id, where);
+    if (b.hasMovePosition || b.hasMoveRotation) {
+        const btTransform pose = impl_->BodyPose(b);
+        const Vector3 at = FromBt(pose.getOrigin());
+        const float tolerance = 1e-5f * std::max({1.0f, std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+        const bool there = std::fabs(position.x - at.x) <= tolerance && std::fabs(position.y - at.y) <= tolerance &&
+                           std::fabs(position.z - at.z) <= tolerance &&
+                           std::fabs(Quaternion::Dot(rotation, FromBt(pose.getRotation()))) > 1.0f - 1e-6f;
+        if (there) return;
+    }
+    if (!move || b.desc.type == BodyType::Static) {
+        move ? MovePose(id, position, rotation) : SetPose(id, position, rotation);
+        return;
+    }
+    CheckVector(where, "position", position);
+    b.moveRotation = CheckRotation(where, "rotation", rotation);
+    b.movePosition = position;
+    b.hasMovePosition = b.hasMoveRotation = true;
     impl_->Queue(id.index);
 }
 

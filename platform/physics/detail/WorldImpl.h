@@ -81,6 +81,7 @@ struct alignas(64) BodyRec {
     Vector3 pendingAngularAccel;  // torque in Acceleration mode, applied as a velocity change
 
     BodyDesc desc;
+    int32_t movingAt = -1, dynamicAt = -1;  // places in WorldImpl::movingBodies / dynamicRigids
     std::vector<uint32_t> shapes;  // shape slots, in the order added
     std::vector<uint32_t> joints;  // joint slots attached either way
 
@@ -112,6 +113,26 @@ struct JointRec {
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
+
+// Unordered lists whose members know their place (`at`, -1 when out): added at the end, removed by
+// moving the last member into the gap.
+template <class T>
+void ListAdd(std::vector<T>& list, int32_t& at, T item) {
+    if (at >= 0) return;
+    at = int32_t(list.size());
+    list.push_back(item);
+}
+template <class T, class PlaceOf>
+void ListRemove(std::vector<T>& list, int32_t& at, PlaceOf&& placeOf) {
+    if (at < 0) return;
+    const int32_t gap = at;
+    at = -1;
+    T last = list.back();
+    list.pop_back();
+    if (size_t(gap) == list.size()) return;  // it was the last one
+    list[size_t(gap)] = last;
+    placeOf(last) = gap;
+}
 
 struct PairKey {
     ShapeId a, b;
@@ -145,6 +166,7 @@ struct WorldImpl {
     std::vector<btRigidBody*> dynamicRigids;  // in the world and dynamic, unordered
     std::vector<uint32_t> queuedBodies;  // bodies with a move or an acceleration for the next step
     std::vector<uint32_t> ownObjectBodies;  // moving bodies with trigger objects to carry along
+    std::vector<uint32_t> solidScratch;     // Rebuild's list of a body's solid shapes
     int interpolating = 0;                  // bodies with the interpolation flag
     // Velocities and centres of mass of the awake bodies as the last step began, indexed by the
     // rigid body's user index 3 (-1: asleep then).
@@ -163,6 +185,14 @@ struct WorldImpl {
     };
     std::vector<LivePair> livePairs;  // sorted: pairs touching after the last step
     std::vector<LivePair> scratchPairs;
+    struct RawContact {  // one contact point of this step (or one quiet pair of sleeping bodies)
+        PairKey key;
+        uint32_t order;
+        bool trigger;
+        bool quiet;  // both sides asleep: the pair lasts but reports nothing
+        ContactPoint point;
+    };
+    std::vector<RawContact> rawContacts;
     std::vector<RayHit> rayHits;  // every hit of the current RaycastAll, kept for the next one
     std::vector<uint32_t> overlapSlots;  // OverlapSphere's shapes found, then their handles
     std::vector<ShapeId> overlapIds;
@@ -194,7 +224,16 @@ struct WorldImpl {
     void Queue(uint32_t bodySlot);
     // Rebuilds dirty bodies and re-filters pairs after matrix changes; every step and query starts here.
     void Flush();
+    // Rebuild in stages: the body's own Bullet objects (static shapes, triggers) while listing its solid
+    // shapes; for a moving body the rigid body's shape and inertia, its mass, flags, pose and velocity,
+    // then its entry into the world (or its wait outside, for a kinematic body without solid shapes).
     void Rebuild(uint32_t bodySlot);
+    void AddOwnObjects(uint32_t bodySlot, const btTransform& pose, std::vector<uint32_t>& solids);
+    btVector3 LayOutRigid(BodyRec& b, const std::vector<uint32_t>& solids);  // returns the local inertia
+    btVector3 BuildCompound(BodyRec& b, const std::vector<uint32_t>& solids);
+    void SetRigidState(BodyRec& b, const btTransform& pose, const btVector3& inertia, btVector3 velocity,
+                       btVector3 angular, const std::vector<uint32_t>& solids);
+    void EnterWorld(uint32_t bodySlot, const btTransform& pose, bool noSolids);
     void RemoveFromWorld(BodyRec& b);
     void BuildShape(ShapeRec& s);  // makes s.shape from s.desc
     void UpdateDamping(BodyRec& b);
@@ -214,7 +253,14 @@ struct WorldImpl {
     // Where a dynamic body's position move from `from` to `to` (Bullet frames) ends: at the first static
     // surface in the way, then sliding along it, so a move never carries the body into a wall.
     btTransform SweptMove(const BodyRec& b, const btTransform& from, const btTransform& to) const;
+    // The step's events: contact points gathered from Bullet's manifolds, sorted into pairs, matched
+    // against the pairs of the last step.
     void CollectEvents();
+    void GatherContacts();
+    void MatchPairs();
+    bool ShapeLive(ShapeId id) const;  // alive and enabled
+    void AddTriggerEvent(const PairKey& key, TriggerPhase phase);
+    ContactEvent& AddContactEvent(const PairKey& key, ContactPhase phase);
 
     // ---- helpers
     Vector3 ClosestPoint(const BodyRec& b, const Vector3& p) const;
