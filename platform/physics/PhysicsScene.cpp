@@ -189,9 +189,11 @@ void PhysicsScene::Register(Rigidbody* rb) {
     if (rb->velocity_ != Vector3()) world_.SetVelocity(rb->body_, rb->velocity_);
     if (rb->angularVelocity_ != Vector3()) world_.SetAngularVelocity(rb->body_, rb->angularVelocity_);
 
-    // Colliders below that were static or on a body further up now move with this one.
-    std::vector<Collider*> below;
-    rb->gameObject()->GetComponentsInChildren<Collider>(below, true);
+    // Colliders below that were static or on a body further up now move with this one. Only those this
+    // scene already simulates can be concerned (a copy waking top down has none yet below its bodies).
+    static thread_local std::vector<Collider*> below;
+    below.clear();
+    RegisteredCollidersBelow(rb->gameObject(), below);
     for (Collider* c : below) {
         if (c->scene_ != this || !c->JoinsRigidbody() || c->attached_ == rb) continue;
         if (NearestBody(c->gameObject()) != rb) continue;
@@ -200,6 +202,16 @@ void PhysicsScene::Register(Rigidbody* rb) {
     }
     pendingJoints_ = true;
     CreatePendingJoints();
+}
+
+void PhysicsScene::RegisteredCollidersBelow(const GameObject* go, std::vector<Collider*>& out) const {
+    // The object's components, then its children's, depth first (the order of GetComponentsInChildren,
+    // inactive objects included); the type is told from the reflection, cheaper than a dynamic_cast.
+    const TypeInfo& collider = Collider::StaticType();
+    for (const auto& comp : go->components())
+        if (comp->GetType().IsA(collider))
+            if (auto* c = static_cast<Collider*>(comp.get()); c->scene_ == this) out.push_back(c);
+    for (const Transform* child : go->transform()->children()) RegisteredCollidersBelow(child->gameObject(), out);
 }
 
 void PhysicsScene::Unregister(Rigidbody* rb) {

@@ -11,6 +11,7 @@
 namespace platform {
 
 class Behaviour;
+class GameObject;
 class CharacterJoint;
 class Collider;
 class Rigidbody;
@@ -63,6 +64,7 @@ public:
 private:
     template <class T>
     static void SwapRemove(std::vector<T*>& list, T* item);
+    void RegisteredCollidersBelow(const GameObject* go, std::vector<Collider*>& out) const;
     void Attach(Collider* c);  // builds the collider's shape on its body (or its own static body)
     void Detach(Collider* c);  // removes the shape (and its own static body)
     void UpdateShape(Collider* c);  // placement, scale or layer may have changed
