@@ -193,9 +193,10 @@ struct WorldImpl {
         ContactPoint point;
     };
     std::vector<RawContact> rawContacts;
-    std::vector<RayHit> rayHits;  // every hit of the current RaycastAll, kept for the next one
-    std::vector<uint32_t> overlapSlots;  // OverlapSphere's shapes found, then their handles
-    std::vector<ShapeId> overlapIds;
+    // Query buffers, kept from one query to the next (queries are const).
+    mutable std::vector<RayHit> rayHits;  // every hit of the current RaycastAll
+    mutable std::vector<uint32_t> overlapSlots;  // OverlapSphere's shapes found, then their handles
+    mutable std::vector<ShapeId> overlapIds;
 
     // ---- lookups (throw on a bad handle)
     [[noreturn]] static void BadHandle(const char* where, const char* what, uint32_t slot);
@@ -245,6 +246,8 @@ struct WorldImpl {
     void RemoveJointConstraint(JointRec& j);
 
     btTransform BodyPose(const BodyRec& b) const;  // the body's own frame in the world
+    Vector3 BodyPosition(const BodyRec& b) const { return FromBt(BodyPose(b).getOrigin()); }
+    Quaternion BodyRotation(const BodyRec& b) const { return FromBt(BodyPose(b).getRotation()); }
     btTransform ShapePose(const BodyRec& b, const ShapeRec& s) const;
     uint32_t ShapeOfObject(const btCollisionObject* obj, int childIndex) const;  // shape slot or ~0u
 
@@ -261,6 +264,39 @@ struct WorldImpl {
     bool ShapeLive(ShapeId id) const;  // alive and enabled
     void AddTriggerEvent(const PairKey& key, TriggerPhase phase);
     ContactEvent& AddContactEvent(const PairKey& key, ContactPhase phase);
+
+    // ---- Bullet's side of the facade's body, mesh and joint calls (detail/WorldBodies.cpp); the facade
+    // has checked the input
+    void SetGravity(const Vector3& g);
+    void BuildMesh(MeshRec& m);  // the tree of m.vertices / m.indices
+    void Wake(BodyRec& b);
+    void DropFrozenVelocity(BodyRec& b);  // after the constraints changed
+    void PlaceBody(BodyRec& b);           // at b.position / b.rotation at once
+    // Within float rounding of that pose (a scale change alone moves the stamp, not the body).
+    bool StandsAt(const BodyRec& b, const Vector3& position, const Quaternion& rotation) const;
+    void InterpolatedPose(const BodyRec& b, float t, Vector3& position, Quaternion& rotation) const;
+    Vector3 CenterOfMass(const BodyRec& b) const;
+    Vector3 LinearVelocity(const BodyRec& b) const;
+    Vector3 AngularVelocity(const BodyRec& b) const;
+    void SetLinearVelocity(BodyRec& b, const Vector3& v);  // dynamic bodies
+    void SetAngularVelocity(BodyRec& b, const Vector3& w);
+    void ApplyForce(BodyRec& b, const Vector3& force, ForceMode mode, Space space);
+    void ApplyTorque(uint32_t bodySlot, const Vector3& torque, ForceMode mode, Space space);
+    void ApplyForceAtPosition(BodyRec& b, const Vector3& force, const Vector3& worldPoint, ForceMode mode);
+    bool Sleeping(const BodyRec& b) const;
+    void PutToSleep(BodyRec& b);
+    void ShapeBounds(const ShapeRec& s, Vector3& min, Vector3& max) const;
+    // Fixes the joint frame in both bodies from where they are now: a new basis from the axes, a new
+    // rotation in the connected body, and the connected anchor when it is configured automatically.
+    void FrameJoint(JointRec& j, bool newBasis, bool newConnection);
+
+    // ---- queries (detail/WorldQueries.cpp), after the facade's checks: `n` is the unit direction
+    bool Raycast(const Vector3& origin, const Vector3& n, float length, uint32_t layerMask, QueryTriggers triggers,
+                 RayHit& hit) const;
+    int RaycastAll(const Vector3& origin, const Vector3& n, float length, uint32_t layerMask, QueryTriggers triggers,
+                   RayHit* hits, int capacity) const;
+    int OverlapSphere(const Vector3& centre, float radius, uint32_t layerMask, QueryTriggers triggers, ShapeId* out,
+                      int capacity) const;
 
     // ---- helpers
     Vector3 ClosestPoint(const BodyRec& b, const Vector3& p) const;
