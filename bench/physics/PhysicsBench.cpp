@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/AllocCounter.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsScene.h"
@@ -126,7 +127,12 @@ struct EngineCrowd {
 void BM_EngineStep(benchmark::State& state) {
     EngineCrowd crowd;
     PhysicsScene& physics = crowd.Physics();
-    for (auto _ : state) physics.FixedStep(kDt);
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        bench_alloc::Scope counted(allocations);
+        physics.FixedStep(kDt);
+    }
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0;
 }
 
 // Idle animation: every bone of every character turns a little each step, so all 3300 kinematic
@@ -135,14 +141,17 @@ void BM_EngineStepAnimated(benchmark::State& state) {
     EngineCrowd crowd;
     PhysicsScene& physics = crowd.Physics();
     int frame = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();  // the animation pass is not physics
         float angle = IdleAngle(++frame);
         for (auto& list : crowd.bones)
             for (Transform* t : list) t->SetLocalRotation(Quaternion::AngleAxis(angle, Vector3::right()));
         state.ResumeTiming();
+        bench_alloc::Scope counted(allocations);
         physics.FixedStep(kDt);
     }
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0;
 }
 
 // ---------------------------------------------------------------- the bare server
@@ -261,18 +270,25 @@ struct BulletCrowd {
 
 void BM_BulletStep(benchmark::State& state) {
     BulletCrowd crowd;
-    for (auto _ : state) crowd.world.stepSimulation(kDt, 0, kDt);
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        bench_alloc::Scope counted(allocations);
+        crowd.world.stepSimulation(kDt, 0, kDt);
+    }
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0;
 }
 
 void BM_BulletStepAnimated(benchmark::State& state) {
     BulletCrowd crowd;
     int frame = 0;
+    uint64_t allocations = 0;
     std::vector<btTransform> poses(crowd.kinematic.size());
     for (auto _ : state) {
         state.PauseTiming();  // the same animation, composed outside the timing
         float angle = IdleAngle(++frame);
         for (int c = 0; c < kCharacters; ++c) PosedBones(c, angle, &poses[size_t(c) * 11]);
         state.ResumeTiming();
+        bench_alloc::Scope counted(allocations);
         // Placing the bones is part of stepping them, as the engine's sync is.
         for (size_t i = 0; i < crowd.kinematic.size(); ++i) {
             crowd.kinematic[i]->setWorldTransform(poses[i]);
@@ -280,6 +296,7 @@ void BM_BulletStepAnimated(benchmark::State& state) {
         }
         crowd.world.stepSimulation(kDt, 0, kDt);
     }
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0;
 }
 
 // The same, with the bones' world poses composed from their local turns inside the timing, as the
