@@ -685,6 +685,7 @@ void WorldImpl::CollectEvents() {
 void WorldImpl::GatherContacts() {
     std::vector<RawContact>& raw = rawContacts;
     raw.clear();
+    rawPoints.clear();
     const int n = dispatcher->getNumManifolds();
     for (int m = 0; m < n; ++m) {
         btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
@@ -706,6 +707,7 @@ void WorldImpl::GatherContacts() {
             r.trigger = i0->trigger || i1->trigger;
             r.quiet = true;
             raw.push_back(r);
+            rawPoints.emplace_back();
             continue;
         }
         for (int p = 0; p < man->getNumContacts(); ++p) {
@@ -722,10 +724,10 @@ void WorldImpl::GatherContacts() {
             ShapeId h0 = ShapeHandle(s0), h1 = ShapeHandle(s1);
             if (h0 < h1) {
                 r.key = {h0, h1};
-                r.point = {FromBt(cp.getPositionWorldOnB()), FromBt(cp.m_normalWorldOnB), float(cp.getDistance())};
+                rawPoints.push_back({FromBt(cp.getPositionWorldOnB()), FromBt(cp.m_normalWorldOnB), float(cp.getDistance())});
             } else {
                 r.key = {h1, h0};
-                r.point = {FromBt(cp.getPositionWorldOnA()), FromBt(-cp.m_normalWorldOnB), float(cp.getDistance())};
+                rawPoints.push_back({FromBt(cp.getPositionWorldOnA()), FromBt(-cp.m_normalWorldOnB), float(cp.getDistance())});
             }
             raw.push_back(r);
         }
@@ -806,8 +808,9 @@ void WorldImpl::MatchPairs() {
             Vector3 mid;
             for (size_t k = i; k < end; ++k) {
                 if (raw[k].quiet) continue;
-                contactPoints.push_back(raw[k].point);
-                mid += raw[k].point.point;
+                const ContactPoint& point = rawPoints[raw[k].order];
+                contactPoints.push_back(point);
+                mid += point.point;
             }
             e.pointCount = uint32_t(contactPoints.size() - e.firstPoint);
             mid /= float(e.pointCount);

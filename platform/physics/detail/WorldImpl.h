@@ -187,12 +187,12 @@ struct WorldImpl {
     std::vector<LivePair> scratchPairs;
     struct RawContact {  // one contact point of this step (or one quiet pair of sleeping bodies)
         PairKey key;
-        uint32_t order;
+        uint32_t order;  // place in rawPoints, in the order Bullet gave them
         bool trigger;
         bool quiet;  // both sides asleep: the pair lasts but reports nothing
-        ContactPoint point;
     };
-    std::vector<RawContact> rawContacts;
+    std::vector<RawContact> rawContacts;  // kept small: these are sorted
+    std::vector<ContactPoint> rawPoints;
     // Query buffers, kept from one query to the next (queries are const).
     mutable std::vector<RayHit> rayHits;  // every hit of the current RaycastAll
     mutable std::vector<uint32_t> overlapSlots;  // OverlapSphere's shapes found, then their handles
