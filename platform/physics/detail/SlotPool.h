@@ -30,7 +30,7 @@ public:
             if ((slot >> kChunkBits) == chunks_.size()) chunks_.push_back(std::make_unique<T[]>(kChunk));
         }
         T& r = (*this)[slot];
-        const uint32_t generation = r.generation + 1;
+        const uint32_t generation = r.generation + 1 == 0 ? 1 : r.generation + 1;  // 0 stays invalid
         r = T();
         r.generation = generation;
         r.alive = true;
