@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/AllocCounter.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsScene.h"
@@ -126,7 +127,12 @@ struct EngineCrowd {
 void BM_EngineStep(benchmark::State& state) {
     EngineCrowd crowd;
     PhysicsScene& physics = crowd.Physics();
-    for (auto _ : state) physics.FixedStep(kDt);
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        bench_alloc::Scope counted(allocations);
+        physics.FixedStep(kDt);
+    }
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0;
 }
 
 // Idle animation: every bone of every character turns a little each step, so all 3300 kinematic
@@ -135,14 +141,17 @@ void BM_EngineStepAnimated(benchmark::State& state) {
     EngineCrowd crowd;
     PhysicsScene& physics = crowd.Physics();
     int frame = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();  // the animation pass is not physics
         float angle = IdleAngle(++frame);
         for (auto& list : crowd.bones)
             for (Transform* t : list) t->SetLocalRotation(Quaternion::AngleAxis(angle, Vector3::right()));
         state.ResumeTiming();
+        bench_alloc::Scope counted(allocations);
         physics.FixedStep(kDt);
     }
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0;
 }
 
 // ---------------------------------------------------------------- the bare server
@@ -261,19 +270,44 @@ struct BulletCrowd {
 
 void BM_BulletStep(benchmark::State& state) {
     BulletCrowd crowd;
-    for (auto _ : state) crowd.world.stepSimulation(kDt, 0, kDt);
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        bench_alloc::Scope counted(allocations);
+        crowd.world.stepSimulation(kDt, 0, kDt);
+    }
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0;
 }
 
 void BM_BulletStepAnimated(benchmark::State& state) {
     BulletCrowd crowd;
     int frame = 0;
+    uint64_t allocations = 0;
     std::vector<btTransform> poses(crowd.kinematic.size());
     for (auto _ : state) {
         state.PauseTiming();  // the same animation, composed outside the timing
         float angle = IdleAngle(++frame);
         for (int c = 0; c < kCharacters; ++c) PosedBones(c, angle, &poses[size_t(c) * 11]);
         state.ResumeTiming();
+        bench_alloc::Scope counted(allocations);
         // Placing the bones is part of stepping them, as the engine's sync is.
+        for (size_t i = 0; i < crowd.kinematic.size(); ++i) {
+            crowd.kinematic[i]->setWorldTransform(poses[i]);
+            crowd.kinematic[i]->activate(true);
+        }
+        crowd.world.stepSimulation(kDt, 0, kDt);
+    }
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0;
+}
+
+// The same, with the bones' world poses composed from their local turns inside the timing, as the
+// engine's sync must (it reads local transforms and composes them down each figure's hierarchy).
+void BM_BulletStepAnimatedComposed(benchmark::State& state) {
+    BulletCrowd crowd;
+    int frame = 0;
+    std::vector<btTransform> poses(crowd.kinematic.size());
+    for (auto _ : state) {
+        const float angle = IdleAngle(++frame);
+        for (int c = 0; c < kCharacters; ++c) PosedBones(c, angle, &poses[size_t(c) * 11]);
         for (size_t i = 0; i < crowd.kinematic.size(); ++i) {
             crowd.kinematic[i]->setWorldTransform(poses[i]);
             crowd.kinematic[i]->activate(true);
@@ -287,6 +321,7 @@ BENCHMARK(BM_ServerStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BulletStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineStepAnimated)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BulletStepAnimated)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BulletStepAnimatedComposed)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Console output plus the ratios the physics budget is stated in.
 // With --benchmark_repetitions the medians are compared.
@@ -308,12 +343,13 @@ public:
         auto ratio = [&](const char* engine, const char* bullet) {
             auto e = ms_.find(engine), b = ms_.find(bullet);
             if (e == ms_.end() || b == ms_.end() || b->second <= 0) return;
-            std::printf("%-24s %8.3f ms   %-24s %8.3f ms   ratio %.2f (target: engine < 2 ms, ratio < 1.3)\n", engine,
+            std::printf("%-24s %8.3f ms   %-30s %8.3f ms   ratio %.2f (target: ratio < 1.2)\n", engine,
                         e->second, bullet, b->second, e->second / b->second);
         };
         ratio("BM_EngineStep", "BM_BulletStep");
         ratio("BM_ServerStep", "BM_BulletStep");
         ratio("BM_EngineStepAnimated", "BM_BulletStepAnimated");
+        ratio("BM_EngineStepAnimated", "BM_BulletStepAnimatedComposed");
     }
 
 private:

@@ -234,11 +234,22 @@ void Animator::WarnOnce(Runtime& r, const std::string& message) const {
 // ---- reading the graph ----------------------------------------------------------------------------
 
 void Animator::Build(Runtime& r) const {
-    auto fail = [&](const std::string& place, const std::string& problem) {
-        r.errors.push_back(Where() + ": " + place + ": " + problem);
-        Log::Error(r.errors.back());
-    };
+    BuildParameters(r);
+    BuildStates(r);
+    BuildTransitions(r);
+    // Bind every clip up front so that the bone table covers all states.
+    for (const auto& s : r.states)
+        if (const AnimationClip* c = s.motion.get()) r.Bind(*c);
+    r.current = {r.defaultState, 0, 0};
+}
 
+void Animator::BuildError(Runtime& r, const std::string& place, const std::string& problem) const {
+    r.errors.push_back(Where() + ": " + place + ": " + problem);
+    Log::Error(r.errors.back());
+}
+
+void Animator::BuildParameters(Runtime& r) const {
+    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(r, place, problem); };
     for (size_t i = 0; i < parameters.size(); ++i) {
         const auto& p = parameters[i];
         std::string place = "parameters[" + std::to_string(i) + "].name";
@@ -259,7 +270,10 @@ void Animator::Build(Runtime& r) const {
         r.params.push_back({p.name, p.type, p.defaultFloat, p.type == ParamType::Bool && p.defaultBool, p.defaultFloat,
                             p.type == ParamType::Bool && p.defaultBool});
     }
+}
 
+void Animator::BuildStates(Runtime& r) const {
+    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(r, place, problem); };
     for (size_t i = 0; i < states.size(); ++i) {
         const auto& s = states[i];
         std::string place = "states[" + std::to_string(i) + "]";
@@ -307,7 +321,10 @@ void Animator::Build(Runtime& r) const {
     } else if (!defaultState.empty()) {
         fail("defaultState", "no state named \"" + defaultState + "\" (the animator has no states)");
     }
+}
 
+void Animator::BuildTransitions(Runtime& r) const {
+    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(r, place, problem); };
     for (size_t i = 0; i < transitions.size(); ++i) {
         const auto& t = transitions[i];
         std::string place = "transitions[" + std::to_string(i) + "]";
@@ -329,35 +346,9 @@ void Animator::Build(Runtime& r) const {
         }
         for (size_t j = 0; j < t.conditions.size(); ++j) {
             const auto& c = t.conditions[j];
-            std::string cplace = place + ".conditions[" + std::to_string(j) + "]";
-            auto it = r.paramIndex.find(c.parameter);
-            if (it == r.paramIndex.end()) {
-                fail(cplace + ".parameter", "no parameter named \"" + c.parameter + "\"");
-                ok = false;
-                continue;
-            }
-            if (!Known(c.mode)) {
-                fail(cplace + ".mode", "unknown condition mode " + std::to_string(static_cast<int>(c.mode)) +
-                                           " (If, IfNot, Greater or Less)");
-                ok = false;
-                continue;
-            }
-            ParamType type = r.params[static_cast<size_t>(it->second)].type;
-            bool fits = (c.mode == Mode::If && type != ParamType::Float) ||
-                        (c.mode == Mode::IfNot && type == ParamType::Bool) ||
-                        ((c.mode == Mode::Greater || c.mode == Mode::Less) && type == ParamType::Float);
-            if (!fits) {
-                fail(cplace + ".mode", std::string("mode ") + ModeName(c.mode) +
-                                           " does not apply to the " + TypeName(type) + " \"" + c.parameter + "\"");
-                ok = false;
-                continue;
-            }
-            if ((c.mode == Mode::Greater || c.mode == Mode::Less) && !std::isfinite(c.threshold)) {
-                fail(cplace + ".threshold", "the threshold must be a finite number");
-                ok = false;
-                continue;
-            }
-            rt.conditions.push_back({it->second, c.mode, c.threshold});
+            int param = CheckCondition(r, c, place + ".conditions[" + std::to_string(j) + "]");
+            if (param < 0) ok = false;
+            else rt.conditions.push_back({param, c.mode, c.threshold});
         }
         if (t.conditions.empty() && !t.hasExitTime) {
             fail(place, "a transition needs a condition or an exit time");
@@ -383,12 +374,34 @@ void Animator::Build(Runtime& r) const {
         rt.canTransitionToSelf = t.canTransitionToSelf;
         r.transitions.push_back(std::move(rt));
     }
+}
 
-    // Bind every clip up front so that the bone table covers all states.
-    for (const auto& s : r.states)
-        if (const AnimationClip* c = s.motion.get()) r.Bind(*c);
-
-    r.current = {r.defaultState, 0, 0};
+int Animator::CheckCondition(Runtime& r, const AnimatorCondition& c, const std::string& cplace) const {
+    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(r, place, problem); };
+    auto it = r.paramIndex.find(c.parameter);
+    if (it == r.paramIndex.end()) {
+        fail(cplace + ".parameter", "no parameter named \"" + c.parameter + "\"");
+        return -1;
+    }
+    if (!Known(c.mode)) {
+        fail(cplace + ".mode", "unknown condition mode " + std::to_string(static_cast<int>(c.mode)) +
+                                   " (If, IfNot, Greater or Less)");
+        return -1;
+    }
+    ParamType type = r.params[static_cast<size_t>(it->second)].type;
+    bool fits = (c.mode == Mode::If && type != ParamType::Float) ||
+                (c.mode == Mode::IfNot && type == ParamType::Bool) ||
+                ((c.mode == Mode::Greater || c.mode == Mode::Less) && type == ParamType::Float);
+    if (!fits) {
+        fail(cplace + ".mode", std::string("mode ") + ModeName(c.mode) + " does not apply to the " + TypeName(type) +
+                                   " \"" + c.parameter + "\"");
+        return -1;
+    }
+    if ((c.mode == Mode::Greater || c.mode == Mode::Less) && !std::isfinite(c.threshold)) {
+        fail(cplace + ".threshold", "the threshold must be a finite number");
+        return -1;
+    }
+    return it->second;
 }
 
 void Animator::Rebind() {

@@ -100,7 +100,14 @@ public:
 private:
     Runtime& rt() const;
     std::string Where() const;
+    // Reads the graph fields into the runtime tables, one stage each; mistakes go to BuildError.
     void Build(Runtime& r) const;
+    void BuildParameters(Runtime& r) const;
+    void BuildStates(Runtime& r) const;
+    void BuildTransitions(Runtime& r) const;
+    // The parameter index of a transition condition, or -1 (logged) when the condition does not fit.
+    int CheckCondition(Runtime& r, const AnimatorCondition& c, const std::string& place) const;
+    void BuildError(Runtime& r, const std::string& place, const std::string& problem) const;
     void WarnOnce(Runtime& r, const std::string& message) const;
     void StartState(Runtime& r, int state, float normalizedTime, float fadeSeconds);
     void ResetPlayback(Runtime& r, bool resetParameters);

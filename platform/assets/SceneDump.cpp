@@ -23,7 +23,7 @@ void DumpObject(const GameObject* go, Json& out, DumpContext& ctx) {
     o["activeInHierarchy"] = go->activeInHierarchy();
     o["tag"] = go->tag;
     std::string layerName = LayerMask::LayerToName(go->layer);
-    o["layer"] = layerName.empty() ? Json(go->layer) : Json(layerName);
+    o["layer"] = layerName.empty() ? Json(int(go->layer)) : Json(layerName);
     o["position"] = FieldCodec<Vector3>::Write(t->position(), ctx);
     o["rotation"] = FieldCodec<Quaternion>::Write(t->rotation(), ctx);
     o["scale"] = FieldCodec<Vector3>::Write(t->lossyScale(), ctx);

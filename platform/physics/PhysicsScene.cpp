@@ -124,6 +124,7 @@ void PhysicsScene::UnparkJointed(Rigidbody* rb) {
 }
 
 void PhysicsScene::SetDynamic(Rigidbody* rb, bool dynamic) {
+    layoutChanged_ = true;
     if (dynamic) {
         Unpark(rb);
         UnparkJointed(rb);
@@ -158,6 +159,7 @@ Rigidbody* NearestBody(const GameObject* go) {
 
 void PhysicsScene::Register(Rigidbody* rb) {
     if (rb->scene_) return;
+    layoutChanged_ = bodiesAdded_ = true;
     Transform* t = rb->transform();
     rb->tf_ = t;
     const Pose pose = WorldPose(t);
@@ -187,9 +189,11 @@ void PhysicsScene::Register(Rigidbody* rb) {
     if (rb->velocity_ != Vector3()) world_.SetVelocity(rb->body_, rb->velocity_);
     if (rb->angularVelocity_ != Vector3()) world_.SetAngularVelocity(rb->body_, rb->angularVelocity_);
 
-    // Colliders below that were static or on a body further up now move with this one.
-    std::vector<Collider*> below;
-    rb->gameObject()->GetComponentsInChildren<Collider>(below, true);
+    // Colliders below that were static or on a body further up now move with this one. Only those this
+    // scene already simulates can be concerned (a copy waking top down has none yet below its bodies).
+    static thread_local std::vector<Collider*> below;
+    below.clear();
+    RegisteredCollidersBelow(rb->gameObject(), below);
     for (Collider* c : below) {
         if (c->scene_ != this || !c->JoinsRigidbody() || c->attached_ == rb) continue;
         if (NearestBody(c->gameObject()) != rb) continue;
@@ -200,8 +204,19 @@ void PhysicsScene::Register(Rigidbody* rb) {
     CreatePendingJoints();
 }
 
+void PhysicsScene::RegisteredCollidersBelow(const GameObject* go, std::vector<Collider*>& out) const {
+    // The object's components, then its children's, depth first (the order of GetComponentsInChildren,
+    // inactive objects included); the type is told from the reflection, cheaper than a dynamic_cast.
+    const TypeInfo& collider = Collider::StaticType();
+    for (const auto& comp : go->components())
+        if (comp->GetType().IsA(collider))
+            if (auto* c = static_cast<Collider*>(comp.get()); c->scene_ == this) out.push_back(c);
+    for (const Transform* child : go->transform()->children()) RegisteredCollidersBelow(child->gameObject(), out);
+}
+
 void PhysicsScene::Unregister(Rigidbody* rb) {
     if (rb->scene_ != this) return;
+    layoutChanged_ = true;
     rb->velocity_ = world_.Velocity(rb->body_);
     rb->angularVelocity_ = world_.AngularVelocity(rb->body_);
     std::vector<Collider*> attached;
@@ -269,6 +284,7 @@ void PhysicsScene::MakeShapeDesc(const Collider* c, ShapeDesc& d) {
 }
 
 void PhysicsScene::Attach(Collider* c) {
+    layoutChanged_ = followersStale_ = true;
     // A mesh collider without triangles yet (added, data to follow) has nothing to simulate.
     if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && mc->triangles_.empty()) return;
     Rigidbody* rb = c->JoinsRigidbody() ? NearestBody(c->gameObject()) : nullptr;
@@ -304,6 +320,7 @@ void PhysicsScene::Attach(Collider* c) {
 }
 
 void PhysicsScene::Detach(Collider* c) {
+    layoutChanged_ = followersStale_ = true;
     if (c->staticBody_.valid()) {
         if (world_.IsValid(c->staticBody_)) world_.DestroyBody(c->staticBody_);
     } else if (world_.IsValid(c->shape_)) {
@@ -427,6 +444,18 @@ void PhysicsScene::CreatePendingJoints() {
 // ---------------------------------------------------------------- step
 
 void PhysicsScene::SyncTransforms() {
+    // Nothing placed anew, no layer changed and no body or collider came, went or changed since the last
+    // pass: every body and shape is where its transform says, so the scan would find nothing.
+    if (!layoutChanged_ && Transform::placementChanges() == seenPlacements_ && LayerValue::changes() == seenLayers_) {
+        CreatePendingJoints();
+        return;
+    }
+    layoutChanged_ = false;
+    // Layers are read only when some layer changed somewhere (a read per object is a cache miss each).
+    // A body registered since the last pass compares the layer it last saw (perhaps long ago) too.
+    const bool layersChanged = LayerValue::changes() != seenLayers_;
+    const bool readBodyLayers = layersChanged || bodiesAdded_;
+    bodiesAdded_ = false;
     ++pass_;
     // Mostly a scan of scattered transforms that did not change: fetch ahead to hide the misses.
     const size_t n = rigidbodies_.size();
@@ -479,22 +508,13 @@ void PhysicsScene::SyncTransforms() {
             rb->passScale_ = pose.scale;
             rb->passPose_ = true;
             // A change of scale alone (a figure growing) also changes the stamp; placing the body where
-            // it already is would only throw away the position and rotation moves asked for this step.
-            // Only a body with a move waiting needs the comparison (and the world's pose read back).
-            auto inPlace = [&] {
-                const Vector3 at = world_.Position(rb->body_);
-                const float tolerance = 1e-5f * std::max({1.0f, std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
-                return Near(pose.position, at, tolerance) &&
-                       std::fabs(Quaternion::Dot(pose.rotation, world_.Rotation(rb->body_))) > 1.0f - 1e-6f;
-            };
-            if (!world_.HasPendingMove(rb->body_) || !inPlace()) {
-                if (rb->isKinematic_) world_.MovePose(rb->body_, pose.position, pose.rotation);
-                else world_.SetPose(rb->body_, pose.position, pose.rotation);
-            }
+            // it already is would only throw away the position and rotation moves asked for this step
+            // (FollowPose keeps them).
+            world_.FollowPose(rb->body_, pose.position, pose.rotation, rb->isKinematic_);
             rb->awake_ = true;
         }
         // Colliders on the body's own object move with it; only a new scale or layer changes them.
-        int layer = rb->gameObject()->layer;
+        const int layer = readBodyLayers ? int(rb->gameObject()->layer) : rb->ownLayer_;
         if ((rb->passPose_ && rb->passScale_ != rb->ownScale_) || layer != rb->ownLayer_) {
             rb->ownScale_ = rb->passPose_ ? rb->passScale_ : WorldPose(t).scale;
             rb->ownLayer_ = layer;
@@ -505,12 +525,19 @@ void PhysicsScene::SyncTransforms() {
                 }
         }
     }
-    // Static colliders and those on child objects of their body follow their own transform.
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
-        if (!c->tf_ || (c->attached_ && c->attached_->tf_ == c->tf_)) continue;
+    // Static colliders and those on child objects of their body follow their own transform. The list of
+    // them keeps the order of the collider list and is made again when colliders came, went or moved.
+    if (followersStale_) {
+        followersStale_ = false;
+        followers_.clear();
+        for (Collider* c : colliders_)
+            if (c->tf_ && !(c->attached_ && c->attached_->tf_ == c->tf_)) followers_.push_back(c);
+    }
+    for (size_t i = 0; i < followers_.size(); ++i) {
+        // A collider re-attached below keeps its place here for this pass (the others keep theirs).
+        Collider* c = followers_[i];
         uint64_t s = PlacementStamp(c->tf_);
-        int layer = c->gameObject()->layer;
+        const int layer = layersChanged ? int(c->gameObject()->layer) : c->layer_;
         if (s == c->stamp_ && layer == c->layer_) continue;
         if (c->tf_->parent() != c->parent_ && c->JoinsRigidbody() &&
             NearestBody(c->gameObject()) != c->attached_) {
@@ -524,6 +551,8 @@ void PhysicsScene::SyncTransforms() {
         c->layer_ = layer;
         UpdateShape(c);
     }
+    seenPlacements_ = Transform::placementChanges();
+    seenLayers_ = LayerValue::changes();
     CreatePendingJoints();
 }
 

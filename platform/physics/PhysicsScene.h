@@ -11,6 +11,7 @@
 namespace platform {
 
 class Behaviour;
+class GameObject;
 class CharacterJoint;
 class Collider;
 class Rigidbody;
@@ -63,6 +64,7 @@ public:
 private:
     template <class T>
     static void SwapRemove(std::vector<T*>& list, T* item);
+    void RegisteredCollidersBelow(const GameObject* go, std::vector<Collider*>& out) const;
     void Attach(Collider* c);  // builds the collider's shape on its body (or its own static body)
     void Detach(Collider* c);  // removes the shape (and its own static body)
     void UpdateShape(Collider* c);  // placement, scale or layer may have changed
@@ -88,6 +90,13 @@ private:
     bool pendingJoints_ = false;
     bool jointsStale_ = false;  // a body went away: some joints may have gone with it
     uint32_t pass_ = 0;  // SyncTransforms passes
+    // What SyncTransforms saw last: the scene-wide placement and layer change counts, and whether a
+    // body or collider was added, removed or changed since.
+    uint64_t seenPlacements_ = ~0ull, seenLayers_ = ~0ull;
+    bool layoutChanged_ = true;
+    bool bodiesAdded_ = false;  // a Rigidbody registered since the last pass
+    std::vector<Collider*> followers_;  // colliders not on their body's own object, in collider order
+    bool followersStale_ = true;
     bool dispatching_ = false;
 };
 

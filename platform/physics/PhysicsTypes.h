@@ -4,25 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/core/Handle.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
 
 namespace platform::physics {
 
-// Handles are a slot index plus a generation: a handle to something destroyed stays invalid even
-// when its slot is reused. A default handle is invalid.
-template <class Tag>
-struct Handle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    bool valid() const { return generation != 0; }
-    explicit operator bool() const { return valid(); }
-    friend bool operator==(const Handle& a, const Handle& b) { return a.index == b.index && a.generation == b.generation; }
-    friend bool operator!=(const Handle& a, const Handle& b) { return !(a == b); }
-    friend bool operator<(const Handle& a, const Handle& b) {
-        return a.index != b.index ? a.index < b.index : a.generation < b.generation;
-    }
-};
+// Handles of the server's records (see platform/core/Handle.h).
 using BodyId = Handle<struct BodyTag>;
 using ShapeId = Handle<struct ShapeTag>;
 using JointId = Handle<struct JointTag>;

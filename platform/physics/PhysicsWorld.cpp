@@ -57,10 +57,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(const Vector3& g) {
     CheckVector("SetGravity", "gravity", g);
-    impl_->settings.gravity = g;
-    impl_->world->setGravity(ToBt(g));
-    // Bullet only updates awake bodies; sleeping ones must fall too once woken.
-    for (uint32_t slot : impl_->movingBodies) impl_->UpdateGravity(impl_->bodies[slot]);
+    impl_->SetGravity(g);
 }
 
 Vector3 PhysicsWorld::Gravity() const { return impl_->settings.gravity; }
@@ -110,46 +107,26 @@ MeshId PhysicsWorld::CreateMesh(const std::vector<Vector3>& vertices, const std:
         if (indices[i] < 0 || size_t(indices[i]) >= vertices.size())
             Fail(where, "index " + std::to_string(i) + " is " + std::to_string(indices[i]) + ", outside 0.." +
                             std::to_string(int(vertices.size()) - 1));
-    uint32_t slot;
-    if (!impl_->freeMeshes.empty()) {
-        slot = impl_->freeMeshes.back();
-        impl_->freeMeshes.pop_back();
-    } else {
-        slot = uint32_t(impl_->meshes.size());
-        impl_->meshes.emplace_back();
-    }
+    const uint32_t slot = impl_->meshes.Acquire();
     MeshRec& m = impl_->meshes[slot];
-    m.alive = true;
-    ++m.generation;
-    m.users = 0;
-    m.vertices.clear();
     for (const Vector3& v : vertices) m.vertices.insert(m.vertices.end(), {v.x, v.y, v.z});
     m.indices = indices;
-    m.array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), m.indices.data(), int(3 * sizeof(int)),
-                                                           int(vertices.size()), m.vertices.data(),
-                                                           int(3 * sizeof(btScalar)));
-    m.bvh = std::make_unique<btBvhTriangleMeshShape>(m.array.get(), true, true);
+    impl_->BuildMesh(m);
     return {slot, m.generation};
 }
 
 void PhysicsWorld::DestroyMesh(MeshId id) {
-    if (id.index >= impl_->meshes.size() || !impl_->meshes[id.index].alive ||
-        impl_->meshes[id.index].generation != id.generation)
-        Fail("DestroyMesh", "invalid or destroyed mesh handle");
+    if (!impl_->meshes.Live(id)) Fail("DestroyMesh", "invalid or destroyed mesh handle");
     MeshRec& m = impl_->meshes[id.index];
     if (m.users > 0) Fail("DestroyMesh", "mesh is still used by " + std::to_string(m.users) + " shape(s)");
-    m.alive = false;
     m.bvh.reset();
     m.array.reset();
     m.vertices.clear();
     m.indices.clear();
-    impl_->freeMeshes.push_back(id.index);
+    impl_->meshes.Release(id.index);
 }
 
-bool PhysicsWorld::IsValid(MeshId id) const {
-    return id.index < impl_->meshes.size() && impl_->meshes[id.index].alive &&
-           impl_->meshes[id.index].generation == id.generation;
-}
+bool PhysicsWorld::IsValid(MeshId id) const { return impl_->meshes.Live(id); }
 
 // ---------------------------------------------------------------- bodies
 
@@ -170,19 +147,8 @@ void CheckBodyDesc(const char* where, const BodyDesc& d) {
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     CheckBodyDesc("CreateBody", desc);
-    uint32_t slot;
-    if (!impl_->freeBodies.empty()) {
-        slot = impl_->freeBodies.back();
-        impl_->freeBodies.pop_back();
-    } else {
-        slot = uint32_t(impl_->bodies.size());
-        impl_->bodies.emplace_back();
-    }
+    const uint32_t slot = impl_->bodies.Acquire();
     BodyRec& b = impl_->bodies[slot];
-    uint32_t gen = b.generation + 1;
-    b = BodyRec();
-    b.generation = gen;
-    b.alive = true;
     b.desc = desc;
     b.desc.rotation = CheckRotation("CreateBody", "rotation", desc.rotation);
     b.position = desc.position;
@@ -192,7 +158,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     b.dirty = false;
     impl_->MarkDirty(slot);
     if (b.desc.interpolate) ++impl_->interpolating;
-    return {slot, gen};
+    return {slot, b.generation};
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
@@ -205,29 +171,24 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     for (uint32_t s : b.shapes) {
         ShapeRec& sh = impl_->shapes[s];
         if (sh.desc.type == ShapeType::Mesh) --impl_->meshes[sh.desc.mesh.index].users;
-        sh.alive = false;
         if (sh.shape) impl_->retired.push_back(std::move(sh.shape));
         sh.object.reset();
-        impl_->freeShapes.push_back(s);
+        impl_->shapes.Release(s);
     }
     b.shapes.clear();
-    auto& moving = impl_->movingBodies;
-    moving.erase(std::remove(moving.begin(), moving.end(), id.index), moving.end());
+    detail::ListRemove(impl_->movingBodies, b.movingAt,
+                       [&](uint32_t other) -> int32_t& { return impl_->bodies[other].movingAt; });
     auto& carried = impl_->ownObjectBodies;
     carried.erase(std::remove(carried.begin(), carried.end(), id.index), carried.end());
     if (b.desc.interpolate) --impl_->interpolating;
-    b.alive = false;
     b.dirty = false;
     b.rigid.reset();
     if (b.compound) impl_->retiredCompounds.push_back(std::move(b.compound));
     b.empty.reset();
-    impl_->freeBodies.push_back(id.index);
+    impl_->bodies.Release(id.index);
 }
 
-bool PhysicsWorld::IsValid(BodyId id) const {
-    return id.index < impl_->bodies.size() && impl_->bodies[id.index].alive &&
-           impl_->bodies[id.index].generation == id.generation;
-}
+bool PhysicsWorld::IsValid(BodyId id) const { return impl_->bodies.Live(id); }
 
 const BodyDesc& PhysicsWorld::GetBodyDesc(BodyId id) const { return impl_->Body(id, "GetBodyDesc").desc; }
 
@@ -269,7 +230,7 @@ void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
     b.desc.useGravity = useGravity;
     if (b.inWorld) {
         impl_->UpdateGravity(b);
-        if (b.rigid) b.rigid->activate(true);
+        impl_->Wake(b);
     }
 }
 
@@ -279,11 +240,7 @@ void PhysicsWorld::SetConstraints(BodyId id, uint32_t constraints) {
         Fail("SetConstraints", "unknown bits " + std::to_string(constraints & ~uint32_t(kFreezeAll)));
     b.desc.constraints = constraints;
     impl_->UpdateFactors(b);
-    if (b.rigid && b.inWorld) {
-        // Frozen axes also lose the velocity they had.
-        b.rigid->setLinearVelocity(b.rigid->getLinearVelocity() * b.rigid->getLinearFactor());
-        b.rigid->setAngularVelocity(b.rigid->getAngularVelocity() * b.rigid->getAngularFactor());
-    }
+    impl_->DropFrozenVelocity(b);
 }
 
 void PhysicsWorld::SetInterpolate(BodyId id, bool interpolate) {
@@ -296,11 +253,11 @@ void PhysicsWorld::SetInterpolate(BodyId id, bool interpolate) {
 void PhysicsWorld::SetBodyUserData(BodyId id, uint64_t userData) { impl_->Body(id, "SetBodyUserData").desc.userData = userData; }
 
 Vector3 PhysicsWorld::Position(BodyId id) const {
-    return FromBt(impl_->BodyPose(impl_->Body(id, "Position")).getOrigin());
+    return impl_->BodyPosition(impl_->Body(id, "Position"));
 }
 
 Quaternion PhysicsWorld::Rotation(BodyId id) const {
-    return FromBt(impl_->BodyPose(impl_->Body(id, "Rotation")).getRotation());
+    return impl_->BodyRotation(impl_->Body(id, "Rotation"));
 }
 
 void PhysicsWorld::SetPose(BodyId id, const Vector3& position, const Quaternion& rotation) {
@@ -313,16 +270,7 @@ void PhysicsWorld::SetPose(BodyId id, const Vector3& position, const Quaternion&
     b.prevPosition = position;
     b.prevRotation = r;
     b.hasMovePosition = b.hasMoveRotation = false;
-    if (b.rigid && b.inWorld) {
-        btTransform t = ToBt(position, r) * b.comLocal;
-        b.rigid->setWorldTransform(t);
-        b.rigid->setInterpolationWorldTransform(t);  // a teleport: no velocity from the jump
-        b.rigid->activate(true);
-        impl_->world->updateSingleAabb(b.rigid.get());
-        if (b.hasOwnObjects) impl_->PlaceOwnObjects(b);
-    } else if (!b.rigid || b.desc.type == BodyType::Static) {
-        impl_->PlaceOwnObjects(b);
-    }
+    impl_->PlaceBody(b);
     for (uint32_t j : b.joints) {
         // Joints fixed to a static body follow it.
         JointRec& jr = impl_->joints[j];
@@ -373,27 +321,31 @@ void PhysicsWorld::MovePose(BodyId id, const Vector3& position, const Quaternion
     impl_->Queue(id.index);
 }
 
-void PhysicsWorld::InterpolatedPose(BodyId id, float alpha, Vector3& position, Quaternion& rotation) const {
-    const BodyRec& b = impl_->Body(id, "InterpolatedPose");
-    btTransform pose = impl_->BodyPose(b);
-    if (!b.desc.interpolate || b.desc.type == BodyType::Static || !b.inWorld || !b.rigid->isActive()) {
-        position = FromBt(pose.getOrigin());
-        rotation = FromBt(pose.getRotation());
+void PhysicsWorld::FollowPose(BodyId id, const Vector3& position, const Quaternion& rotation, bool move) {
+    const char* where = "FollowPose";
+    BodyRec& b = impl_->Body(id, where);
+    if ((b.hasMovePosition || b.hasMoveRotation) && impl_->StandsAt(b, position, rotation)) return;
+    if (!move || b.desc.type == BodyType::Static) {
+        move ? MovePose(id, position, rotation) : SetPose(id, position, rotation);
         return;
     }
-    float t = std::clamp(alpha, 0.0f, 1.0f);
-    position = Vector3::LerpUnclamped(b.prevPosition, FromBt(pose.getOrigin()), t);
-    rotation = FromBt(ToBt(b.prevRotation).slerp(pose.getRotation(), t));
+    CheckVector(where, "position", position);
+    b.moveRotation = CheckRotation(where, "rotation", rotation);
+    b.movePosition = position;
+    b.hasMovePosition = b.hasMoveRotation = true;
+    impl_->Queue(id.index);
+}
+
+void PhysicsWorld::InterpolatedPose(BodyId id, float alpha, Vector3& position, Quaternion& rotation) const {
+    impl_->InterpolatedPose(impl_->Body(id, "InterpolatedPose"), std::clamp(alpha, 0.0f, 1.0f), position, rotation);
 }
 
 Vector3 PhysicsWorld::WorldCenterOfMass(BodyId id) const {
-    const BodyRec& b = impl_->Body(id, "WorldCenterOfMass");
-    return FromBt(impl_->BodyPose(b) * b.comLocal.getOrigin());
+    return impl_->CenterOfMass(impl_->Body(id, "WorldCenterOfMass"));
 }
 
 Vector3 PhysicsWorld::Velocity(BodyId id) const {
-    const BodyRec& b = impl_->Body(id, "Velocity");
-    return b.rigid && b.inWorld ? FromBt(b.rigid->getLinearVelocity()) : Vector3();
+    return impl_->LinearVelocity(impl_->Body(id, "Velocity"));
 }
 
 void PhysicsWorld::SetVelocity(BodyId id, const Vector3& v) {
@@ -401,13 +353,11 @@ void PhysicsWorld::SetVelocity(BodyId id, const Vector3& v) {
     CheckVector("SetVelocity", "velocity", v);
     impl_->Flush();
     if (b.desc.type != BodyType::Dynamic) return;
-    b.rigid->setLinearVelocity(ToBt(v) * b.rigid->getLinearFactor());
-    b.rigid->activate(true);
+    impl_->SetLinearVelocity(b, v);
 }
 
 Vector3 PhysicsWorld::AngularVelocity(BodyId id) const {
-    const BodyRec& b = impl_->Body(id, "AngularVelocity");
-    return b.rigid && b.inWorld ? FromBt(b.rigid->getAngularVelocity()) : Vector3();
+    return impl_->AngularVelocity(impl_->Body(id, "AngularVelocity"));
 }
 
 void PhysicsWorld::SetAngularVelocity(BodyId id, const Vector3& w) {
@@ -415,8 +365,7 @@ void PhysicsWorld::SetAngularVelocity(BodyId id, const Vector3& w) {
     CheckVector("SetAngularVelocity", "angular velocity", w);
     impl_->Flush();
     if (b.desc.type != BodyType::Dynamic) return;
-    b.rigid->setAngularVelocity(ToBt(w) * b.rigid->getAngularFactor());
-    b.rigid->activate(true);
+    impl_->SetAngularVelocity(b, w);
 }
 
 void PhysicsWorld::AddForce(BodyId id, const Vector3& force, ForceMode mode, Space space) {
@@ -424,16 +373,7 @@ void PhysicsWorld::AddForce(BodyId id, const Vector3& force, ForceMode mode, Spa
     CheckVector("AddForce", "force", force);
     impl_->Flush();
     if (b.desc.type != BodyType::Dynamic) return;
-    btRigidBody* rb = b.rigid.get();
-    btVector3 f = ToBt(force);
-    if (space == Space::Local) f = quatRotate(impl_->BodyPose(b).getRotation(), f);
-    switch (mode) {
-        case ForceMode::Force: rb->applyCentralForce(f); break;
-        case ForceMode::Acceleration: rb->applyCentralForce(f * b.desc.mass); break;
-        case ForceMode::Impulse: rb->applyCentralImpulse(f); break;
-        case ForceMode::VelocityChange: rb->setLinearVelocity(rb->getLinearVelocity() + f * rb->getLinearFactor()); break;
-    }
-    rb->activate(true);
+    impl_->ApplyForce(b, force, mode, space);
 }
 
 void PhysicsWorld::AddTorque(BodyId id, const Vector3& torque, ForceMode mode, Space space) {
@@ -441,19 +381,7 @@ void PhysicsWorld::AddTorque(BodyId id, const Vector3& torque, ForceMode mode, S
     CheckVector("AddTorque", "torque", torque);
     impl_->Flush();
     if (b.desc.type != BodyType::Dynamic) return;
-    btRigidBody* rb = b.rigid.get();
-    btVector3 t = ToBt(torque);
-    if (space == Space::Local) t = quatRotate(impl_->BodyPose(b).getRotation(), t);
-    switch (mode) {
-        case ForceMode::Force: rb->applyTorque(t); break;
-        case ForceMode::Acceleration:
-            b.pendingAngularAccel += FromBt(t);
-            impl_->Queue(id.index);
-            break;
-        case ForceMode::Impulse: rb->applyTorqueImpulse(t); break;
-        case ForceMode::VelocityChange: rb->setAngularVelocity(rb->getAngularVelocity() + t * rb->getAngularFactor()); break;
-    }
-    rb->activate(true);
+    impl_->ApplyTorque(id.index, torque, mode, space);
 }
 
 void PhysicsWorld::AddForceAtPosition(BodyId id, const Vector3& force, const Vector3& worldPoint, ForceMode mode) {
@@ -462,15 +390,7 @@ void PhysicsWorld::AddForceAtPosition(BodyId id, const Vector3& force, const Vec
     CheckVector("AddForceAtPosition", "position", worldPoint);
     impl_->Flush();
     if (b.desc.type != BodyType::Dynamic) return;
-    btRigidBody* rb = b.rigid.get();
-    btVector3 f = ToBt(force), rel = ToBt(worldPoint) - rb->getCenterOfMassPosition();
-    switch (mode) {
-        case ForceMode::Force: rb->applyForce(f, rel); break;
-        case ForceMode::Acceleration: rb->applyForce(f * b.desc.mass, rel); break;
-        case ForceMode::Impulse: rb->applyImpulse(f, rel); break;
-        case ForceMode::VelocityChange: rb->applyImpulse(f * b.desc.mass, rel); break;
-    }
-    rb->activate(true);
+    impl_->ApplyForceAtPosition(b, force, worldPoint, mode);
 }
 
 void PhysicsWorld::AddExplosionForce(BodyId id, float strength, const Vector3& centre, float radius,
@@ -501,22 +421,17 @@ Vector3 PhysicsWorld::ClosestPoint(BodyId id, const Vector3& point) const {
 }
 
 bool PhysicsWorld::IsSleeping(BodyId id) const {
-    const BodyRec& b = impl_->Body(id, "IsSleeping");
-    return b.rigid && b.inWorld && b.rigid->getActivationState() == ISLAND_SLEEPING;
+    return impl_->Sleeping(impl_->Body(id, "IsSleeping"));
 }
 
 void PhysicsWorld::WakeUp(BodyId id) {
-    BodyRec& b = impl_->Body(id, "WakeUp");
-    if (b.rigid && b.inWorld) b.rigid->activate(true);
+    impl_->Wake(impl_->Body(id, "WakeUp"));
 }
 
 void PhysicsWorld::Sleep(BodyId id) {
     BodyRec& b = impl_->Body(id, "Sleep");
     impl_->Flush();
-    if (!b.rigid || !b.inWorld) return;
-    b.rigid->setLinearVelocity(btVector3(0, 0, 0));
-    b.rigid->setAngularVelocity(btVector3(0, 0, 0));
-    b.rigid->setActivationState(ISLAND_SLEEPING);
+    impl_->PutToSleep(b);
 }
 
 // ---------------------------------------------------------------- shapes
@@ -544,8 +459,7 @@ ShapeDesc CheckShapeDesc(WorldImpl& w, const char* where, const BodyRec& body, c
                 Fail(where, "capsule direction must be 0 (x), 1 (y) or 2 (z), got " + std::to_string(d.direction));
             break;
         case ShapeType::Mesh:
-            if (d.mesh.index >= w.meshes.size() || !w.meshes[d.mesh.index].alive ||
-                w.meshes[d.mesh.index].generation != d.mesh.generation)
+            if (!w.meshes.Live(d.mesh))
                 Fail(where, "mesh shape needs a valid mesh from CreateMesh");
             if (body.desc.type != BodyType::Static)
                 Fail(where, "mesh shapes are static level geometry; this body is not static");
@@ -560,22 +474,10 @@ ShapeDesc CheckShapeDesc(WorldImpl& w, const char* where, const BodyRec& body, c
 ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDesc& desc) {
     BodyRec& b = impl_->Body(bodyId, "AddShape");
     ShapeDesc d = CheckShapeDesc(*impl_, "AddShape", b, desc);
-    uint32_t slot;
-    if (!impl_->freeShapes.empty()) {
-        slot = impl_->freeShapes.back();
-        impl_->freeShapes.pop_back();
-    } else {
-        slot = uint32_t(impl_->shapes.size());
-        impl_->shapes.emplace_back();
-    }
+    const uint32_t slot = impl_->shapes.Acquire();
     ShapeRec& s = impl_->shapes[slot];
-    s.generation++;
-    s.alive = true;
-    s.enabled = true;
     s.body = bodyId.index;
     s.desc = d;
-    s.inWorld = false;
-    s.object.reset();
     impl_->BuildShape(s);
     if (d.type == ShapeType::Mesh) ++impl_->meshes[d.mesh.index].users;
     b.shapes.push_back(slot);
@@ -589,18 +491,14 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
     impl_->RemoveFromWorld(b);
     if (s.desc.type == ShapeType::Mesh) --impl_->meshes[s.desc.mesh.index].users;
     b.shapes.erase(std::find(b.shapes.begin(), b.shapes.end(), id.index));
-    s.alive = false;
     if (s.shape) impl_->retired.push_back(std::move(s.shape));
     s.object.reset();
-    impl_->freeShapes.push_back(id.index);
+    impl_->shapes.Release(id.index);
     b.dirty = false;
     impl_->MarkDirty(s.body);
 }
 
-bool PhysicsWorld::IsValid(ShapeId id) const {
-    return id.index < impl_->shapes.size() && impl_->shapes[id.index].alive &&
-           impl_->shapes[id.index].generation == id.generation;
-}
+bool PhysicsWorld::IsValid(ShapeId id) const { return impl_->shapes.Live(id); }
 
 void PhysicsWorld::SetShape(ShapeId id, const ShapeDesc& desc) {
     ShapeRec& s = impl_->Shape(id, "SetShape");
@@ -650,11 +548,7 @@ bool PhysicsWorld::IsShapeEnabled(ShapeId id) const { return impl_->Shape(id, "I
 BodyId PhysicsWorld::ShapeBody(ShapeId id) const { return impl_->BodyHandle(impl_->Shape(id, "ShapeBody").body); }
 
 void PhysicsWorld::ShapeBounds(ShapeId id, Vector3& min, Vector3& max) const {
-    const ShapeRec& s = impl_->Shape(id, "ShapeBounds");
-    btVector3 lo, hi;
-    s.bt->getAabb(impl_->ShapePose(impl_->bodies[s.body], s), lo, hi);
-    min = FromBt(lo);
-    max = FromBt(hi);
+    impl_->ShapeBounds(impl_->Shape(id, "ShapeBounds"), min, max);
 }
 
 // ---------------------------------------------------------------- joints
@@ -686,32 +580,16 @@ JointId PhysicsWorld::CreateCharacterJoint(const CharacterJointDesc& desc) {
     CheckLimits(where, desc.lowTwistLimit, desc.highTwistLimit, desc.swing1Limit, desc.swing2Limit);
     impl_->Flush();
 
-    uint32_t slot;
-    if (!impl_->freeJoints.empty()) {
-        slot = impl_->freeJoints.back();
-        impl_->freeJoints.pop_back();
-    } else {
-        slot = uint32_t(impl_->joints.size());
-        impl_->joints.emplace_back();
-    }
+    const uint32_t slot = impl_->joints.Acquire();
     JointRec& j = impl_->joints[slot];
-    uint32_t gen = j.generation + 1;
-    j = JointRec();
-    j.generation = gen;
-    j.alive = true;
     j.desc = desc;
     BodyRec& a = impl_->bodies[desc.body.index];
-    btTransform poseA = impl_->BodyPose(a);
-    btTransform poseB = btTransform::getIdentity();
-    if (desc.connectedBody.valid()) poseB = impl_->BodyPose(impl_->bodies[desc.connectedBody.index]);
     // The joint frame is fixed in both bodies from where they are now, so the joint starts relaxed.
-    j.rotInA = JointBasis(desc.axis, desc.swingAxis);
-    j.rotInB = poseB.getRotation().inverse() * poseA.getRotation() * j.rotInA;
-    if (desc.autoConfigureConnectedAnchor) j.desc.connectedAnchor = FromBt(poseB.invXform(poseA * ToBt(desc.anchor)));
+    impl_->FrameJoint(j, /*newBasis*/ true, /*newConnection*/ true);
     a.joints.push_back(slot);
     if (desc.connectedBody.valid()) impl_->bodies[desc.connectedBody.index].joints.push_back(slot);
     impl_->RebuildJoint(slot);
-    return {slot, gen};
+    return {slot, j.generation};
 }
 
 void PhysicsWorld::DestroyJoint(JointId id) {
@@ -724,14 +602,10 @@ void PhysicsWorld::DestroyJoint(JointId id) {
     };
     detach(j.desc.body);
     detach(j.desc.connectedBody);
-    j.alive = false;
-    impl_->freeJoints.push_back(id.index);
+    impl_->joints.Release(id.index);
 }
 
-bool PhysicsWorld::IsValid(JointId id) const {
-    return id.index < impl_->joints.size() && impl_->joints[id.index].alive &&
-           impl_->joints[id.index].generation == id.generation;
-}
+bool PhysicsWorld::IsValid(JointId id) const { return impl_->joints.Live(id); }
 
 const CharacterJointDesc& PhysicsWorld::GetJoint(JointId id) const { return impl_->Joint(id, "GetJoint").desc; }
 
@@ -742,10 +616,7 @@ void PhysicsWorld::SetJointAnchor(JointId id, const Vector3& anchor) {
     j.desc.anchor = anchor;
     if (j.desc.autoConfigureConnectedAnchor) {
         // Keep the joint where the bodies are now rather than yanking them together.
-        btTransform poseA = impl_->BodyPose(impl_->bodies[j.desc.body.index]);
-        btTransform poseB = btTransform::getIdentity();
-        if (j.desc.connectedBody.valid()) poseB = impl_->BodyPose(impl_->bodies[j.desc.connectedBody.index]);
-        j.desc.connectedAnchor = FromBt(poseB.invXform(poseA * ToBt(anchor)));
+        impl_->FrameJoint(j, false, false);
     }
     impl_->RebuildJoint(id.index);
 }
@@ -784,66 +655,14 @@ void PhysicsWorld::SetJointConnectedBody(JointId id, BodyId connectedBody) {
         list.erase(std::remove(list.begin(), list.end(), id.index), list.end());
     }
     j.desc.connectedBody = connectedBody.generation != 0 ? connectedBody : BodyId{};
-    btTransform poseA = impl_->BodyPose(impl_->bodies[j.desc.body.index]);
-    btTransform poseB = btTransform::getIdentity();
-    if (j.desc.connectedBody.valid()) {
-        impl_->bodies[connectedBody.index].joints.push_back(id.index);
-        poseB = impl_->BodyPose(impl_->bodies[connectedBody.index]);
-    }
-    j.rotInB = poseB.getRotation().inverse() * poseA.getRotation() * j.rotInA;
-    if (j.desc.autoConfigureConnectedAnchor) j.desc.connectedAnchor = FromBt(poseB.invXform(poseA * ToBt(j.desc.anchor)));
+    if (j.desc.connectedBody.valid()) impl_->bodies[connectedBody.index].joints.push_back(id.index);
+    impl_->FrameJoint(j, false, /*newConnection*/ true);
     impl_->RebuildJoint(id.index);
 }
 
 // ---------------------------------------------------------------- queries
 
 namespace {
-
-struct RayCallback : btCollisionWorld::RayResultCallback {
-    const WorldImpl& w;
-    uint32_t mask;
-    QueryTriggers triggers;
-    float length;
-    std::vector<RayHit>* all = nullptr;  // every hit, or only the nearest in `best`
-    RayHit best;
-
-    RayCallback(const WorldImpl& world, uint32_t m, QueryTriggers t, float len)
-        : w(world), mask(m), triggers(t), length(len) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        auto* info = static_cast<const ObjectInfo*>(obj->getUserPointer());
-        if (!info || !(info->layers & mask)) return false;
-        return !(info->trigger && triggers == QueryTriggers::Ignore);
-    }
-
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        uint32_t slot = w.ShapeOfObject(r.m_collisionObject, part);
-        if (slot == ~0u) return m_closestHitFraction;
-        const ShapeRec& s = w.shapes[slot];
-        if (!(mask & (1u << s.desc.layer))) return m_closestHitFraction;
-        RayHit hit;
-        hit.shape = w.ShapeHandle(slot);
-        hit.body = w.BodyHandle(s.body);
-        hit.distance = float(r.m_hitFraction) * length;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hit.normal = FromBt(n.length2() > 0 ? n.normalized() : n);
-        hit.triangleIndex = s.desc.type == ShapeType::Mesh ? part : -1;
-        hit.shapeUserData = s.desc.userData;
-        if (all) {
-            all->push_back(hit);
-            return m_closestHitFraction;  // stays 1: keep looking along the whole ray
-        }
-        if (r.m_hitFraction <= m_closestHitFraction) {
-            m_closestHitFraction = r.m_hitFraction;
-            m_collisionObject = r.m_collisionObject;
-            best = hit;
-        }
-        return m_closestHitFraction;
-    }
-};
 
 void CheckRay(const char* where, const Vector3& origin, const Vector3& dir, float maxDistance) {
     CheckVector(where, "origin", origin);
@@ -860,14 +679,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& dir, float maxD
     impl_->Flush();
     float len = std::min(maxDistance, kMaxRayLength);
     if (len <= 0) return false;
-    Vector3 n = dir.Normalized();
-    Vector3 from = origin, to = origin + n * len;
-    RayCallback cb(*impl_, layerMask, triggers, len);
-    impl_->world->rayTest(ToBt(from), ToBt(to), cb);
-    if (!cb.hasHit()) return false;
-    hit = cb.best;
-    hit.point = origin + n * hit.distance;
-    return true;
+    return impl_->Raycast(origin, dir.Normalized(), len, layerMask, triggers, hit);
 }
 
 int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& dir, float maxDistance, uint32_t layerMask,
@@ -877,28 +689,7 @@ int PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& dir, float ma
     impl_->Flush();
     float len = std::min(maxDistance, kMaxRayLength);
     if (len <= 0 || capacity == 0) return 0;
-    Vector3 n = dir.Normalized();
-    // The world's own buffer: a query allocates nothing once it has grown to the hits seen.
-    std::vector<RayHit>& all = impl_->rayHits;
-    all.clear();
-    RayCallback cb(*impl_, layerMask, triggers, len);
-    cb.all = &all;
-    impl_->world->rayTest(ToBt(origin), ToBt(origin + n * len), cb);
-    // One hit per shape (the nearest: a ray may cross a mesh several times), nearest first.
-    std::sort(all.begin(), all.end(), [](const RayHit& a, const RayHit& b) {
-        if (a.distance != b.distance) return a.distance < b.distance;
-        return a.shape < b.shape;
-    });
-    int count = 0;
-    for (size_t i = 0; i < all.size() && count < capacity; ++i) {
-        bool seen = false;
-        for (int k = 0; k < count && !seen; ++k) seen = hits[k].shape == all[i].shape;
-        if (seen) continue;
-        hits[count] = all[i];
-        hits[count].point = origin + n * all[i].distance;
-        ++count;
-    }
-    return count;
+    return impl_->RaycastAll(origin, dir.Normalized(), len, layerMask, triggers, hits, capacity);
 }
 
 int PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, uint32_t layerMask, ShapeId* out, int capacity,
@@ -908,50 +699,7 @@ int PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, uint32_t la
     if (capacity < 0 || (capacity > 0 && !out)) Fail("OverlapSphere", "needs a buffer of capacity >= 0");
     impl_->Flush();
     if (capacity == 0) return 0;
-    btSphereShape sphere(std::max(radius, 1e-4f));
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
-
-    struct Callback : btCollisionWorld::ContactResultCallback {
-        const WorldImpl& w;
-        const btCollisionObject* probe;
-        uint32_t mask;
-        QueryTriggers triggers;
-        std::vector<uint32_t>& found;
-        Callback(const WorldImpl& world, const btCollisionObject* p, uint32_t m, QueryTriggers t,
-                 std::vector<uint32_t>& into)
-            : w(world), probe(p), mask(m), triggers(t), found(into) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            auto* info = static_cast<const ObjectInfo*>(obj->getUserPointer());
-            if (!info || !(info->layers & mask)) return false;
-            return !(info->trigger && triggers == QueryTriggers::Ignore);
-        }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                                 const btCollisionObjectWrapper* w1, int, int index1) override {
-            bool firstIsProbe = w0->getCollisionObject() == probe;
-            const btCollisionObject* other = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
-            uint32_t slot = w.ShapeOfObject(other, firstIsProbe ? index1 : index0);
-            if (slot == ~0u || cp.getDistance() > 0) return 0;
-            if (!(mask & (1u << w.shapes[slot].desc.layer))) return 0;
-            found.push_back(slot);
-            return 0;
-        }
-    };
-    // The world's own buffers: a query allocates nothing once they have grown.
-    impl_->overlapSlots.clear();
-    Callback cb(*impl_, &probe, layerMask, triggers, impl_->overlapSlots);
-    impl_->world->contactTest(&probe, cb);
-
-    std::vector<ShapeId>& ids = impl_->overlapIds;
-    ids.clear();
-    for (uint32_t slot : cb.found) ids.push_back(impl_->ShapeHandle(slot));
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    int count = std::min(capacity, int(ids.size()));
-    std::copy(ids.begin(), ids.begin() + count, out);
-    return count;
+    return impl_->OverlapSphere(centre, radius, layerMask, triggers, out, capacity);
 }
 
 // ---------------------------------------------------------------- events

@@ -68,6 +68,9 @@ public:
     // A position or rotation move waits for the next step.
     bool HasPendingMove(BodyId body) const;
     void MovePose(BodyId body, const Vector3& position, const Quaternion& rotation);  // both at once
+    // Brings the body to where its scene object now is: with `move` during the next step (MovePose),
+    // otherwise at once (SetPose). A body with a move waiting that already stands there keeps the move.
+    void FollowPose(BodyId body, const Vector3& position, const Quaternion& rotation, bool move);
     // Pose blended between the two last steps (alpha 0 = previous, 1 = latest); the latest pose for
     // bodies without interpolation.
     void InterpolatedPose(BodyId body, float alpha, Vector3& position, Quaternion& rotation) const;

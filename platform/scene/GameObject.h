@@ -10,6 +10,38 @@ namespace platform {
 
 class Scene;
 
+// A GameObject's layer: reads and assigns as an int, and counts every change, so systems that keep a
+// copy of layers (physics shapes) can tell at a glance that none changed.
+class LayerValue {
+public:
+    LayerValue(int value = 0) : value_(value) {}
+    LayerValue(const LayerValue& o) = default;
+    LayerValue& operator=(int value) {
+        if (value != value_) {
+            value_ = value;
+            ++changes_;
+        }
+        return *this;
+    }
+    LayerValue& operator=(const LayerValue& o) { return *this = o.value_; }
+    operator int() const { return value_; }
+    static uint64_t changes() { return changes_; }
+
+private:
+    int value_;
+    static inline uint64_t changes_ = 0;
+};
+
+template <>
+struct FieldCodec<LayerValue> {
+    static Json Write(const LayerValue& v, WriteContext& w) { return FieldCodec<int>::Write(int(v), w); }
+    static void Read(LayerValue& v, const Json& j, ReadContext& c) {
+        int value = 0;
+        FieldCodec<int>::Read(value, j, c);
+        v = value;
+    }
+};
+
 // A named object of a scene with a Transform and components. Created through Scene::CreateGameObject
 // or GameObject::Create (in the active scene); owned by its scene.
 class GameObject : public Object {
@@ -23,7 +55,7 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;
+    LayerValue layer;
 
     Transform* transform() const { return transform_; }
     Scene* scene() const { return scene_; }

@@ -1,6 +1,6 @@
 #include "platform/scene/Instantiate.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 #include "platform/core/Log.h"
 #include "platform/scene/Behaviour.h"
@@ -12,16 +12,14 @@ namespace platform {
 
 namespace {
 
+using CopyPair = std::pair<const Object*, Object*>;
+
 struct CopyBuilder {
     Scene& dst;
-    std::unordered_map<const Object*, Object*> map;
-    std::vector<std::pair<const Object*, Object*>> order;
+    std::vector<CopyPair> order;  // each original and its copy, in the order copied
     std::vector<Component*> cloned;
 
-    void Add(const Object* from, Object* to) {
-        map[from] = to;
-        order.emplace_back(from, to);
-    }
+    void Add(const Object* from, Object* to) { order.emplace_back(from, to); }
 
     GameObject* Copy(const GameObject& src, Transform* parent) {
         GameObject* go = dst.CreateGameObject(src.name, parent);
@@ -60,33 +58,45 @@ struct CopyBuilder {
     }
 };
 
+// Points references to originals at their copies. The pairs are sorted by original for the lookups.
 class Remapper : public RefVisitor {
 public:
-    explicit Remapper(const std::unordered_map<const Object*, Object*>& m) : map_(m) {}
+    explicit Remapper(std::vector<CopyPair>& pairs) : pairs_(pairs) {
+        std::sort(pairs_.begin(), pairs_.end(), [](const CopyPair& a, const CopyPair& b) { return a.first < b.first; });
+    }
     void Visit(RefBase& ref) override {
-        auto it = map_.find(ref.GetObject());
-        if (it != map_.end()) ref.SetObject(it->second);
+        const Object* target = ref.GetObject();
+        auto it = std::lower_bound(pairs_.begin(), pairs_.end(), target,
+                                   [](const CopyPair& p, const Object* o) { return p.first < o; });
+        if (it != pairs_.end() && it->first == target) ref.SetObject(it->second);
     }
 
 private:
-    const std::unordered_map<const Object*, Object*>& map_;
+    std::vector<CopyPair>& pairs_;
 };
+
+void RemapCopies(CopyBuilder& b, std::vector<CopyPair>* keepOrder) {
+    // The copy order is handed out when asked for; otherwise the list itself is sorted.
+    std::vector<CopyPair> sorted;
+    if (keepOrder) sorted = b.order;
+    Remapper remap(keepOrder ? sorted : b.order);
+    for (Component* c : b.cloned) detail::VisitFields(c->GetType(), c, remap);
+    if (keepOrder) *keepOrder = std::move(b.order);
+}
 
 }  // namespace
 
 GameObject* Scene::InstantiateCopy(const GameObject& original, Transform* parent, const Vector3* position,
                                    const Quaternion* rotation, std::vector<std::pair<const Object*, Object*>>* copies) {
-    CopyBuilder b{*this, {}, {}, {}};
+    CopyBuilder b{*this, {}, {}};
     // The copy is built detached and inactive, so no behaviour wakes before every reference is remapped.
     GameObject* root = b.Copy(original, nullptr);
     b.CopyChildren(original, *root);
-    Remapper remap(b.map);
-    for (Component* c : b.cloned) detail::VisitFields(c->GetType(), c, remap);
+    RemapCopies(b, copies);
 
     if (parent && parent->gameObject()->scene() == this) root->transform()->SetParent(parent, false);
     if (position) root->transform()->SetPosition(*position);
     if (rotation) root->transform()->SetRotation(*rotation);
-    if (copies) *copies = std::move(b.order);
     RefBase alive(root);
     root->SetActive(original.activeSelf());
     // A behaviour of the copy may have removed the copy while waking.
@@ -94,15 +104,14 @@ GameObject* Scene::InstantiateCopy(const GameObject& original, Transform* parent
 }
 
 std::vector<GameObject*> Scene::InstantiateAll(const std::vector<const GameObject*>& originals) {
-    CopyBuilder b{*this, {}, {}, {}};
+    CopyBuilder b{*this, {}, {}};
     std::vector<GameObject*> roots;
     for (const GameObject* original : originals) {
         GameObject* root = b.Copy(*original, nullptr);
         b.CopyChildren(*original, *root);
         roots.push_back(root);
     }
-    Remapper remap(b.map);
-    for (Component* c : b.cloned) detail::VisitFields(c->GetType(), c, remap);
+    RemapCopies(b, nullptr);
     // Waking one root may remove another (or itself): only the roots still there wake and are returned.
     std::vector<RefBase> alive(roots.begin(), roots.end());
     std::vector<GameObject*> live;

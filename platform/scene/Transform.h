@@ -70,11 +70,18 @@ public:
     // Counts every placement change of this transform (not of its parents); systems compare it with
     // the value they last saw to notice moves made by game code.
     uint32_t changeCount() const { return changeCount_; }
+    // Counts placement changes of every transform (and re-parenting); a system that finds it unchanged
+    // since its last look knows that nothing was placed anew anywhere.
+    static uint64_t placementChanges() { return placementChanges_; }
 
 private:
     friend class GameObject;
     friend class Scene;
-    void Touch() { ++changeCount_; }
+    void Touch() {
+        ++changeCount_;
+        ++placementChanges_;
+    }
+    static inline uint64_t placementChanges_ = 0;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_;

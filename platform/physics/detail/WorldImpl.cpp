@@ -116,33 +116,12 @@ WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
 
 WorldImpl::~WorldImpl() {
     // Joints first, then objects, so Bullet never sees a dangling reference.
-    for (JointRec& j : joints) RemoveJointConstraint(j);
-    for (BodyRec& b : bodies) RemoveFromWorld(b);
+    for (uint32_t i = 0; i < joints.size(); ++i) RemoveJointConstraint(joints[i]);
+    for (uint32_t i = 0; i < bodies.size(); ++i) RemoveFromWorld(bodies[i]);
 }
 
-BodyRec& WorldImpl::Body(BodyId id, const char* where) {
-    if (id.index >= bodies.size() || !bodies[id.index].alive || bodies[id.index].generation != id.generation)
-        Fail(where, "invalid or destroyed body handle (slot " + std::to_string(id.index) + ")");
-    return bodies[id.index];
-}
-const BodyRec& WorldImpl::Body(BodyId id, const char* where) const { return const_cast<WorldImpl*>(this)->Body(id, where); }
-
-ShapeRec& WorldImpl::Shape(ShapeId id, const char* where) {
-    if (id.index >= shapes.size() || !shapes[id.index].alive || shapes[id.index].generation != id.generation)
-        Fail(where, "invalid or removed shape handle (slot " + std::to_string(id.index) + ")");
-    return shapes[id.index];
-}
-const ShapeRec& WorldImpl::Shape(ShapeId id, const char* where) const {
-    return const_cast<WorldImpl*>(this)->Shape(id, where);
-}
-
-JointRec& WorldImpl::Joint(JointId id, const char* where) {
-    if (id.index >= joints.size() || !joints[id.index].alive || joints[id.index].generation != id.generation)
-        Fail(where, "invalid or destroyed joint handle (slot " + std::to_string(id.index) + ")");
-    return joints[id.index];
-}
-const JointRec& WorldImpl::Joint(JointId id, const char* where) const {
-    return const_cast<WorldImpl*>(this)->Joint(id, where);
+void WorldImpl::BadHandle(const char* where, const char* what, uint32_t slot) {
+    Fail(where, std::string(what) + " (slot " + std::to_string(slot) + ")");
 }
 
 // ---------------------------------------------------------------- poses
@@ -243,11 +222,9 @@ void WorldImpl::RemoveFromWorld(BodyRec& b) {
         b.position = FromBt(pose.getOrigin());
         b.rotation = FromBt(pose.getRotation());
         world->removeRigidBody(b.rigid.get());
-        auto it = std::find(dynamicRigids.begin(), dynamicRigids.end(), b.rigid.get());
-        if (it != dynamicRigids.end()) {
-            *it = dynamicRigids.back();
-            dynamicRigids.pop_back();
-        }
+        ListRemove(dynamicRigids, b.dynamicAt, [&](btRigidBody* other) -> int32_t& {
+            return bodies[static_cast<const ObjectInfo*>(other->getUserPointer())->body].dynamicAt;
+        });
     }
     b.inWorld = false;
     for (uint32_t slot : b.shapes) {
@@ -310,15 +287,27 @@ void WorldImpl::Rebuild(uint32_t slot) {
     RemoveFromWorld(b);  // stores the pose in b.position / b.rotation
     const btTransform pose = ToBt(b.position, b.rotation);
     const bool moving = b.desc.type != BodyType::Static;
-
-    auto it = std::find(movingBodies.begin(), movingBodies.end(), slot);
-    if (moving && it == movingBodies.end()) movingBodies.push_back(slot);
-    if (!moving && it != movingBodies.end()) movingBodies.erase(it);
+    if (moving) ListAdd(movingBodies, b.movingAt, slot);
+    else ListRemove(movingBodies, b.movingAt, [&](uint32_t other) -> int32_t& { return bodies[other].movingAt; });
     ownObjectBodies.erase(std::remove(ownObjectBodies.begin(), ownObjectBodies.end(), slot), ownObjectBodies.end());
 
-    // Own objects: every shape of a static body, trigger shapes of moving ones.
+    std::vector<uint32_t>& solids = solidScratch;
+    AddOwnObjects(slot, pose, solids);
+    if (moving) {
+        const btVector3 inertia = LayOutRigid(b, solids);
+        SetRigidState(b, pose, inertia, velocity, angular, solids);
+        EnterWorld(slot, pose, solids.empty());
+    }
+    for (uint32_t j : b.joints) RebuildJoint(j);
+}
+
+void WorldImpl::AddOwnObjects(uint32_t slot, const btTransform& pose, std::vector<uint32_t>& solids) {
+    // Own objects: every shape of a static body, trigger shapes of moving ones. The solid shapes of a
+    // moving body are listed for its rigid body instead.
+    BodyRec& b = bodies[slot];
+    const bool moving = b.desc.type != BodyType::Static;
     b.hasOwnObjects = false;
-    std::vector<uint32_t> solids;
+    solids.clear();
     for (uint32_t s : b.shapes) {
         ShapeRec& sh = shapes[s];
         if (!sh.enabled) continue;
@@ -348,132 +337,144 @@ void WorldImpl::Rebuild(uint32_t slot) {
         sh.inWorld = true;
         if (moving) b.hasOwnObjects = true;
     }
+}
 
-    if (moving) {
-        if (!b.rigid) {
-            b.empty = std::make_unique<btEmptyShape>();
-            btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b.empty.get());
-            b.rigid = std::make_unique<btRigidBody>(ci);
-        }
-        btRigidBody* rb = b.rigid.get();
-        b.childShapes.clear();
-        btVector3 inertia(0, 0, 0);
-        const float mass = b.desc.mass;
-        uint32_t layers = 0;
-        for (uint32_t s : solids) layers |= 1u << shapes[s].desc.layer;
-
-        if (solids.size() == 1) {
-            // One shape: the Bullet body sits in the shape's own frame, no compound needed.
-            ShapeRec& sh = shapes[solids[0]];
-            b.comLocal = LocalPose(sh.desc);
-            rb->setCollisionShape(sh.bt);
-            sh.bt->calculateLocalInertia(mass, inertia);
-            b.info.shape = int32_t(solids[0]);
-        } else if (solids.empty()) {
-            b.comLocal.setIdentity();
-            rb->setCollisionShape(b.empty.get());
-            inertia = btVector3(1, 1, 1) * (0.1f * mass);
-            b.info.shape = -1;
-        } else {
-            // Several shapes: a compound around their volume-weighted centre, inertia summed about it.
-            float total = 0;
-            btVector3 centre(0, 0, 0);
-            std::vector<float> volumes;
-            for (uint32_t s : solids) volumes.push_back(ShapeVolume(shapes[s].desc)), total += volumes.back();
-            if (total <= 0) {
-                for (float& v : volumes) v = 1;
-                total = float(volumes.size());
-            }
-            for (size_t i = 0; i < solids.size(); ++i) centre += ToBt(shapes[solids[i]].desc.center) * (volumes[i] / total);
-            b.comLocal = btTransform(btQuaternion::getIdentity(), centre);
-            auto compound = std::make_unique<btCompoundShape>(true, int(solids.size()));
-            btMatrix3x3 sum(0, 0, 0, 0, 0, 0, 0, 0, 0);
-            for (size_t i = 0; i < solids.size(); ++i) {
-                ShapeRec& sh = shapes[solids[i]];
-                btTransform child = b.comLocal.inverse() * LocalPose(sh.desc);
-                compound->addChildShape(child, sh.bt);
-                b.childShapes.push_back(solids[i]);
-                float m = mass * volumes[i] / total;
-                btVector3 li;
-                sh.bt->calculateLocalInertia(m, li);
-                const btMatrix3x3& r = child.getBasis();
-                btMatrix3x3 rotated = r.scaled(li) * r.transpose();
-                const btVector3& d = child.getOrigin();
-                btScalar d2 = d.length2();
-                btMatrix3x3 shift(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(),  //
-                                  -d.y() * d.x(), d2 - d.y() * d.y(), -d.y() * d.z(),  //
-                                  -d.z() * d.x(), -d.z() * d.y(), d2 - d.z() * d.z());
-                for (int row = 0; row < 3; ++row) sum[row] += rotated[row] + shift[row] * m;
-            }
-            inertia = btVector3(sum[0][0], sum[1][1], sum[2][2]);
-            rb->setCollisionShape(compound.get());
-            if (b.compound) retiredCompounds.push_back(std::move(b.compound));
-            b.compound = std::move(compound);
-            b.info.shape = -1;
-        }
-        if (solids.size() < 2 && b.compound) retiredCompounds.push_back(std::move(b.compound));
-
-        // Mass 0 makes Bullet flag the body static; a kinematic body must not be, or Bullet never lets it
-        // sleep nor keeps it with the moving bodies. So the flags are set after the mass.
-        b.comIdentity = b.comLocal.getOrigin() == btVector3(0, 0, 0) && b.comLocal.getBasis() == btMatrix3x3::getIdentity();
-        int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
-        if (b.desc.type == BodyType::Kinematic) {
-            rb->setMassProps(0, btVector3(0, 0, 0));
-            rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
-            velocity = angular = btVector3(0, 0, 0);
-        } else {
-            rb->setMassProps(mass, inertia);
-            rb->setCollisionFlags(flags);
-        }
-        rb->updateInertiaTensor();
-        btTransform t = pose * b.comLocal;
-        rb->setWorldTransform(t);
-        rb->setInterpolationWorldTransform(t);
-        // The velocity carried over (from a kinematic move, say, when an agent hands its body back)
-        // keeps to the frozen axes: Bullet applies the factors to impulses only, so a spin brought in
-        // here would turn a body whose rotation is frozen for ever.
-        UpdateFactors(b);
-        velocity *= rb->getLinearFactor();
-        angular *= rb->getAngularFactor();
-        rb->setLinearVelocity(velocity);
-        rb->setAngularVelocity(angular);
-        rb->setInterpolationLinearVelocity(velocity);
-        rb->setInterpolationAngularVelocity(angular);
-        rb->clearForces();
-        if (!solids.empty()) {
-            rb->setFriction(shapes[solids[0]].desc.friction);
-            rb->setRestitution(shapes[solids[0]].desc.restitution);
-        }
-        b.info.body = slot;
-        b.info.type = b.desc.type;
-        b.info.trigger = false;
-        ApplyInfo(b.info, layers);
-        rb->setUserPointer(&b.info);
-        UpdateFactors(b);
-        UpdateDamping(b);
-        if (b.desc.type == BodyType::Kinematic && solids.empty()) {
-            // A kinematic body without a shape touches nothing and nothing moves it: it stays out of the
-            // simulation (and its broadphase), keeping its pose in the record. Animated ragdoll bones wait
-            // like this, by the thousand, until their colliders are switched on.
-            b.position = FromBt(pose.getOrigin());
-            b.rotation = FromBt(pose.getRotation());
-            if (b.hasOwnObjects) {
-                ownObjectBodies.push_back(slot);  // its trigger volumes still follow it
-                PlaceOwnObjects(b);
-            }
-            for (uint32_t j : b.joints) RebuildJoint(j);
-            return;
-        }
-        world->addRigidBody(rb);
-        UpdateGravity(b);  // after adding: Bullet resets gravity there
-        rb->forceActivationState(ACTIVE_TAG);
-        rb->setDeactivationTime(0);
-        rb->setUserIndex3(-1);
-        b.inWorld = true;
-        if (b.hasOwnObjects) ownObjectBodies.push_back(slot);
-        if (b.desc.type == BodyType::Dynamic) dynamicRigids.push_back(rb);
+btVector3 WorldImpl::LayOutRigid(BodyRec& b, const std::vector<uint32_t>& solids) {
+    if (!b.rigid) {
+        b.empty = std::make_unique<btEmptyShape>();
+        btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b.empty.get());
+        b.rigid = std::make_unique<btRigidBody>(ci);
     }
-    for (uint32_t j : b.joints) RebuildJoint(j);
+    btRigidBody* rb = b.rigid.get();
+    b.childShapes.clear();
+    btVector3 inertia(0, 0, 0);
+    const float mass = b.desc.mass;
+    if (solids.size() == 1) {
+        // One shape: the Bullet body sits in the shape's own frame, no compound needed.
+        ShapeRec& sh = shapes[solids[0]];
+        b.comLocal = LocalPose(sh.desc);
+        rb->setCollisionShape(sh.bt);
+        sh.bt->calculateLocalInertia(mass, inertia);
+        b.info.shape = int32_t(solids[0]);
+    } else if (solids.empty()) {
+        b.comLocal.setIdentity();
+        rb->setCollisionShape(b.empty.get());
+        inertia = btVector3(1, 1, 1) * (0.1f * mass);
+        b.info.shape = -1;
+    } else {
+        inertia = BuildCompound(b, solids);
+        b.info.shape = -1;
+    }
+    if (solids.size() < 2 && b.compound) retiredCompounds.push_back(std::move(b.compound));
+    return inertia;
+}
+
+btVector3 WorldImpl::BuildCompound(BodyRec& b, const std::vector<uint32_t>& solids) {
+    // Several shapes: a compound around their volume-weighted centre, inertia summed about it.
+    const float mass = b.desc.mass;
+    float total = 0;
+    btVector3 centre(0, 0, 0);
+    std::vector<float> volumes;
+    for (uint32_t s : solids) volumes.push_back(ShapeVolume(shapes[s].desc)), total += volumes.back();
+    if (total <= 0) {
+        for (float& v : volumes) v = 1;
+        total = float(volumes.size());
+    }
+    for (size_t i = 0; i < solids.size(); ++i) centre += ToBt(shapes[solids[i]].desc.center) * (volumes[i] / total);
+    b.comLocal = btTransform(btQuaternion::getIdentity(), centre);
+    auto compound = std::make_unique<btCompoundShape>(true, int(solids.size()));
+    btMatrix3x3 sum(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (size_t i = 0; i < solids.size(); ++i) {
+        ShapeRec& sh = shapes[solids[i]];
+        btTransform child = b.comLocal.inverse() * LocalPose(sh.desc);
+        compound->addChildShape(child, sh.bt);
+        b.childShapes.push_back(solids[i]);
+        float m = mass * volumes[i] / total;
+        btVector3 li;
+        sh.bt->calculateLocalInertia(m, li);
+        const btMatrix3x3& r = child.getBasis();
+        btMatrix3x3 rotated = r.scaled(li) * r.transpose();
+        const btVector3& d = child.getOrigin();
+        btScalar d2 = d.length2();
+        btMatrix3x3 shift(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(),  //
+                          -d.y() * d.x(), d2 - d.y() * d.y(), -d.y() * d.z(),  //
+                          -d.z() * d.x(), -d.z() * d.y(), d2 - d.z() * d.z());
+        for (int row = 0; row < 3; ++row) sum[row] += rotated[row] + shift[row] * m;
+    }
+    b.rigid->setCollisionShape(compound.get());
+    if (b.compound) retiredCompounds.push_back(std::move(b.compound));
+    b.compound = std::move(compound);
+    return btVector3(sum[0][0], sum[1][1], sum[2][2]);
+}
+
+void WorldImpl::SetRigidState(BodyRec& b, const btTransform& pose, const btVector3& inertia, btVector3 velocity,
+                              btVector3 angular, const std::vector<uint32_t>& solids) {
+    btRigidBody* rb = b.rigid.get();
+    uint32_t layers = 0;
+    for (uint32_t s : solids) layers |= 1u << shapes[s].desc.layer;
+    // Mass 0 makes Bullet flag the body static; a kinematic body must not be, or Bullet never lets it
+    // sleep nor keeps it with the moving bodies. So the flags are set after the mass.
+    b.comIdentity = b.comLocal.getOrigin() == btVector3(0, 0, 0) && b.comLocal.getBasis() == btMatrix3x3::getIdentity();
+    int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (b.desc.type == BodyType::Kinematic) {
+        rb->setMassProps(0, btVector3(0, 0, 0));
+        rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        velocity = angular = btVector3(0, 0, 0);
+    } else {
+        rb->setMassProps(b.desc.mass, inertia);
+        rb->setCollisionFlags(flags);
+    }
+    rb->updateInertiaTensor();
+    btTransform t = pose * b.comLocal;
+    rb->setWorldTransform(t);
+    rb->setInterpolationWorldTransform(t);
+    // The velocity carried over (from a kinematic move, say, when an agent hands its body back)
+    // keeps to the frozen axes: Bullet applies the factors to impulses only, so a spin brought in
+    // here would turn a body whose rotation is frozen for ever.
+    UpdateFactors(b);
+    velocity *= rb->getLinearFactor();
+    angular *= rb->getAngularFactor();
+    rb->setLinearVelocity(velocity);
+    rb->setAngularVelocity(angular);
+    rb->setInterpolationLinearVelocity(velocity);
+    rb->setInterpolationAngularVelocity(angular);
+    rb->clearForces();
+    if (!solids.empty()) {
+        rb->setFriction(shapes[solids[0]].desc.friction);
+        rb->setRestitution(shapes[solids[0]].desc.restitution);
+    }
+    b.info.type = b.desc.type;
+    b.info.trigger = false;
+    ApplyInfo(b.info, layers);
+    rb->setUserPointer(&b.info);
+    UpdateFactors(b);
+    UpdateDamping(b);
+}
+
+void WorldImpl::EnterWorld(uint32_t slot, const btTransform& pose, bool noSolids) {
+    BodyRec& b = bodies[slot];
+    btRigidBody* rb = b.rigid.get();
+    b.info.body = slot;
+    if (b.desc.type == BodyType::Kinematic && noSolids) {
+        // A kinematic body without a shape touches nothing and nothing moves it: it stays out of the
+        // simulation (and its broadphase), keeping its pose in the record. Animated ragdoll bones wait
+        // like this, by the thousand, until their colliders are switched on.
+        b.position = FromBt(pose.getOrigin());
+        b.rotation = FromBt(pose.getRotation());
+        if (b.hasOwnObjects) {
+            ownObjectBodies.push_back(slot);  // its trigger volumes still follow it
+            PlaceOwnObjects(b);
+        }
+        return;
+    }
+    world->addRigidBody(rb);
+    UpdateGravity(b);  // after adding: Bullet resets gravity there
+    rb->forceActivationState(ACTIVE_TAG);
+    rb->setDeactivationTime(0);
+    rb->setUserIndex3(-1);
+    b.inWorld = true;
+    if (b.hasOwnObjects) ownObjectBodies.push_back(slot);
+    if (b.desc.type == BodyType::Dynamic) ListAdd(dynamicRigids, b.dynamicAt, rb);
 }
 
 // ---------------------------------------------------------------- joints
@@ -672,16 +673,19 @@ void WorldImpl::CollectEvents() {
     contactEvents.clear();
     contactPoints.clear();
     triggerEvents.clear();
+    GatherContacts();
+    // Pairs in key order, each pair's points in the order Bullet gave them.
+    std::sort(rawContacts.begin(), rawContacts.end(), [](const RawContact& a, const RawContact& b) {
+        if (!(a.key == b.key)) return a.key < b.key;
+        return a.order < b.order;
+    });
+    MatchPairs();
+}
 
-    struct Raw {
-        PairKey key;
-        uint32_t order;
-        bool trigger;
-        bool quiet;  // both sides asleep: the pair lasts but reports nothing
-        ContactPoint point;
-    };
-    static thread_local std::vector<Raw> raw;
+void WorldImpl::GatherContacts() {
+    std::vector<RawContact>& raw = rawContacts;
     raw.clear();
+    rawPoints.clear();
     const int n = dispatcher->getNumManifolds();
     for (int m = 0; m < n; ++m) {
         btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
@@ -697,12 +701,13 @@ void WorldImpl::CollectEvents() {
             uint32_t s0 = ShapeOfObject(o0, cp.m_index0), s1 = ShapeOfObject(o1, cp.m_index1);
             if (s0 == ~0u || s1 == ~0u) continue;
             ShapeId h0 = ShapeHandle(s0), h1 = ShapeHandle(s1);
-            Raw r;
+            RawContact r;
             r.key = h0 < h1 ? PairKey{h0, h1} : PairKey{h1, h0};
             r.order = uint32_t(raw.size());
             r.trigger = i0->trigger || i1->trigger;
             r.quiet = true;
             raw.push_back(r);
+            rawPoints.emplace_back();
             continue;
         }
         for (int p = 0; p < man->getNumContacts(); ++p) {
@@ -712,65 +717,74 @@ void WorldImpl::CollectEvents() {
             if (s0 == ~0u || s1 == ~0u) continue;
             int l0 = shapes[s0].desc.layer, l1 = shapes[s1].desc.layer;
             if (!(layerMatrix[l0] & (1u << l1))) continue;  // compound children on layers that ignore each other
-            Raw r;
+            RawContact r;
             r.trigger = i0->trigger || i1->trigger;
             r.quiet = false;
             r.order = uint32_t(raw.size());
             ShapeId h0 = ShapeHandle(s0), h1 = ShapeHandle(s1);
             if (h0 < h1) {
                 r.key = {h0, h1};
-                r.point = {FromBt(cp.getPositionWorldOnB()), FromBt(cp.m_normalWorldOnB), float(cp.getDistance())};
+                rawPoints.push_back({FromBt(cp.getPositionWorldOnB()), FromBt(cp.m_normalWorldOnB), float(cp.getDistance())});
             } else {
                 r.key = {h1, h0};
-                r.point = {FromBt(cp.getPositionWorldOnA()), FromBt(-cp.m_normalWorldOnB), float(cp.getDistance())};
+                rawPoints.push_back({FromBt(cp.getPositionWorldOnA()), FromBt(-cp.m_normalWorldOnB), float(cp.getDistance())});
             }
             raw.push_back(r);
         }
     }
-    std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) {
-        if (!(a.key == b.key)) return a.key < b.key;
-        return a.order < b.order;
-    });
+}
 
+bool WorldImpl::ShapeLive(ShapeId id) const {
+    const ShapeRec& s = shapes[id.index];
+    return s.alive && s.generation == id.generation && s.enabled;
+}
+
+void WorldImpl::AddTriggerEvent(const PairKey& key, TriggerPhase phase) {
+    const ShapeRec& a = shapes[key.a.index];
+    const ShapeRec& b = shapes[key.b.index];
+    const bool aIsTrigger = a.desc.isTrigger;
+    const ShapeRec& t = aIsTrigger ? a : b;
+    const ShapeRec& o = aIsTrigger ? b : a;
+    TriggerEvent e;
+    e.phase = phase;
+    e.trigger = aIsTrigger ? key.a : key.b;
+    e.other = aIsTrigger ? key.b : key.a;
+    e.triggerBody = BodyHandle(t.body);
+    e.otherBody = BodyHandle(o.body);
+    e.triggerUser = t.desc.userData;
+    e.otherUser = o.desc.userData;
+    triggerEvents.push_back(e);
+}
+
+ContactEvent& WorldImpl::AddContactEvent(const PairKey& key, ContactPhase phase) {
+    const ShapeRec& a = shapes[key.a.index];
+    const ShapeRec& b = shapes[key.b.index];
+    ContactEvent e;
+    e.phase = phase;
+    e.shapeA = key.a;
+    e.shapeB = key.b;
+    e.bodyA = BodyHandle(a.body);
+    e.bodyB = BodyHandle(b.body);
+    e.userA = a.desc.userData;
+    e.userB = b.desc.userData;
+    e.firstPoint = uint32_t(contactPoints.size());
+    contactEvents.push_back(e);
+    return contactEvents.back();
+}
+
+void WorldImpl::MatchPairs() {
+    // One walk over this step's pairs and the last step's, both in key order: new pairs begin, those in
+    // both stay, those only in the last step's end.
+    const std::vector<RawContact>& raw = rawContacts;
     std::vector<LivePair>& current = scratchPairs;
     current.clear();
     size_t prev = 0;
-    auto shapeLive = [&](ShapeId id) {
-        const ShapeRec& s = shapes[id.index];
-        return s.alive && s.generation == id.generation && s.enabled;
-    };
     auto emitExit = [&](const LivePair& lp) {
         // A pair whose shape went away or was disabled ends silently, as the game expects.
-        if (!shapeLive(lp.key.a) || !shapeLive(lp.key.b)) return;
-        const ShapeRec& a = shapes[lp.key.a.index];
-        const ShapeRec& b = shapes[lp.key.b.index];
-        if (lp.trigger) {
-            bool aIsTrigger = a.desc.isTrigger;
-            const ShapeRec& t = aIsTrigger ? a : b;
-            const ShapeRec& o = aIsTrigger ? b : a;
-            TriggerEvent e;
-            e.phase = TriggerPhase::Exit;
-            e.trigger = aIsTrigger ? lp.key.a : lp.key.b;
-            e.other = aIsTrigger ? lp.key.b : lp.key.a;
-            e.triggerBody = BodyHandle(t.body);
-            e.otherBody = BodyHandle(o.body);
-            e.triggerUser = t.desc.userData;
-            e.otherUser = o.desc.userData;
-            triggerEvents.push_back(e);
-        } else {
-            ContactEvent e;
-            e.phase = ContactPhase::Exit;
-            e.shapeA = lp.key.a;
-            e.shapeB = lp.key.b;
-            e.bodyA = BodyHandle(a.body);
-            e.bodyB = BodyHandle(b.body);
-            e.userA = a.desc.userData;
-            e.userB = b.desc.userData;
-            e.firstPoint = uint32_t(contactPoints.size());
-            contactEvents.push_back(e);
-        }
+        if (!ShapeLive(lp.key.a) || !ShapeLive(lp.key.b)) return;
+        if (lp.trigger) AddTriggerEvent(lp.key, TriggerPhase::Exit);
+        else AddContactEvent(lp.key, ContactPhase::Exit);
     };
-
     for (size_t i = 0; i < raw.size();) {
         size_t end = i;
         while (end < raw.size() && raw[end].key == raw[i].key) ++end;
@@ -787,41 +801,21 @@ void WorldImpl::CollectEvents() {
             i = end;
             continue;
         }
-        const ShapeRec& a = shapes[key.a.index];
-        const ShapeRec& b = shapes[key.b.index];
         if (trigger) {
-            bool aIsTrigger = a.desc.isTrigger;
-            const ShapeRec& t = aIsTrigger ? a : b;
-            const ShapeRec& o = aIsTrigger ? b : a;
-            TriggerEvent e;
-            e.phase = persisted ? TriggerPhase::Stay : TriggerPhase::Enter;
-            e.trigger = aIsTrigger ? key.a : key.b;
-            e.other = aIsTrigger ? key.b : key.a;
-            e.triggerBody = BodyHandle(t.body);
-            e.otherBody = BodyHandle(o.body);
-            e.triggerUser = t.desc.userData;
-            e.otherUser = o.desc.userData;
-            triggerEvents.push_back(e);
+            AddTriggerEvent(key, persisted ? TriggerPhase::Stay : TriggerPhase::Enter);
         } else {
-            ContactEvent e;
-            e.phase = persisted ? ContactPhase::Persist : ContactPhase::Begin;
-            e.shapeA = key.a;
-            e.shapeB = key.b;
-            e.bodyA = BodyHandle(a.body);
-            e.bodyB = BodyHandle(b.body);
-            e.userA = a.desc.userData;
-            e.userB = b.desc.userData;
-            e.firstPoint = uint32_t(contactPoints.size());
+            ContactEvent& e = AddContactEvent(key, persisted ? ContactPhase::Persist : ContactPhase::Begin);
             Vector3 mid;
             for (size_t k = i; k < end; ++k) {
                 if (raw[k].quiet) continue;
-                contactPoints.push_back(raw[k].point);
-                mid += raw[k].point.point;
+                const ContactPoint& point = rawPoints[raw[k].order];
+                contactPoints.push_back(point);
+                mid += point.point;
             }
             e.pointCount = uint32_t(contactPoints.size() - e.firstPoint);
             mid /= float(e.pointCount);
-            e.relativeVelocity = PointVelocity(bodies[a.body], mid) - PointVelocity(bodies[b.body], mid);
-            contactEvents.push_back(e);
+            e.relativeVelocity = PointVelocity(bodies[shapes[key.a.index].body], mid) -
+                                 PointVelocity(bodies[shapes[key.b.index].body], mid);
         }
         i = end;
     }

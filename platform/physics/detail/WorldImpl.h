@@ -12,13 +12,13 @@
 // the contact tracker read.
 #include <btBulletDynamicsCommon.h>
 
-#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/detail/SlotPool.h"
 
 namespace platform::physics::detail {
 
@@ -81,6 +81,7 @@ struct alignas(64) BodyRec {
     Vector3 pendingAngularAccel;  // torque in Acceleration mode, applied as a velocity change
 
     BodyDesc desc;
+    int32_t movingAt = -1, dynamicAt = -1;  // places in WorldImpl::movingBodies / dynamicRigids
     std::vector<uint32_t> shapes;  // shape slots, in the order added
     std::vector<uint32_t> joints;  // joint slots attached either way
 
@@ -113,6 +114,26 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Unordered lists whose members know their place (`at`, -1 when out): added at the end, removed by
+// moving the last member into the gap.
+template <class T>
+void ListAdd(std::vector<T>& list, int32_t& at, T item) {
+    if (at >= 0) return;
+    at = int32_t(list.size());
+    list.push_back(item);
+}
+template <class T, class PlaceOf>
+void ListRemove(std::vector<T>& list, int32_t& at, PlaceOf&& placeOf) {
+    if (at < 0) return;
+    const int32_t gap = at;
+    at = -1;
+    T last = list.back();
+    list.pop_back();
+    if (size_t(gap) == list.size()) return;  // it was the last one
+    list[size_t(gap)] = last;
+    placeOf(last) = gap;
+}
+
 struct PairKey {
     ShapeId a, b;
     friend bool operator<(const PairKey& x, const PairKey& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
@@ -136,16 +157,16 @@ struct WorldImpl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     PairFilter filter;
 
-    std::deque<BodyRec> bodies;  // deques: Bullet objects point into the records
-    std::deque<ShapeRec> shapes;
-    std::deque<JointRec> joints;
-    std::deque<MeshRec> meshes;
-    std::vector<uint32_t> freeBodies, freeShapes, freeJoints, freeMeshes;
+    SlotPool<BodyRec, BodyId> bodies;
+    SlotPool<ShapeRec, ShapeId> shapes;
+    SlotPool<JointRec, JointId> joints;
+    SlotPool<MeshRec, MeshId> meshes;
     std::vector<uint32_t> dirtyBodies;
     std::vector<uint32_t> movingBodies;  // live dynamic / kinematic body slots, unordered
     std::vector<btRigidBody*> dynamicRigids;  // in the world and dynamic, unordered
     std::vector<uint32_t> queuedBodies;  // bodies with a move or an acceleration for the next step
     std::vector<uint32_t> ownObjectBodies;  // moving bodies with trigger objects to carry along
+    std::vector<uint32_t> solidScratch;     // Rebuild's list of a body's solid shapes
     int interpolating = 0;                  // bodies with the interpolation flag
     // Velocities and centres of mass of the awake bodies as the last step began, indexed by the
     // rigid body's user index 3 (-1: asleep then).
@@ -164,26 +185,56 @@ struct WorldImpl {
     };
     std::vector<LivePair> livePairs;  // sorted: pairs touching after the last step
     std::vector<LivePair> scratchPairs;
-    std::vector<RayHit> rayHits;  // every hit of the current RaycastAll, kept for the next one
-    std::vector<uint32_t> overlapSlots;  // OverlapSphere's shapes found, then their handles
-    std::vector<ShapeId> overlapIds;
+    struct RawContact {  // one contact point of this step (or one quiet pair of sleeping bodies)
+        PairKey key;
+        uint32_t order;  // place in rawPoints, in the order Bullet gave them
+        bool trigger;
+        bool quiet;  // both sides asleep: the pair lasts but reports nothing
+    };
+    std::vector<RawContact> rawContacts;  // kept small: these are sorted
+    std::vector<ContactPoint> rawPoints;
+    // Query buffers, kept from one query to the next (queries are const).
+    mutable std::vector<RayHit> rayHits;  // every hit of the current RaycastAll
+    mutable std::vector<uint32_t> overlapSlots;  // OverlapSphere's shapes found, then their handles
+    mutable std::vector<ShapeId> overlapIds;
 
     // ---- lookups (throw on a bad handle)
-    BodyRec& Body(BodyId id, const char* where);
-    const BodyRec& Body(BodyId id, const char* where) const;
-    ShapeRec& Shape(ShapeId id, const char* where);
-    const ShapeRec& Shape(ShapeId id, const char* where) const;
-    JointRec& Joint(JointId id, const char* where);
-    const JointRec& Joint(JointId id, const char* where) const;
-    BodyId BodyHandle(uint32_t slot) const { return {slot, bodies[slot].generation}; }
-    ShapeId ShapeHandle(uint32_t slot) const { return {slot, shapes[slot].generation}; }
+    [[noreturn]] static void BadHandle(const char* where, const char* what, uint32_t slot);
+    template <class Pool>
+    static auto& Live(Pool& pool, decltype(pool.HandleOf(0)) id, const char* where, const char* what) {
+        if (auto* r = pool.Find(id)) return *r;
+        BadHandle(where, what, id.index);
+    }
+    BodyRec& Body(BodyId id, const char* where) { return Live(bodies, id, where, "invalid or destroyed body handle"); }
+    const BodyRec& Body(BodyId id, const char* where) const {
+        return Live(bodies, id, where, "invalid or destroyed body handle");
+    }
+    ShapeRec& Shape(ShapeId id, const char* where) { return Live(shapes, id, where, "invalid or removed shape handle"); }
+    const ShapeRec& Shape(ShapeId id, const char* where) const {
+        return Live(shapes, id, where, "invalid or removed shape handle");
+    }
+    JointRec& Joint(JointId id, const char* where) { return Live(joints, id, where, "invalid or destroyed joint handle"); }
+    const JointRec& Joint(JointId id, const char* where) const {
+        return Live(joints, id, where, "invalid or destroyed joint handle");
+    }
+    BodyId BodyHandle(uint32_t slot) const { return bodies.HandleOf(slot); }
+    ShapeId ShapeHandle(uint32_t slot) const { return shapes.HandleOf(slot); }
 
     // ---- layout
     void MarkDirty(uint32_t bodySlot);
     void Queue(uint32_t bodySlot);
     // Rebuilds dirty bodies and re-filters pairs after matrix changes; every step and query starts here.
     void Flush();
+    // Rebuild in stages: the body's own Bullet objects (static shapes, triggers) while listing its solid
+    // shapes; for a moving body the rigid body's shape and inertia, its mass, flags, pose and velocity,
+    // then its entry into the world (or its wait outside, for a kinematic body without solid shapes).
     void Rebuild(uint32_t bodySlot);
+    void AddOwnObjects(uint32_t bodySlot, const btTransform& pose, std::vector<uint32_t>& solids);
+    btVector3 LayOutRigid(BodyRec& b, const std::vector<uint32_t>& solids);  // returns the local inertia
+    btVector3 BuildCompound(BodyRec& b, const std::vector<uint32_t>& solids);
+    void SetRigidState(BodyRec& b, const btTransform& pose, const btVector3& inertia, btVector3 velocity,
+                       btVector3 angular, const std::vector<uint32_t>& solids);
+    void EnterWorld(uint32_t bodySlot, const btTransform& pose, bool noSolids);
     void RemoveFromWorld(BodyRec& b);
     void BuildShape(ShapeRec& s);  // makes s.shape from s.desc
     void UpdateDamping(BodyRec& b);
@@ -195,6 +246,8 @@ struct WorldImpl {
     void RemoveJointConstraint(JointRec& j);
 
     btTransform BodyPose(const BodyRec& b) const;  // the body's own frame in the world
+    Vector3 BodyPosition(const BodyRec& b) const { return FromBt(BodyPose(b).getOrigin()); }
+    Quaternion BodyRotation(const BodyRec& b) const { return FromBt(BodyPose(b).getRotation()); }
     btTransform ShapePose(const BodyRec& b, const ShapeRec& s) const;
     uint32_t ShapeOfObject(const btCollisionObject* obj, int childIndex) const;  // shape slot or ~0u
 
@@ -203,7 +256,47 @@ struct WorldImpl {
     // Where a dynamic body's position move from `from` to `to` (Bullet frames) ends: at the first static
     // surface in the way, then sliding along it, so a move never carries the body into a wall.
     btTransform SweptMove(const BodyRec& b, const btTransform& from, const btTransform& to) const;
+    // The step's events: contact points gathered from Bullet's manifolds, sorted into pairs, matched
+    // against the pairs of the last step.
     void CollectEvents();
+    void GatherContacts();
+    void MatchPairs();
+    bool ShapeLive(ShapeId id) const;  // alive and enabled
+    void AddTriggerEvent(const PairKey& key, TriggerPhase phase);
+    ContactEvent& AddContactEvent(const PairKey& key, ContactPhase phase);
+
+    // ---- Bullet's side of the facade's body, mesh and joint calls (detail/WorldBodies.cpp); the facade
+    // has checked the input
+    void SetGravity(const Vector3& g);
+    void BuildMesh(MeshRec& m);  // the tree of m.vertices / m.indices
+    void Wake(BodyRec& b);
+    void DropFrozenVelocity(BodyRec& b);  // after the constraints changed
+    void PlaceBody(BodyRec& b);           // at b.position / b.rotation at once
+    // Within float rounding of that pose (a scale change alone moves the stamp, not the body).
+    bool StandsAt(const BodyRec& b, const Vector3& position, const Quaternion& rotation) const;
+    void InterpolatedPose(const BodyRec& b, float t, Vector3& position, Quaternion& rotation) const;
+    Vector3 CenterOfMass(const BodyRec& b) const;
+    Vector3 LinearVelocity(const BodyRec& b) const;
+    Vector3 AngularVelocity(const BodyRec& b) const;
+    void SetLinearVelocity(BodyRec& b, const Vector3& v);  // dynamic bodies
+    void SetAngularVelocity(BodyRec& b, const Vector3& w);
+    void ApplyForce(BodyRec& b, const Vector3& force, ForceMode mode, Space space);
+    void ApplyTorque(uint32_t bodySlot, const Vector3& torque, ForceMode mode, Space space);
+    void ApplyForceAtPosition(BodyRec& b, const Vector3& force, const Vector3& worldPoint, ForceMode mode);
+    bool Sleeping(const BodyRec& b) const;
+    void PutToSleep(BodyRec& b);
+    void ShapeBounds(const ShapeRec& s, Vector3& min, Vector3& max) const;
+    // Fixes the joint frame in both bodies from where they are now: a new basis from the axes, a new
+    // rotation in the connected body, and the connected anchor when it is configured automatically.
+    void FrameJoint(JointRec& j, bool newBasis, bool newConnection);
+
+    // ---- queries (detail/WorldQueries.cpp), after the facade's checks: `n` is the unit direction
+    bool Raycast(const Vector3& origin, const Vector3& n, float length, uint32_t layerMask, QueryTriggers triggers,
+                 RayHit& hit) const;
+    int RaycastAll(const Vector3& origin, const Vector3& n, float length, uint32_t layerMask, QueryTriggers triggers,
+                   RayHit* hits, int capacity) const;
+    int OverlapSphere(const Vector3& centre, float radius, uint32_t layerMask, QueryTriggers triggers, ShapeId* out,
+                      int capacity) const;
 
     // ---- helpers
     Vector3 ClosestPoint(const BodyRec& b, const Vector3& p) const;
