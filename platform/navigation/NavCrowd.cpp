@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -85,7 +84,10 @@ struct NavCrowd::Impl {
     std::vector<Agent> agents;
     std::vector<std::uint32_t> freeSlots;
     std::vector<int> slotOfIndex;  // dtCrowd index -> slot
-    std::deque<std::pair<std::uint32_t, std::uint32_t>> queue;  // (slot, generation) awaiting a search
+    // (slot, generation) awaiting a search, from `queueHead` on; a vector, so the steady stream of
+    // requests reuses its storage.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> queue;
+    std::size_t queueHead = 0;
     dtQueryFilter filter = NavMeshData::Impl::FilterFor(kNavMeshAllAreas);
     std::vector<std::uint32_t> route;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, slot), sorted
@@ -448,6 +450,7 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMeshData> mesh, const Settings& sett
     impl_->meshPtr = std::move(mesh);
     impl_->mesh = &impl_->meshPtr->impl();
     impl_->settings = settings;
+    impl_->route.reserve(NavMeshData::Impl::kMaxPathPolygons);  // the longest route a search gives
     impl_->Rebuild(settings.capacity, settings.maxAgentRadius);
 }
 
@@ -556,10 +559,13 @@ bool NavCrowd::SetDestination(NavAgentId id, const Vector3& destination) {
 bool NavCrowd::SetPath(NavAgentId id, const NavMeshPath& path) {
     Impl& m = *impl_;
     Agent& a = m.Get(id, "NavCrowd::SetPath");
-    if (path.status_ == NavMeshPathStatus::PathInvalid || path.polygons_.empty() || path.corners_.empty()) return false;
+    // (Corners not yet straightened are there to be had; straightened ones may have come out empty.)
+    if (path.status_ == NavMeshPathStatus::PathInvalid || path.polygons_.empty() ||
+        (path.corners_.empty() && path.pending_.expired()))
+        return false;
     if (path.meshSerial_ != m.mesh->serial) return false;
     if (!m.OnMesh(a)) return false;
-    const Vector3 endV = path.corners_.back();
+    const Vector3 endV = path.end_;
     const float* end = &endV.x;
     m.KeepArrival(a, end);
     a.destination = endV;
@@ -616,9 +622,8 @@ void NavCrowd::Update(float dt) {
         throw std::invalid_argument("NavCrowd::Update: dt " + std::to_string(dt) + " must be finite and >= 0");
     if (dt == 0) return;
 
-    for (int budget = m.settings.pathsPerUpdate; budget > 0 && !m.queue.empty();) {
-        const auto [slot, generation] = m.queue.front();
-        m.queue.pop_front();
+    for (int budget = m.settings.pathsPerUpdate; budget > 0 && m.queueHead < m.queue.size();) {
+        const auto [slot, generation] = m.queue[m.queueHead++];
         Agent& a = m.agents[slot];
         if (!a.alive || a.generation != generation) continue;
         a.queued = false;
@@ -626,6 +631,8 @@ void NavCrowd::Update(float dt) {
         m.Search(a);
         --budget;
     }
+    m.queue.erase(m.queue.begin(), m.queue.begin() + static_cast<std::ptrdiff_t>(m.queueHead));
+    m.queueHead = 0;
 
     for (Agent& a : m.agents) {
         if (!a.alive || !m.OnMesh(a)) continue;
