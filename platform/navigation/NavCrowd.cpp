@@ -92,6 +92,11 @@ struct NavCrowd::Impl {
     std::vector<std::uint32_t> route;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, slot), sorted
     std::vector<float> push;                                     // per slot: x, z
+    struct Body {
+        float* pos;  // the crowd agent's position
+        float radius, height;
+    };
+    std::vector<Body> bodies;  // per slot, for the overlap pass
     struct CellRun {
         std::uint64_t key;
         std::uint32_t begin, end;  // in `cells`
@@ -189,6 +194,7 @@ struct NavCrowd::Impl {
         crowd = next;
         capacity = cap;
         maxRadius = radius;
+        queue.reserve(static_cast<size_t>(cap));  // each agent waits in it at most once
         slotOfIndex = std::move(nextSlots);
     }
 
@@ -206,14 +212,18 @@ struct NavCrowd::Impl {
         }
         std::sort(cells.begin(), cells.end());
         IndexCells();
+        // What the pass reads of each agent, at hand per slot (the crowd's agents lie behind a call).
+        bodies.resize(agents.size());
+        for (const auto& [key, slot] : cells)
+            bodies[slot] = {Of(agents[slot])->npos, agents[slot].params.radius, agents[slot].params.height};
         push.assign(agents.size() * 2, 0.0f);
         bool movedAny = false;
         for (int iter = 0; iter < 4; ++iter) {
             bool overlap = false;
             std::fill(push.begin(), push.end(), 0.0f);
             for (const auto& [key, slot] : cells) {
-                const Agent& a = agents[slot];
-                const float* pa = Of(a)->npos;
+                const Body& a = bodies[slot];
+                const float* pa = a.pos;
                 const int cx = static_cast<int>(std::floor(pa[0] / cell));
                 const int cz = static_cast<int>(std::floor(pa[2] / cell));
                 float dx = 0, dz = 0;
@@ -225,13 +235,12 @@ struct NavCrowd::Impl {
                         const auto end = cells.begin() + run->end;
                         for (auto it = cells.begin() + run->begin; it != end; ++it) {
                             if (it->second == slot) continue;
-                            const Agent& b = agents[it->second];
-                            const float* pb = Of(b)->npos;
-                            const float minDist = a.params.radius + b.params.radius;
+                            const Body& b = bodies[it->second];
+                            const float* pb = b.pos;
+                            const float minDist = a.radius + b.radius;
                             const float ex = pa[0] - pb[0], ez = pa[2] - pb[2];
                             const float d2 = ex * ex + ez * ez;
-                            if (d2 >= minDist * minDist * 0.998f ||
-                                std::fabs(pa[1] - pb[1]) > (a.params.height + b.params.height) * 0.5f)
+                            if (d2 >= minDist * minDist * 0.998f || std::fabs(pa[1] - pb[1]) > (a.height + b.height) * 0.5f)
                                 continue;
                             const float d = std::sqrt(d2);
                             float ux, uz;  // from b towards a
@@ -260,7 +269,7 @@ struct NavCrowd::Impl {
             if (!overlap) break;
             movedAny = true;
             for (const auto& [key, slot] : cells) {
-                float* p = Of(agents[slot])->npos;
+                float* p = bodies[slot].pos;
                 p[0] += push[slot * 2];
                 p[2] += push[slot * 2 + 1];
             }
