@@ -97,6 +97,9 @@ struct NavCrowd::Impl {
         float radius, height;
     };
     std::vector<Body> bodies;  // per slot, for the overlap pass
+    // The overlap pass's neighbour lists: slots, list by list, each list's start (by index in `cells`,
+    // one more at the end), and a list made anew for an agent pushed into another cell.
+    std::vector<std::uint32_t> near, nearBegin, moved;
     struct CellRun {
         std::uint64_t key;
         std::uint32_t begin, end;  // in `cells`
@@ -218,49 +221,63 @@ struct NavCrowd::Impl {
             bodies[slot] = {Of(agents[slot])->npos, agents[slot].params.radius, agents[slot].params.height};
         push.assign(agents.size() * 2, 0.0f);
         bool movedAny = false;
+        // Each agent's neighbours to test, the agents of the 3x3 cells around the cell it stands in, in
+        // the order of the scan: listed once, and again within the rounds only for an agent that has
+        // been pushed into another cell.
+        near.clear();
+        nearBegin.clear();
+        for (const auto& [key, slot] : cells) {
+            const float* p = bodies[slot].pos;
+            nearBegin.push_back(static_cast<std::uint32_t>(near.size()));
+            ListNear(static_cast<int>(std::floor(p[0] / cell)), static_cast<int>(std::floor(p[2] / cell)), slot, near);
+        }
+        nearBegin.push_back(static_cast<std::uint32_t>(near.size()));
         for (int iter = 0; iter < 4; ++iter) {
             bool overlap = false;
             std::fill(push.begin(), push.end(), 0.0f);
-            for (const auto& [key, slot] : cells) {
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const std::uint32_t slot = cells[i].second;
                 const Body& a = bodies[slot];
                 const float* pa = a.pos;
                 const int cx = static_cast<int>(std::floor(pa[0] / cell));
                 const int cz = static_cast<int>(std::floor(pa[2] / cell));
+                const std::uint32_t* list = near.data() + nearBegin[i];
+                const std::uint32_t* listEnd = near.data() + nearBegin[i + 1];
+                if (Key(cx, cz) != cells[i].first) {  // pushed into another cell
+                    moved.clear();
+                    ListNear(cx, cz, slot, moved);
+                    list = moved.data();
+                    listEnd = moved.data() + moved.size();
+                }
                 float dx = 0, dz = 0;
                 int count = 0;
-                for (int z = cz - 1; z <= cz + 1; ++z)
-                    for (int x = cx - 1; x <= cx + 1; ++x) {
-                        const CellRun* run = FindCell(Key(x, z));
-                        if (!run) continue;
-                        const auto end = cells.begin() + run->end;
-                        for (auto it = cells.begin() + run->begin; it != end; ++it) {
-                            if (it->second == slot) continue;
-                            const Body& b = bodies[it->second];
-                            const float* pb = b.pos;
-                            const float minDist = a.radius + b.radius;
-                            const float ex = pa[0] - pb[0], ez = pa[2] - pb[2];
-                            const float d2 = ex * ex + ez * ez;
-                            if (d2 >= minDist * minDist * 0.998f || std::fabs(pa[1] - pb[1]) > (a.height + b.height) * 0.5f)
-                                continue;
-                            const float d = std::sqrt(d2);
-                            float ux, uz;  // from b towards a
-                            if (d > 1e-4f) {
-                                ux = ex / d;
-                                uz = ez / d;
-                            } else {
-                                // Exactly on top of each other: part along a direction fixed by the pair.
-                                const std::uint32_t low = std::min(slot, it->second);
-                                const float angle = static_cast<float>((low * 2654435761u) % 6283u) * 1e-3f;
-                                const float sign = slot < it->second ? 1.0f : -1.0f;
-                                ux = sign * std::cos(angle);
-                                uz = sign * std::sin(angle);
-                            }
-                            const float half = (minDist - d) * 0.5f;  // each of the two moves half the overlap
-                            dx += ux * half;
-                            dz += uz * half;
-                            ++count;
-                        }
+                for (; list != listEnd; ++list) {
+                    const std::uint32_t other = *list;
+                    const Body& b = bodies[other];
+                    const float* pb = b.pos;
+                    const float minDist = a.radius + b.radius;
+                    const float ex = pa[0] - pb[0], ez = pa[2] - pb[2];
+                    const float d2 = ex * ex + ez * ez;
+                    if (d2 >= minDist * minDist * 0.998f || std::fabs(pa[1] - pb[1]) > (a.height + b.height) * 0.5f)
+                        continue;
+                    const float d = std::sqrt(d2);
+                    float ux, uz;  // from b towards a
+                    if (d > 1e-4f) {
+                        ux = ex / d;
+                        uz = ez / d;
+                    } else {
+                        // Exactly on top of each other: part along a direction fixed by the pair.
+                        const std::uint32_t low = std::min(slot, other);
+                        const float angle = static_cast<float>((low * 2654435761u) % 6283u) * 1e-3f;
+                        const float sign = slot < other ? 1.0f : -1.0f;
+                        ux = sign * std::cos(angle);
+                        uz = sign * std::sin(angle);
                     }
+                    const float half = (minDist - d) * 0.5f;  // each of the two moves half the overlap
+                    dx += ux * half;
+                    dz += uz * half;
+                    ++count;
+                }
                 if (count == 0) continue;
                 push[slot * 2] = dx / static_cast<float>(count);
                 push[slot * 2 + 1] = dz / static_cast<float>(count);
@@ -281,6 +298,17 @@ struct NavCrowd::Impl {
             ag->corridor.movePosition(ag->npos, mesh->query, &filter);
             dtVcopy(ag->npos, ag->corridor.getPos());
         }
+    }
+
+    // Appends the agents of the 3x3 cells around (cx, cz), but `self`, to `out`.
+    void ListNear(int cx, int cz, std::uint32_t self, std::vector<std::uint32_t>& out) const {
+        for (int z = cz - 1; z <= cz + 1; ++z)
+            for (int x = cx - 1; x <= cx + 1; ++x) {
+                const CellRun* run = FindCell(Key(x, z));
+                if (!run) continue;
+                for (std::uint32_t k = run->begin; k != run->end; ++k)
+                    if (cells[k].second != self) out.push_back(cells[k].second);
+            }
     }
 
     // Each occupied cell's run in `cells`, found through an open-addressed table of those runs (kept
