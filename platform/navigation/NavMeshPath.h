@@ -24,7 +24,8 @@ enum class NavMeshPathStatus {
 // computed it.
 //
 // The corners are straightened when first asked for: an agent given the path follows its polygons
-// and needs only its end, so a path computed for an agent never pays for them.
+// and needs only its end, so a path computed for an agent never pays for them. (A path whose mesh is
+// gone before they were asked for has none.)
 class NavMeshPath {
 public:
     NavMeshPathStatus status() const { return status_; }
