@@ -6,7 +6,10 @@
 // same scene without a shot).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -143,18 +146,33 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         double withPath = 0;
         int samples = 0, liveSum = 0;
         uint64_t allocations = 0, spawns = 0;
+        // Steps that made no scene object (no bullet, no effect) and their allocations, and the most
+        // allocations of one step that made some.
+        uint64_t quietSteps = 0, quietAllocations = 0, spawningMost = 0;
+        const bool traceSteps = std::getenv("HORDE_ALLOC_TRACE") != nullptr;
         for (auto _ : state) {
             steer();
             const size_t objectsBefore = engine.scene().objectsMade();
+            uint64_t stepAllocations = 0;
             {
                 // Under valgrind --collect-atstart=no only the steps are profiled.
                 CALLGRIND_TOGGLE_COLLECT;
-                bench_alloc::Scope counted(allocations);
+                bench_alloc::Scope counted(stepAllocations);
                 engine.Frame(0.02f);
                 CALLGRIND_TOGGLE_COLLECT;
             }
             state.PauseTiming();
-            spawns += engine.scene().objectsMade() - objectsBefore;
+            allocations += stepAllocations;
+            const size_t made = engine.scene().objectsMade() - objectsBefore;
+            spawns += made;
+            // Tracing allocations: each step's stacks end with this line, to tell quiet steps apart.
+            if (traceSteps) std::fprintf(stderr, "==== step made %zu\n", made);
+            if (made == 0) {
+                ++quietSteps;
+                quietAllocations += stepAllocations;
+            } else {
+                spawningMost = std::max(spawningMost, stepAllocations);
+            }
             withPath += ShareWithPath();
             liveSum += bullets(true);
             ++samples;
@@ -166,6 +184,11 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         // scene objects made per step (bullets, effects and their children).
         state.counters["allocs_per_step"] = samples ? static_cast<double>(allocations) / samples : 0;
         state.counters["objects_made_per_step"] = samples ? static_cast<double>(spawns) / samples : 0;
+        // Of the steps that spawn nothing; and the most of a step that spawns.
+        state.counters["allocs_per_quiet_step"] =
+            quietSteps ? static_cast<double>(quietAllocations) / static_cast<double>(quietSteps) : 0;
+        state.counters["quiet_steps"] = static_cast<double>(quietSteps);
+        state.counters["allocs_spawning_step_max"] = static_cast<double>(spawningMost);
         if (cops > 0) {
             state.counters["cops"] = posted;
             state.counters["shots"] = bullets(false) - firedBefore;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -85,11 +84,22 @@ struct NavCrowd::Impl {
     std::vector<Agent> agents;
     std::vector<std::uint32_t> freeSlots;
     std::vector<int> slotOfIndex;  // dtCrowd index -> slot
-    std::deque<std::pair<std::uint32_t, std::uint32_t>> queue;  // (slot, generation) awaiting a search
+    // (slot, generation) awaiting a search, from `queueHead` on; a vector, so the steady stream of
+    // requests reuses its storage.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> queue;
+    std::size_t queueHead = 0;
     dtQueryFilter filter = NavMeshData::Impl::FilterFor(kNavMeshAllAreas);
     std::vector<std::uint32_t> route;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, slot), sorted
     std::vector<float> push;                                     // per slot: x, z
+    struct Body {
+        float* pos;  // the crowd agent's position
+        float radius, height;
+    };
+    std::vector<Body> bodies;  // per slot, for the overlap pass
+    // The overlap pass's neighbour lists: slots, list by list, each list's start (by index in `cells`,
+    // one more at the end), and a list made anew for an agent pushed into another cell.
+    std::vector<std::uint32_t> near, nearBegin, moved;
     struct CellRun {
         std::uint64_t key;
         std::uint32_t begin, end;  // in `cells`
@@ -187,6 +197,7 @@ struct NavCrowd::Impl {
         crowd = next;
         capacity = cap;
         maxRadius = radius;
+        queue.reserve(static_cast<size_t>(cap));  // each agent waits in it at most once
         slotOfIndex = std::move(nextSlots);
     }
 
@@ -204,52 +215,69 @@ struct NavCrowd::Impl {
         }
         std::sort(cells.begin(), cells.end());
         IndexCells();
+        // What the pass reads of each agent, at hand per slot (the crowd's agents lie behind a call).
+        bodies.resize(agents.size());
+        for (const auto& [key, slot] : cells)
+            bodies[slot] = {Of(agents[slot])->npos, agents[slot].params.radius, agents[slot].params.height};
         push.assign(agents.size() * 2, 0.0f);
         bool movedAny = false;
+        // Each agent's neighbours to test, the agents of the 3x3 cells around the cell it stands in, in
+        // the order of the scan: listed once, and again within the rounds only for an agent that has
+        // been pushed into another cell.
+        near.clear();
+        nearBegin.clear();
+        for (const auto& [key, slot] : cells) {
+            const float* p = bodies[slot].pos;
+            nearBegin.push_back(static_cast<std::uint32_t>(near.size()));
+            ListNear(static_cast<int>(std::floor(p[0] / cell)), static_cast<int>(std::floor(p[2] / cell)), slot, near);
+        }
+        nearBegin.push_back(static_cast<std::uint32_t>(near.size()));
         for (int iter = 0; iter < 4; ++iter) {
             bool overlap = false;
             std::fill(push.begin(), push.end(), 0.0f);
-            for (const auto& [key, slot] : cells) {
-                const Agent& a = agents[slot];
-                const float* pa = Of(a)->npos;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const std::uint32_t slot = cells[i].second;
+                const Body& a = bodies[slot];
+                const float* pa = a.pos;
                 const int cx = static_cast<int>(std::floor(pa[0] / cell));
                 const int cz = static_cast<int>(std::floor(pa[2] / cell));
+                const std::uint32_t* list = near.data() + nearBegin[i];
+                const std::uint32_t* listEnd = near.data() + nearBegin[i + 1];
+                if (Key(cx, cz) != cells[i].first) {  // pushed into another cell
+                    moved.clear();
+                    ListNear(cx, cz, slot, moved);
+                    list = moved.data();
+                    listEnd = moved.data() + moved.size();
+                }
                 float dx = 0, dz = 0;
                 int count = 0;
-                for (int z = cz - 1; z <= cz + 1; ++z)
-                    for (int x = cx - 1; x <= cx + 1; ++x) {
-                        const CellRun* run = FindCell(Key(x, z));
-                        if (!run) continue;
-                        const auto end = cells.begin() + run->end;
-                        for (auto it = cells.begin() + run->begin; it != end; ++it) {
-                            if (it->second == slot) continue;
-                            const Agent& b = agents[it->second];
-                            const float* pb = Of(b)->npos;
-                            const float minDist = a.params.radius + b.params.radius;
-                            const float ex = pa[0] - pb[0], ez = pa[2] - pb[2];
-                            const float d2 = ex * ex + ez * ez;
-                            if (d2 >= minDist * minDist * 0.998f ||
-                                std::fabs(pa[1] - pb[1]) > (a.params.height + b.params.height) * 0.5f)
-                                continue;
-                            const float d = std::sqrt(d2);
-                            float ux, uz;  // from b towards a
-                            if (d > 1e-4f) {
-                                ux = ex / d;
-                                uz = ez / d;
-                            } else {
-                                // Exactly on top of each other: part along a direction fixed by the pair.
-                                const std::uint32_t low = std::min(slot, it->second);
-                                const float angle = static_cast<float>((low * 2654435761u) % 6283u) * 1e-3f;
-                                const float sign = slot < it->second ? 1.0f : -1.0f;
-                                ux = sign * std::cos(angle);
-                                uz = sign * std::sin(angle);
-                            }
-                            const float half = (minDist - d) * 0.5f;  // each of the two moves half the overlap
-                            dx += ux * half;
-                            dz += uz * half;
-                            ++count;
-                        }
+                for (; list != listEnd; ++list) {
+                    const std::uint32_t other = *list;
+                    const Body& b = bodies[other];
+                    const float* pb = b.pos;
+                    const float minDist = a.radius + b.radius;
+                    const float ex = pa[0] - pb[0], ez = pa[2] - pb[2];
+                    const float d2 = ex * ex + ez * ez;
+                    if (d2 >= minDist * minDist * 0.998f || std::fabs(pa[1] - pb[1]) > (a.height + b.height) * 0.5f)
+                        continue;
+                    const float d = std::sqrt(d2);
+                    float ux, uz;  // from b towards a
+                    if (d > 1e-4f) {
+                        ux = ex / d;
+                        uz = ez / d;
+                    } else {
+                        // Exactly on top of each other: part along a direction fixed by the pair.
+                        const std::uint32_t low = std::min(slot, other);
+                        const float angle = static_cast<float>((low * 2654435761u) % 6283u) * 1e-3f;
+                        const float sign = slot < other ? 1.0f : -1.0f;
+                        ux = sign * std::cos(angle);
+                        uz = sign * std::sin(angle);
                     }
+                    const float half = (minDist - d) * 0.5f;  // each of the two moves half the overlap
+                    dx += ux * half;
+                    dz += uz * half;
+                    ++count;
+                }
                 if (count == 0) continue;
                 push[slot * 2] = dx / static_cast<float>(count);
                 push[slot * 2 + 1] = dz / static_cast<float>(count);
@@ -258,7 +286,7 @@ struct NavCrowd::Impl {
             if (!overlap) break;
             movedAny = true;
             for (const auto& [key, slot] : cells) {
-                float* p = Of(agents[slot])->npos;
+                float* p = bodies[slot].pos;
                 p[0] += push[slot * 2];
                 p[2] += push[slot * 2 + 1];
             }
@@ -270,6 +298,17 @@ struct NavCrowd::Impl {
             ag->corridor.movePosition(ag->npos, mesh->query, &filter);
             dtVcopy(ag->npos, ag->corridor.getPos());
         }
+    }
+
+    // Appends the agents of the 3x3 cells around (cx, cz), but `self`, to `out`.
+    void ListNear(int cx, int cz, std::uint32_t self, std::vector<std::uint32_t>& out) const {
+        for (int z = cz - 1; z <= cz + 1; ++z)
+            for (int x = cx - 1; x <= cx + 1; ++x) {
+                const CellRun* run = FindCell(Key(x, z));
+                if (!run) continue;
+                for (std::uint32_t k = run->begin; k != run->end; ++k)
+                    if (cells[k].second != self) out.push_back(cells[k].second);
+            }
     }
 
     // Each occupied cell's run in `cells`, found through an open-addressed table of those runs (kept
@@ -448,6 +487,7 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMeshData> mesh, const Settings& sett
     impl_->meshPtr = std::move(mesh);
     impl_->mesh = &impl_->meshPtr->impl();
     impl_->settings = settings;
+    impl_->route.reserve(NavMeshData::Impl::kMaxPathPolygons);  // the longest route a search gives
     impl_->Rebuild(settings.capacity, settings.maxAgentRadius);
 }
 
@@ -556,10 +596,13 @@ bool NavCrowd::SetDestination(NavAgentId id, const Vector3& destination) {
 bool NavCrowd::SetPath(NavAgentId id, const NavMeshPath& path) {
     Impl& m = *impl_;
     Agent& a = m.Get(id, "NavCrowd::SetPath");
-    if (path.status_ == NavMeshPathStatus::PathInvalid || path.polygons_.empty() || path.corners_.empty()) return false;
+    // (Corners not yet straightened are there to be had; straightened ones may have come out empty.)
+    if (path.status_ == NavMeshPathStatus::PathInvalid || path.polygons_.empty() ||
+        (path.corners_.empty() && path.pending_.expired()))
+        return false;
     if (path.meshSerial_ != m.mesh->serial) return false;
     if (!m.OnMesh(a)) return false;
-    const Vector3 endV = path.corners_.back();
+    const Vector3 endV = path.end_;
     const float* end = &endV.x;
     m.KeepArrival(a, end);
     a.destination = endV;
@@ -616,9 +659,8 @@ void NavCrowd::Update(float dt) {
         throw std::invalid_argument("NavCrowd::Update: dt " + std::to_string(dt) + " must be finite and >= 0");
     if (dt == 0) return;
 
-    for (int budget = m.settings.pathsPerUpdate; budget > 0 && !m.queue.empty();) {
-        const auto [slot, generation] = m.queue.front();
-        m.queue.pop_front();
+    for (int budget = m.settings.pathsPerUpdate; budget > 0 && m.queueHead < m.queue.size();) {
+        const auto [slot, generation] = m.queue[m.queueHead++];
         Agent& a = m.agents[slot];
         if (!a.alive || a.generation != generation) continue;
         a.queued = false;
@@ -626,6 +668,8 @@ void NavCrowd::Update(float dt) {
         m.Search(a);
         --budget;
     }
+    m.queue.erase(m.queue.begin(), m.queue.begin() + static_cast<std::ptrdiff_t>(m.queueHead));
+    m.queueHead = 0;
 
     for (Agent& a : m.agents) {
         if (!a.alive || !m.OnMesh(a)) continue;

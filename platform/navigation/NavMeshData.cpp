@@ -111,6 +111,83 @@ void NavMeshData::Impl::Finish() {
     if (!query || dtStatusFailed(query->init(mesh, kSearchNodes)))
         throw std::runtime_error("NavMeshData: could not create the mesh query (out of memory?)");
     routeScratch.resize(kMaxPathPolygons);
+    IndexPolygons();
+}
+
+void NavMeshData::Impl::IndexPolygons() {
+    const dtNavMesh* m = mesh;
+    tileBase.assign(static_cast<size_t>(m->getMaxTiles()), 0);
+    int count = 0;
+    for (int i = 0; i < m->getMaxTiles(); ++i) {
+        tileBase[static_cast<size_t>(i)] = count;
+        const dtMeshTile* t = m->getTile(i);
+        if (t && t->header) count += t->header->polyCount;
+    }
+    polyBounds.assign(static_cast<size_t>(count) * 4, 0.0f);
+    piece.assign(static_cast<size_t>(count), -1);
+    std::vector<dtPolyRef> refs(static_cast<size_t>(count), 0);
+    bool oneWay = false;
+    for (int i = 0; i < m->getMaxTiles(); ++i) {
+        const dtMeshTile* t = m->getTile(i);
+        if (!t || !t->header) continue;
+        const dtPolyRef base = m->getPolyRefBase(t);
+        for (int k = 0; k < t->header->polyCount; ++k) {
+            const dtPoly* poly = &t->polys[k];
+            const size_t at = static_cast<size_t>(tileBase[static_cast<size_t>(i)] + k);
+            refs[at] = base | static_cast<dtPolyRef>(k);
+            float* b = &polyBounds[at * 4];
+            b[0] = b[2] = std::numeric_limits<float>::infinity();
+            b[1] = b[3] = -std::numeric_limits<float>::infinity();
+            for (int v = 0; v < poly->vertCount; ++v) {
+                const float* p = &t->verts[poly->verts[v] * 3];
+                b[0] = std::min(b[0], p[0]);
+                b[1] = std::max(b[1], p[0]);
+                b[2] = std::min(b[2], p[2]);
+                b[3] = std::max(b[3], p[2]);
+            }
+            if (poly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION) oneWay = true;
+        }
+    }
+    // Pieces of ground: flood over the links from each polygon not yet in one.
+    piecePolys.clear();
+    pieceStart.assign(1, 0);
+    std::vector<int> stack;
+    for (int seed = 0; seed < count; ++seed) {
+        if (piece[static_cast<size_t>(seed)] >= 0 || refs[static_cast<size_t>(seed)] == 0) continue;
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        m->getTileAndPolyByRefUnsafe(refs[static_cast<size_t>(seed)], &tile, &poly);
+        if ((poly->flags & 0xffff) == 0) continue;  // no search enters it
+        const int id = static_cast<int>(pieceStart.size()) - 1;
+        piece[static_cast<size_t>(seed)] = id;
+        stack.assign(1, seed);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            piecePolys.push_back(refs[static_cast<size_t>(at)]);
+            m->getTileAndPolyByRefUnsafe(refs[static_cast<size_t>(at)], &tile, &poly);
+            for (unsigned l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+                const dtPolyRef next = tile->links[l].ref;
+                if (!next) continue;
+                const dtMeshTile* nt = nullptr;
+                const dtPoly* np = nullptr;
+                m->getTileAndPolyByRefUnsafe(next, &nt, &np);
+                if ((np->flags & 0xffff) == 0) continue;
+                const int ni = PolyIndex(next);
+                if (piece[static_cast<size_t>(ni)] >= 0) continue;
+                piece[static_cast<size_t>(ni)] = id;
+                stack.push_back(ni);
+            }
+        }
+        pieceStart.push_back(static_cast<int>(piecePolys.size()));
+    }
+    piecesKnown = !oneWay;
+}
+
+bool NavMeshData::Impl::Apart(dtPolyRef a, dtPolyRef b, const dtQueryFilter& filter) const {
+    if (!piecesKnown || filter.getIncludeFlags() != 0xffff || filter.getExcludeFlags() != 0) return false;
+    const int pa = piece[static_cast<size_t>(PolyIndex(a))], pb = piece[static_cast<size_t>(PolyIndex(b))];
+    return pa >= 0 && pb >= 0 && pa != pb;
 }
 
 dtQueryFilter NavMeshData::Impl::FilterFor(int areaMask) {
@@ -128,25 +205,20 @@ dtPolyRef NavMeshData::Impl::Nearest(const float* pos, const float* ext, const d
 }
 
 float NavMeshData::Impl::FlatBoundsDistSqr(dtPolyRef ref, const float* p) const {
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
-    mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
-    float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minZ = minX, maxZ = -minX;
-    for (int k = 0; k < poly->vertCount; ++k) {
-        const float* v = &tile->verts[poly->verts[k] * 3];
-        minX = std::min(minX, v[0]);
-        maxX = std::max(maxX, v[0]);
-        minZ = std::min(minZ, v[2]);
-        maxZ = std::max(maxZ, v[2]);
-    }
-    const float dx = std::max({minX - p[0], 0.0f, p[0] - maxX});
-    const float dz = std::max({minZ - p[2], 0.0f, p[2] - maxZ});
+    const float* b = &polyBounds[static_cast<size_t>(PolyIndex(ref)) * 4];
+    const float dx = std::max({b[0] - p[0], 0.0f, p[0] - b[1]});
+    const float dz = std::max({b[2] - p[2], 0.0f, p[2] - b[3]});
     return dx * dx + dz * dz;
 }
 
 NavMeshPathStatus NavMeshData::Impl::FindRoute(dtPolyRef startRef, const float* startPos, dtPolyRef endRef,
                                                float* endPos, const dtQueryFilter& filter,
                                                std::vector<std::uint32_t>& route) const {
+    // An end on ground the start cannot reach: the search below would flood every polygon it can
+    // reach before giving up. The reachable polygon nearest the end is found directly instead, and the
+    // route searched to it.
+    if (nearestDirectly && Apart(startRef, endRef, filter) && RouteToNearest(startRef, startPos, endPos, filter, route))
+        return NavMeshPathStatus::PathPartial;
     // Searched into a buffer kept with the mesh: sizing `route` to the longest route first would clear
     // thousands of entries on every search.
     int n = 0;
@@ -194,6 +266,38 @@ NavMeshPathStatus NavMeshData::Impl::FindRoute(dtPolyRef startRef, const float* 
     if (dtStatusSucceed(query->closestPointOnPoly(route.back(), endPos, closest, nullptr)))
         std::memcpy(endPos, closest, sizeof closest);
     return NavMeshPathStatus::PathPartial;
+}
+
+bool NavMeshData::Impl::RouteToNearest(dtPolyRef startRef, const float* startPos, float* endPos,
+                                       const dtQueryFilter& filter, std::vector<std::uint32_t>& route) const {
+    const int id = piece[static_cast<size_t>(PolyIndex(startRef))];
+    const int begin = pieceStart[static_cast<size_t>(id)], end = pieceStart[static_cast<size_t>(id) + 1];
+    if (end - begin > kSearchNodes) return false;  // the search would stop short of all of it
+    dtPolyRef best = 0;
+    float bestDist = std::numeric_limits<float>::infinity(), bestPoint[3] = {0, 0, 0};
+    for (int i = begin; i < end; ++i) {
+        const dtPolyRef ref = piecePolys[static_cast<size_t>(i)];
+        // As in the search's own fallback: bounds already farther than the best cannot win.
+        if (best && FlatBoundsDistSqr(ref, endPos) * 0.999f > bestDist + 1e-6f) continue;
+        float c[3];
+        if (dtStatusFailed(query->closestPointOnPolyBoundary(ref, endPos, c))) continue;
+        const float d = dtVdistSqr(c, endPos);
+        if (d < bestDist) {
+            bestDist = d;
+            best = ref;
+            dtVcopy(bestPoint, c);
+        }
+    }
+    if (!best) return false;
+    int n = 0;
+    const dtStatus st =
+        query->findPath(startRef, best, startPos, bestPoint, &filter, routeScratch.data(), &n, kMaxPathPolygons);
+    if (dtStatusFailed(st) || n <= 0 || routeScratch[static_cast<size_t>(n) - 1] != best) return false;
+    route.assign(routeScratch.data(), routeScratch.data() + n);
+    float closest[3];
+    if (dtStatusSucceed(query->closestPointOnPoly(best, endPos, closest, nullptr)))
+        std::memcpy(endPos, closest, sizeof closest);
+    return true;
 }
 
 void NavMeshData::Impl::StraightCorners(const float* startPos, const float* endPos,
@@ -267,7 +371,29 @@ bool NavMeshData::CalculatePath(const Vector3& from, const Vector3& to, int area
     if (!endRef) return false;
     path.status_ = impl_->FindRoute(startRef, start, endRef, end, filter, path.polygons_);
     if (path.status_ == NavMeshPathStatus::PathInvalid) return false;
-    impl_->StraightCorners(start, end, path.polygons_, path.corners_);
+    // The corners are straightened when asked for; the end is found here as the straightening finds
+    // it: on the last polygon, and merged into the start when the two all but coincide.
+    float first[3], last[3];
+    const dtNavMeshQuery* q = impl_->query;
+    const bool projected = dtStatusSucceed(q->closestPointOnPolyBoundary(path.polygons_.front(), start, first)) &&
+                           dtStatusSucceed(q->closestPointOnPolyBoundary(path.polygons_.back(), end, last));
+    if (!projected) dtVcopy(first, start), dtVcopy(last, end);
+    path.from_ = {start[0], start[1], start[2]};
+    path.to_ = {end[0], end[1], end[2]};
+    path.end_ = {last[0], last[1], last[2]};
+    path.pending_ = weak_from_this();
+    // An end that all but coincides with the start or with a corner of the last polygon may be merged
+    // into a corner before it: those few are straightened now, and end at the last corner.
+    bool merges = !projected || dtVequal(first, last);
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    impl_->mesh->getTileAndPolyByRefUnsafe(path.polygons_.back(), &tile, &poly);
+    for (int k = 0; k < poly->vertCount && !merges; ++k) merges = dtVequal(&tile->verts[poly->verts[k] * 3], last);
+    if (merges || path.pending_.expired()) {
+        path.pending_.reset();
+        impl_->StraightCorners(start, end, path.polygons_, path.corners_);
+        path.end_ = path.corners_.empty() ? Vector3{end[0], end[1], end[2]} : path.corners_.back();
+    }
     return true;
 }
 

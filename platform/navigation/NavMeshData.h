@@ -17,7 +17,7 @@ namespace platform {
 // queries on it.
 //
 // Queries reuse one search state per mesh, so a mesh is queried from one thread at a time.
-class NavMeshData {
+class NavMeshData : public std::enable_shared_from_this<NavMeshData> {
 public:
     ~NavMeshData();
     NavMeshData(const NavMeshData&) = delete;

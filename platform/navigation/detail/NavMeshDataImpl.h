@@ -33,6 +33,11 @@ struct NavMeshData::Impl {
     NavMeshPathStatus FindRoute(dtPolyRef startRef, const float* startPos, dtPolyRef endRef, float* endPos,
                                 const dtQueryFilter& filter, std::vector<std::uint32_t>& route) const;
 
+    // For an end the start cannot reach (Apart): the route to the reachable polygon nearest `endPos`,
+    // which is moved onto that polygon. False, with nothing changed, when that cannot be told.
+    bool RouteToNearest(dtPolyRef startRef, const float* startPos, float* endPos, const dtQueryFilter& filter,
+                        std::vector<std::uint32_t>& route) const;
+
     // Straightened corners of `route` from startPos to endPos.
     void StraightCorners(const float* startPos, const float* endPos, const std::vector<std::uint32_t>& route,
                          std::vector<Vector3>& corners) const;
@@ -41,6 +46,16 @@ struct NavMeshData::Impl {
 
     // Squared horizontal distance from `p` to the bounds of the polygon's vertices.
     float FlatBoundsDistSqr(dtPolyRef ref, const float* p) const;
+
+    // Indexes every polygon: its horizontal bounds and the connected piece of ground it belongs to
+    // (polygons joined by links, over every area). Run by Finish.
+    void IndexPolygons();
+    int PolyIndex(dtPolyRef ref) const {
+        return tileBase[mesh->decodePolyIdTile(ref)] + static_cast<int>(mesh->decodePolyIdPoly(ref));
+    }
+    // Whether no route over every area joins the two polygons (known only for a search over every
+    // area on a mesh without one-way links; false when not known).
+    bool Apart(dtPolyRef a, dtPolyRef b, const dtQueryFilter& filter) const;
 
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
@@ -52,6 +67,18 @@ struct NavMeshData::Impl {
     float bmax[3] = {0, 0, 0};
     int tiles = 0;
     int polygons = 0;
+
+    // The polygon index: first index of each tile slot, bounds (min x, max x, min z, max z) and piece
+    // of ground per polygon (-1 for polygons no search enters), and the polygons of each piece, piece
+    // by piece (`pieceStart` has one entry more than there are pieces).
+    std::vector<int> tileBase;
+    std::vector<float> polyBounds;
+    std::vector<int> piece;
+    std::vector<dtPolyRef> piecePolys;
+    std::vector<int> pieceStart;
+    bool piecesKnown = false;
+    // Off: an unreachable end is left to the search's own flood (to compare the two).
+    bool nearestDirectly = true;
 
     // Scratch for the queries above (the mesh is single-threaded).
     mutable std::vector<float> cornerScratch;
