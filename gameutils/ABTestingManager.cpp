@@ -12,7 +12,7 @@ namespace Hollin::GameUtils {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(ABTestingManager)
+PLATFORM_DEFINE_TYPE(ABTestingManager)
 void ABTestingManager::Reflect(TypeBuilder<ABTestingManager>& t) { t.Static("PLAYER_SAMPLE", &ABTestingManager::PLAYER_SAMPLE); }
 
 namespace {

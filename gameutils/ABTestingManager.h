@@ -10,7 +10,7 @@ namespace Hollin::GameUtils {
 // Assigns the device, once per install, to one of the configured A/B-test samples with equal shares,
 // and answers which sample it is in.
 class ABTestingManager : public BaseManager {
-    HL_REFLECT(ABTestingManager, BaseManager)
+    PLATFORM_REFLECT(ABTestingManager, BaseManager)
 public:
     static inline const std::string PLAYER_SAMPLE = "HL_PLAYER_SAMPLE";
 

@@ -6,7 +6,7 @@ namespace Hollin::GameUtils {
 
 using platform::PlayerPrefs;
 
-HL_DEFINE_TYPE(ADataManager)
+PLATFORM_DEFINE_TYPE(ADataManager)
 void ADataManager::Reflect(platform::TypeBuilder<ADataManager>& t) {
     t.Field("_version", &ADataManager::_version).Field("_prefix", &ADataManager::_prefix);
 }

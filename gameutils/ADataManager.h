@@ -8,7 +8,7 @@ namespace Hollin::GameUtils {
 // Base of the persistent stores: every key is stored as prefix + name + version ("LEVEL" -> "LEVEL1").
 // Booleans are stored as 1 / 0 and read as true only for 1.
 class ADataManager : public HLBehaviour {
-    HL_REFLECT(ADataManager, HLBehaviour)
+    PLATFORM_REFLECT(ADataManager, HLBehaviour)
 public:
     explicit ADataManager(std::string prefix = "", int version = 1) : _version(version), _prefix(std::move(prefix)) {}
 

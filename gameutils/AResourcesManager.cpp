@@ -2,7 +2,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(AResourcesManager)
+PLATFORM_DEFINE_TYPE(AResourcesManager)
 void AResourcesManager::Reflect(platform::TypeBuilder<AResourcesManager>& t) { t.Field("_needUnload", &AResourcesManager::_needUnload); }
 
 void AResourcesManager::Update() {

@@ -14,7 +14,7 @@ namespace Hollin::GameUtils {
 // Base of the loaders: one asset, a numbered series, or all assets of a type in a folder, with a count
 // of what was found in the log.
 class AResourcesManager : public HLBehaviour {
-    HL_REFLECT(AResourcesManager, HLBehaviour)
+    PLATFORM_REFLECT(AResourcesManager, HLBehaviour)
 public:
     template <class T>
     T* Load(const std::string& path) {

@@ -8,7 +8,7 @@ namespace Hollin::GameUtils {
 Ads* BaseManager::crossPromo() const { return CROSSPROMO.get(); }
 static const BaseManager::RegistrySlot<Ads> registrySlot(BaseManager::CROSSPROMO);
 
-HL_DEFINE_TYPE(Ads)
+PLATFORM_DEFINE_TYPE(Ads)
 void Ads::Reflect(platform::TypeBuilder<Ads>&) {}
 
 }  // namespace Hollin::GameUtils

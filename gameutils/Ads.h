@@ -5,7 +5,7 @@ namespace Hollin::GameUtils {
 
 // The cross-promotion box of the utility layer. This game shows no cross-promotion.
 class Ads : public BaseManager {
-    HL_REFLECT(Ads, BaseManager)
+    PLATFORM_REFLECT(Ads, BaseManager)
 };
 
 }  // namespace Hollin::GameUtils

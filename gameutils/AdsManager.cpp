@@ -21,7 +21,7 @@ namespace Hollin::GameUtils {
 using namespace platform;
 using Service = MediationService;
 
-HL_DEFINE_TYPE(AdsManager)
+PLATFORM_DEFINE_TYPE(AdsManager)
 void AdsManager::Reflect(TypeBuilder<AdsManager>& t) {
     t.Field("iInterstitial", &AdsManager::iInterstitial)
         .Field("iLoader", &AdsManager::iLoader)

@@ -18,7 +18,7 @@ namespace Hollin::GameUtils {
 class HLConfig;
 
 class AdsManager : public BaseManager {
-    HL_REFLECT(AdsManager, BaseManager)
+    PLATFORM_REFLECT(AdsManager, BaseManager)
 public:
     static inline const std::string DATA_PRIVACY_URL = "https://www.hollin-games.com/privacy-policy";
     // The application's key for the mediation service; it belongs to the account with the service

@@ -11,7 +11,7 @@ namespace Hollin::GameUtils {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(AnalyticsManager)
+PLATFORM_DEFINE_TYPE(AnalyticsManager)
 void AnalyticsManager::Reflect(TypeBuilder<AnalyticsManager>& t) {
     t.Field("_level", &AnalyticsManager::_level)
         .Field("_open", &AnalyticsManager::_open)

@@ -8,7 +8,7 @@ namespace Hollin::GameUtils {
 // Records periods of play. Each game (one attempt at a level) becomes a start line and an end line in a
 // JSON-lines file in the data directory, written and flushed at once, so a crash keeps what happened.
 class AnalyticsManager : public BaseManager {
-    HL_REFLECT(AnalyticsManager, BaseManager)
+    PLATFORM_REFLECT(AnalyticsManager, BaseManager)
 public:
     // The file the records go to; empty means nothing is written. Set by the application at start.
     static inline std::string recordFile;

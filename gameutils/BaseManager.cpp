@@ -9,7 +9,7 @@ namespace Hollin::GameUtils {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(BaseManager)
+PLATFORM_DEFINE_TYPE(BaseManager)
 void BaseManager::Reflect(TypeBuilder<BaseManager>& t) {
     t.Field("isQuitting", &BaseManager::isQuitting)
         .Static("HLMANAGER", &BaseManager::HLMANAGER)

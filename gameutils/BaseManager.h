@@ -13,7 +13,7 @@ class Ads;
 // and adds its slot to the fill) and a destruction hook skipped while the
 // application quits.
 class BaseManager : public platform::Behaviour {
-    HL_REFLECT(BaseManager, platform::Behaviour)
+    PLATFORM_REFLECT(BaseManager, platform::Behaviour)
 public:
     static inline platform::Ref<HLManager> HLMANAGER;
     static inline platform::Ref<Ads> CROSSPROMO;

@@ -11,7 +11,7 @@ namespace Hollin::GameUtils {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(GdprManager)
+PLATFORM_DEFINE_TYPE(GdprManager)
 void GdprManager::Reflect(TypeBuilder<GdprManager>& t) {
     t.Field("panel", &GdprManager::panel)
         .Field("bAds", &GdprManager::bAds)

@@ -11,7 +11,7 @@ namespace Hollin::GameUtils {
 // consents and an accept button. Accepting stores both consents, hides the screen and runs the action
 // given to Show. The consent flags themselves live in HLDataManager.
 class GdprManager : public BaseManager {
-    HL_REFLECT(GdprManager, BaseManager)
+    PLATFORM_REFLECT(GdprManager, BaseManager)
 public:
     platform::Ref<platform::GameObject> panel;
     platform::Ref<platform::Button> bAds;

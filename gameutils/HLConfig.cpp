@@ -4,7 +4,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(HLConfig)
+PLATFORM_DEFINE_TYPE(HLConfig)
 void HLConfig::Reflect(platform::TypeBuilder<HLConfig>& t) {
     t.Field("SoundEffect", &HLConfig::SoundEffect)
         .Field("SoundMusic", &HLConfig::SoundMusic)

@@ -8,7 +8,7 @@ namespace Hollin::GameUtils {
 
 // The utility layer's per-application configuration asset. The defaults are those of a new asset.
 class HLConfig : public platform::Asset {
-    HL_REFLECT(HLConfig, platform::Asset)
+    PLATFORM_REFLECT(HLConfig, platform::Asset)
 public:
     static inline const std::string VERSION = "1.17.0";
 

@@ -4,7 +4,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(HLDataManager)
+PLATFORM_DEFINE_TYPE(HLDataManager)
 void HLDataManager::Reflect(platform::TypeBuilder<HLDataManager>&) {}
 
 void HLDataManager::Awake() {

@@ -8,7 +8,7 @@ namespace Hollin::GameUtils {
 // The utility layer's settings store: sound, music, vibration, language, consent, advertising counters
 // and the first-start time.
 class HLDataManager : public ADataManager {
-    HL_REFLECT(HLDataManager, ADataManager)
+    PLATFORM_REFLECT(HLDataManager, ADataManager)
 public:
     static inline const std::string ADVERTISING_ID = "ADVERTISING_ID";
     static inline const std::string VIBRATION = "VIBRATION";

@@ -28,7 +28,7 @@ using namespace platform;
 HLManager* BaseManager::hlManager() const { return HLMANAGER.get(); }
 static const BaseManager::RegistrySlot<HLManager> registrySlot(BaseManager::HLMANAGER);
 
-HL_DEFINE_TYPE(HLManager)
+PLATFORM_DEFINE_TYPE(HLManager)
 void HLManager::Reflect(TypeBuilder<HLManager>& t) {
     t.Field("hlConfig", &HLManager::hlConfig)
         .Field("abTestingManager", &HLManager::abTestingManager)

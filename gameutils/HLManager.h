@@ -24,7 +24,7 @@ class HLDataManager;
 // The root of the utility layer: one per run, it survives scene changes, holds the sub-managers, counts
 // launches and is told when a game (one attempt at a level) starts and ends.
 class HLManager : public BaseManager {
-    HL_REFLECT(HLManager, BaseManager)
+    PLATFORM_REFLECT(HLManager, BaseManager)
 public:
     static inline platform::Ref<HLManager> instance;
     static inline const std::string PLAYER_LAUNCH_COUNT = "HL_PLAYER_LAUNCH_COUNT";

@@ -8,7 +8,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(I18nManager)
+PLATFORM_DEFINE_TYPE(I18nManager)
 void I18nManager::Reflect(platform::TypeBuilder<I18nManager>& t) { t.Field("languages", &I18nManager::languages); }
 
 namespace {

@@ -10,7 +10,7 @@ namespace Hollin::GameUtils {
 // the switch steps through them; the chosen one lives in HLDataManager. A fresh install starts in the
 // device's language when the game has it, else in English.
 class I18nManager : public BaseManager {
-    HL_REFLECT(I18nManager, BaseManager)
+    PLATFORM_REFLECT(I18nManager, BaseManager)
 public:
     std::vector<std::string> languages{"EN"};
 

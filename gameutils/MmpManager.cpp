@@ -4,7 +4,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(MmpManager)
+PLATFORM_DEFINE_TYPE(MmpManager)
 void MmpManager::Reflect(platform::TypeBuilder<MmpManager>& t) { t.Field("_initialized", &MmpManager::_initialized); }
 
 void MmpManager::Init() {

@@ -6,7 +6,7 @@ namespace Hollin::GameUtils {
 // Bridge to the attribution service, which this build does not reach: Init only records that the
 // advertising service asked for it.
 class MmpManager : public BaseManager {
-    HL_REFLECT(MmpManager, BaseManager)
+    PLATFORM_REFLECT(MmpManager, BaseManager)
 public:
     void Init();
     bool initialized() const { return _initialized; }

@@ -4,7 +4,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(NoInternetManager)
+PLATFORM_DEFINE_TYPE(NoInternetManager)
 void NoInternetManager::Reflect(platform::TypeBuilder<NoInternetManager>& t) { t.Field("canvas", &NoInternetManager::canvas); }
 
 void NoInternetManager::Awake() {

@@ -6,7 +6,7 @@ namespace Hollin::GameUtils {
 
 // The full-screen blocker shown while the device reports that it cannot reach a network.
 class NoInternetManager : public BaseManager {
-    HL_REFLECT(NoInternetManager, BaseManager)
+    PLATFORM_REFLECT(NoInternetManager, BaseManager)
 public:
     platform::Ref<platform::GameObject> canvas;
 

@@ -2,7 +2,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(PushNotificationManager)
+PLATFORM_DEFINE_TYPE(PushNotificationManager)
 void PushNotificationManager::Reflect(platform::TypeBuilder<PushNotificationManager>&) {}
 
 }  // namespace Hollin::GameUtils

@@ -7,7 +7,7 @@ namespace Hollin::GameUtils {
 
 // Owner of push notifications, which this platform does not send.
 class PushNotificationManager : public BaseManager {
-    HL_REFLECT(PushNotificationManager, BaseManager)
+    PLATFORM_REFLECT(PushNotificationManager, BaseManager)
 public:
     void DeleteNotification(const std::string&) {}
     // The notification permission status the analytics report; none on this platform.

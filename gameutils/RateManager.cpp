@@ -2,7 +2,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(RateManager)
+PLATFORM_DEFINE_TYPE(RateManager)
 void RateManager::Reflect(platform::TypeBuilder<RateManager>& t) { t.Field("isShow", &RateManager::isShow); }
 
 }  // namespace Hollin::GameUtils

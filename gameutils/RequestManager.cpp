@@ -2,7 +2,7 @@
 
 namespace Hollin::GameUtils {
 
-HL_DEFINE_TYPE(RequestManager)
+PLATFORM_DEFINE_TYPE(RequestManager)
 void RequestManager::Reflect(platform::TypeBuilder<RequestManager>&) {}
 
 }  // namespace Hollin::GameUtils

@@ -5,7 +5,7 @@ namespace Hollin::GameUtils {
 
 // Owner of the maker's web requests, which this build does not send.
 class RequestManager : public BaseManager {
-    HL_REFLECT(RequestManager, BaseManager)
+    PLATFORM_REFLECT(RequestManager, BaseManager)
 };
 
 }  // namespace Hollin::GameUtils

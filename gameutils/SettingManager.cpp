@@ -17,7 +17,7 @@ namespace Hollin::GameUtils {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(SettingManager)
+PLATFORM_DEFINE_TYPE(SettingManager)
 void SettingManager::Reflect(TypeBuilder<SettingManager>& t) {
     t.Field("bClose", &SettingManager::bClose)
         .Field("bDataPrivacy", &SettingManager::bDataPrivacy)

@@ -12,7 +12,7 @@ namespace Hollin::GameUtils {
 // version line, two quick taps on which open the advertising service's mediation debugger. The panel
 // is this manager's object; closing only hides it.
 class SettingManager : public BaseManager {
-    HL_REFLECT(SettingManager, BaseManager)
+    PLATFORM_REFLECT(SettingManager, BaseManager)
 public:
     static inline const platform::Color COLOR_ON{1, 1, 1, 1};
     static inline const platform::Color COLOR_OFF{0.7f, 0.7f, 0.7f, 1};

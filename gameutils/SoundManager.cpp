@@ -22,7 +22,7 @@ const TypeInfo& SoundManager::SoundElement::StaticType() {
     return info;
 }
 
-HL_DEFINE_TYPE(SoundManager)
+PLATFORM_DEFINE_TYPE(SoundManager)
 void SoundManager::Reflect(TypeBuilder<SoundManager>& t) {
     t.Field("effectFolder", &SoundManager::effectFolder)
         .Field("_audioSourceMusics", &SoundManager::_audioSourceMusics)

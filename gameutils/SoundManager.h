@@ -22,13 +22,13 @@ class SoundResourcesManager;
 // setting) and the device is in the "sound" A/B-test sample. The music is one looping source,
 // governed by HLConfig.SoundMusic and the player's music setting.
 class SoundManager : public BaseManager {
-    HL_REFLECT(SoundManager, BaseManager)
+    PLATFORM_REFLECT(SoundManager, BaseManager)
 public:
     enum class EffectFolder { KingIdles = 0, PeopleDeaths = 1, ZombieCrunches = 2, ZombieDeaths = 3, ZombieIdles = 4 };
 
     // The source of one effect name + key, and the earliest game time it may start again.
     struct SoundElement {
-        HL_REFLECT_STRUCT(SoundElement)
+        PLATFORM_REFLECT_STRUCT(SoundElement)
         platform::Ref<platform::AudioSource> audioSource;
         float time = 0;
     };

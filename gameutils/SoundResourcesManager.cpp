@@ -4,7 +4,7 @@ namespace Hollin::GameUtils {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(SoundResourcesManager)
+PLATFORM_DEFINE_TYPE(SoundResourcesManager)
 void SoundResourcesManager::Reflect(TypeBuilder<SoundResourcesManager>& t) {
     // The tables hold the clips through references, so a release of unused assets keeps them.
     t.Field("effects", &SoundResourcesManager::effects)

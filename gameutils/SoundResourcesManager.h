@@ -12,7 +12,7 @@ namespace Hollin::GameUtils {
 // holds every clip under "Sounds/Effects", the five folders' clips included (names are unique across
 // them); `randomEffects` lists the five folder tables in SoundManager::EffectFolder order.
 class SoundResourcesManager : public AResourcesManager {
-    HL_REFLECT(SoundResourcesManager, AResourcesManager)
+    PLATFORM_REFLECT(SoundResourcesManager, AResourcesManager)
 public:
     using ClipTable = std::map<std::string, platform::Ref<platform::AudioClip>>;
 

@@ -9,7 +9,7 @@ namespace Hollin::GameUtils {
 
 using platform::HapticKind;
 
-HL_DEFINE_TYPE(VibrationManager)
+PLATFORM_DEFINE_TYPE(VibrationManager)
 void VibrationManager::Reflect(platform::TypeBuilder<VibrationManager>& t) {
     t.Property("keyCount", &VibrationManager::keyCount);
 }

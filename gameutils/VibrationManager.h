@@ -11,7 +11,7 @@ namespace Hollin::GameUtils {
 // (HLConfig.Vibration) and the player left them on, and dropped when the same kind and key fired
 // less than `delta` seconds of game time ago.
 class VibrationManager : public BaseManager {
-    HL_REFLECT(VibrationManager, BaseManager)
+    PLATFORM_REFLECT(VibrationManager, BaseManager)
 public:
     void Selection(float delta = 0.03f, const std::string& key = "");
     void Success(float delta = 0.03f, const std::string& key = "");

@@ -15,15 +15,15 @@ using namespace Hollin;
 
 namespace {
 class GameProbe : public HLBehaviour {
-    HL_REFLECT(GameProbe, HLBehaviour)
+    PLATFORM_REFLECT(GameProbe, HLBehaviour)
 };
-HL_DEFINE_TYPE(GameProbe)
+PLATFORM_DEFINE_TYPE(GameProbe)
 void GameProbe::Reflect(TypeBuilder<GameProbe>&) {}
 
 class PlainProbe : public Behaviour {
-    HL_REFLECT(PlainProbe, Behaviour)
+    PLATFORM_REFLECT(PlainProbe, Behaviour)
 };
-HL_DEFINE_TYPE(PlainProbe)
+PLATFORM_DEFINE_TYPE(PlainProbe)
 void PlainProbe::Reflect(TypeBuilder<PlainProbe>&) {}
 
 // An engine with the five services on their roots and `clutter` further roots after them.

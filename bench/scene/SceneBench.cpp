@@ -11,14 +11,14 @@ using namespace platform;
 
 namespace {
 class Part : public Behaviour {
-    HL_REFLECT(Part, Behaviour)
+    PLATFORM_REFLECT(Part, Behaviour)
 public:
     Ref<GameObject> link;
     Ref<Part> peer;
     float value = 1;
     void Awake() override { value += 1; }
 };
-HL_DEFINE_TYPE(Part)
+PLATFORM_DEFINE_TYPE(Part)
 void Part::Reflect(TypeBuilder<Part>& t) { t.Field("link", &Part::link).Field("peer", &Part::peer).Field("value", &Part::value); }
 
 // 30 objects (a root, a model and 28 bones in a chain of limbs) with two components each.

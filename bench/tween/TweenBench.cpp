@@ -18,12 +18,12 @@ namespace {
 constexpr int kObjects = 1000;
 
 class Pulse : public Behaviour {
-    HL_REFLECT(Pulse, Behaviour)
+    PLATFORM_REFLECT(Pulse, Behaviour)
 public:
     float glow = 0;
     int ticks = 0;
 };
-HL_DEFINE_TYPE(Pulse)
+PLATFORM_DEFINE_TYPE(Pulse)
 void Pulse::Reflect(TypeBuilder<Pulse>& t) { t.Field("glow", &Pulse::glow); }
 
 struct Crowd {

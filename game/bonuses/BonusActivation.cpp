@@ -8,7 +8,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(BonusActivation)
+PLATFORM_DEFINE_TYPE(BonusActivation)
 void BonusActivation::Reflect(TypeBuilder<BonusActivation>& t) {
     t.Field("_greenColor", &BonusActivation::_greenColor)
         .Field("_image", &BonusActivation::_image)

@@ -10,7 +10,7 @@ namespace Hollin {
 // One card of the bonus offer panel: a button with an image granting one bonus kind, drawn with weight
 // `chance`. It turns green and shows its `active` mark once its bonus is won.
 class BonusActivation : public HLBehaviour {
-    HL_REFLECT(BonusActivation, HLBehaviour)
+    PLATFORM_REFLECT(BonusActivation, HLBehaviour)
 public:
     BonusManager::Bonus bonus = BonusManager::Bonus::None;
     int chance = 10;

@@ -7,7 +7,7 @@ namespace Hollin {
 
 using Bonus = BonusManager::Bonus;
 
-HL_DEFINE_TYPE(BonusBehaviour)
+PLATFORM_DEFINE_TYPE(BonusBehaviour)
 void BonusBehaviour::Reflect(platform::TypeBuilder<BonusBehaviour>& t) {
     t.Field("_dog", &BonusBehaviour::_dog).Field("_fly", &BonusBehaviour::_fly).Field("_giant", &BonusBehaviour::_giant);
 }

@@ -7,7 +7,7 @@ namespace Hollin {
 // On the player's object: copies the active bonuses into three flags each time play starts, and
 // switches the leader's roller body on or off accordingly. The characters read the flags.
 class BonusBehaviour : public HLBehaviour {
-    HL_REFLECT(BonusBehaviour, HLBehaviour)
+    PLATFORM_REFLECT(BonusBehaviour, HLBehaviour)
 public:
     bool IsDog() const { return _dog; }
     bool IsGiant() const { return _giant; }

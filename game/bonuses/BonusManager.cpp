@@ -6,7 +6,7 @@
 
 namespace Hollin {
 
-HL_DEFINE_TYPE(BonusManager)
+PLATFORM_DEFINE_TYPE(BonusManager)
 void BonusManager::Reflect(platform::TypeBuilder<BonusManager>& t) { t.Property("_bonusList", &BonusManager::bonusList); }
 
 namespace {

@@ -9,7 +9,7 @@ namespace Hollin {
 // The set of bonuses active for the coming level. Lives as long as the scene, so a bonus won on the
 // home screen survives the level change.
 class BonusManager : public HLBehaviour {
-    HL_REFLECT(BonusManager, HLBehaviour)
+    PLATFORM_REFLECT(BonusManager, HLBehaviour)
 public:
     enum class Bonus : int { None = 0, Roller = 1, Fly = 2, Giant = 3, Count = 4 };
 

@@ -20,7 +20,7 @@ namespace Hollin {
 using namespace platform;
 using Bonus = BonusManager::Bonus;
 
-HL_DEFINE_TYPE(Bonuses)
+PLATFORM_DEFINE_TYPE(Bonuses)
 void Bonuses::Reflect(TypeBuilder<Bonuses>& t) {
     t.Field("_bonusInfos", &Bonuses::_bonusInfos)
         .Field("_bValidate", &Bonuses::_bValidate)

@@ -15,7 +15,7 @@ class BonusActivation;
 // skipping the bonuses the level excludes; a card watched to the end of its rewarded video grants its
 // bonus for this level and the next. The decline button fades in 1.5 s after the offer opens.
 class Bonuses : public HLBehaviour {
-    HL_REFLECT(Bonuses, HLBehaviour)
+    PLATFORM_REFLECT(Bonuses, HLBehaviour)
 public:
     // The card index shown in slot 0 and in slot 1.
     std::vector<int> bonusIndexes{0, 0};

@@ -26,7 +26,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(AIController)
+PLATFORM_DEFINE_TYPE(AIController)
 void AIController::Reflect(TypeBuilder<AIController>& t) {
     t.Static("WALK_SPEED", &AIController::WALK_SPEED)
         .Static("RUN_SPEED", &AIController::RUN_SPEED)

@@ -23,7 +23,7 @@ class ShootingBehaviour;
 //    gun is ready, beyond that they take the leader instead; sleeping cops do nothing;
 //  - follower zombies run after the leader in a loose crowd and break away to bite nearby prey.
 class AIController : public HLBehaviour {
-    HL_REFLECT(AIController, HLBehaviour)
+    PLATFORM_REFLECT(AIController, HLBehaviour)
 public:
     enum class States : int { None = 0, Idle = 1, Move = 2, Follow = 3, Hunt = 4, Patroling = 5 };
 

@@ -8,7 +8,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(AnimationEffects)
+PLATFORM_DEFINE_TYPE(AnimationEffects)
 void AnimationEffects::Reflect(TypeBuilder<AnimationEffects>& t) {
     t.Field("_character", &AnimationEffects::_character)
         .Field("_shootingBehaviour", &AnimationEffects::_shootingBehaviour)

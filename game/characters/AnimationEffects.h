@@ -9,7 +9,7 @@ class ShootingBehaviour;
 // The receiver of the animation events of a figure's clips, on the object of its animator: `Shoot`
 // fires the figure's gun, `Ragdoll(chance)` knocks the figure down (not infected) one time in `chance`.
 class AnimationEffects : public HLBehaviour {
-    HL_REFLECT(AnimationEffects, HLBehaviour)
+    PLATFORM_REFLECT(AnimationEffects, HLBehaviour)
 public:
     AnimationEffects() = default;
     AnimationEffects(const AnimationEffects&) = default;

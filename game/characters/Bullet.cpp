@@ -14,7 +14,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Bullet)
+PLATFORM_DEFINE_TYPE(Bullet)
 void Bullet::Reflect(TypeBuilder<Bullet>& t) {
     t.Static("ROTATION_SPEED", &Bullet::ROTATION_SPEED)
         .Static("FORCE", &Bullet::FORCE)

@@ -10,7 +10,7 @@ namespace Hollin {
 // once. Two seconds after the shot it shrinks away. A bullet is never destroyed: it ends inactive under
 // Game's trash, which the next level discards.
 class Bullet : public HLBehaviour {
-    HL_REFLECT(Bullet, HLBehaviour)
+    PLATFORM_REFLECT(Bullet, HLBehaviour)
 public:
     // Turn rate factor toward the direction of flight.
     static inline float ROTATION_SPEED = 10;

@@ -39,7 +39,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Controller)
+PLATFORM_DEFINE_TYPE(Controller)
 void Controller::Reflect(TypeBuilder<Controller>& t) {
     t.Static("ATTACK_COOLDOWN", &Controller::ATTACK_COOLDOWN)
         .Static("ATTACK_DISTANCE", &Controller::ATTACK_DISTANCE)

@@ -32,7 +32,7 @@ class UpdateRagdollAnchors;
 // figure's life cycle: hunting (leader), infection, zombification, death, and the leader / giant /
 // roller switches.
 class Controller : public Unit {
-    HL_REFLECT(Controller, Unit)
+    PLATFORM_REFLECT(Controller, Unit)
 public:
     // Class-wide tunables, shared by every figure. SPEED and CHECK_FLOOR_DISTANCE are rewritten by
     // the roller and giant switches.

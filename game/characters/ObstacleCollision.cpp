@@ -9,7 +9,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(ObstacleCollision)
+PLATFORM_DEFINE_TYPE(ObstacleCollision)
 void ObstacleCollision::Reflect(TypeBuilder<ObstacleCollision>& t) { t.Field("_character", &ObstacleCollision::_character); }
 
 void ObstacleCollision::Awake() {

@@ -9,7 +9,7 @@ class Controller;
 // controller's Die (which decides: people are infected, zombies die unless newly risen or the giant
 // leader, infected bodies and the dead are not affected).
 class ObstacleCollision : public HLBehaviour {
-    HL_REFLECT(ObstacleCollision, HLBehaviour)
+    PLATFORM_REFLECT(ObstacleCollision, HLBehaviour)
 public:
     ObstacleCollision() = default;
     ObstacleCollision(const ObstacleCollision&) = default;

@@ -17,7 +17,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(ShootingBehaviour)
+PLATFORM_DEFINE_TYPE(ShootingBehaviour)
 void ShootingBehaviour::Reflect(TypeBuilder<ShootingBehaviour>& t) {
     t.Field("shootingTiming", &ShootingBehaviour::shootingTiming)
         .Field("shotSpot", &ShootingBehaviour::shotSpot)

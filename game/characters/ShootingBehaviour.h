@@ -13,7 +13,7 @@ namespace Hollin {
 // not ready for `shootingTiming` seconds. Readiness only gates the AI's replay of the clip; Shoot()
 // itself always fires.
 class ShootingBehaviour : public HLBehaviour {
-    HL_REFLECT(ShootingBehaviour, HLBehaviour)
+    PLATFORM_REFLECT(ShootingBehaviour, HLBehaviour)
 public:
     // Seconds after a shot during which the gun is not ready.
     float shootingTiming = 1;

@@ -7,7 +7,7 @@
 
 namespace Hollin {
 
-HL_DEFINE_TYPE(AMenu)
+PLATFORM_DEFINE_TYPE(AMenu)
 void AMenu::Reflect(platform::TypeBuilder<AMenu>&) {}
 
 void AMenu::CheckWayOut(platform::AssetCheck& check, const platform::Ref<platform::Button>& button, const char* field) const {

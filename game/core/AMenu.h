@@ -6,7 +6,7 @@ namespace Hollin {
 
 // A screen that Game shows or hides as the state changes.
 class AMenu : public HLBehaviour {
-    HL_REFLECT(AMenu, HLBehaviour)
+    PLATFORM_REFLECT(AMenu, HLBehaviour)
 public:
     virtual void Display();
     virtual void Hide();

@@ -8,7 +8,7 @@ namespace Hollin {
 DataManager* HLBehaviour::dataManager() const { return DATAMANAGER.get(); }
 static const HLBehaviour::RegistrySlot<DataManager> registrySlot(HLBehaviour::DATAMANAGER);
 
-HL_DEFINE_TYPE(DataManager)
+PLATFORM_DEFINE_TYPE(DataManager)
 void DataManager::Reflect(platform::TypeBuilder<DataManager>& t) {
     t.Static("PSEUDO", &DataManager::PSEUDO).Static("LEVEL", &DataManager::LEVEL).Static("NUMCHARACTER", &DataManager::NUMCHARACTER);
 }

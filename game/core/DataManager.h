@@ -9,7 +9,7 @@ namespace Hollin {
 
 // The game's progress store: the current level (and a pseudo and character selection).
 class DataManager : public GameUtils::ADataManager {
-    HL_REFLECT(DataManager, GameUtils::ADataManager)
+    PLATFORM_REFLECT(DataManager, GameUtils::ADataManager)
 public:
     static inline const std::string PSEUDO = "PSEUDO";
     static inline const std::string LEVEL = "LEVEL";

@@ -25,7 +25,7 @@ using GameUtils::HlGameObjectExtensions;
 Game* HLBehaviour::game() const { return GAME.get(); }
 static const HLBehaviour::RegistrySlot<Game> registrySlot(HLBehaviour::GAME);
 
-HL_DEFINE_TYPE(Game)
+PLATFORM_DEFINE_TYPE(Game)
 void Game::Reflect(TypeBuilder<Game>& t) {
     t.Field("_state", &Game::_state)
         .Field("menuHome", &Game::menuHome)

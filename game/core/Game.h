@@ -18,7 +18,7 @@ class Map;
 // The game state machine: home screen, playing, lost, won. Every change is broadcast to the subscribers
 // before Game does its own work for the new state; entering Home rebuilds the level from scratch.
 class Game : public HLBehaviour {
-    HL_REFLECT(Game, HLBehaviour)
+    PLATFORM_REFLECT(Game, HLBehaviour)
 public:
     enum class States : int { None = 0, Home = 1, Playing = 2, Lose = 3, Win = 4 };
 

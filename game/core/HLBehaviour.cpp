@@ -11,7 +11,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(HLBehaviour)
+PLATFORM_DEFINE_TYPE(HLBehaviour)
 void HLBehaviour::Reflect(TypeBuilder<HLBehaviour>& t) {
     t.Field("isQuitting", &HLBehaviour::isQuitting)
         .Static("GAME", &HLBehaviour::GAME)

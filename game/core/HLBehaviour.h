@@ -25,7 +25,7 @@ class HLManager;
 // Base of every game class: the registry of the services game code reaches from everywhere, a
 // destruction hook skipped while the application quits, and delayed calls on the game clock.
 class HLBehaviour : public platform::Behaviour {
-    HL_REFLECT(HLBehaviour, platform::Behaviour)
+    PLATFORM_REFLECT(HLBehaviour, platform::Behaviour)
 public:
     // The registry. Written only by the registry fill; a destroyed service reads as empty. Each
     // service's own file defines its accessor below and adds its slot to the fill (see RegistrySlot), so

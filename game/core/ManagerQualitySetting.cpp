@@ -10,7 +10,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(ManagerQualitySetting)
+PLATFORM_DEFINE_TYPE(ManagerQualitySetting)
 void ManagerQualitySetting::Reflect(TypeBuilder<ManagerQualitySetting>& t) {
     t.Field("debug", &ManagerQualitySetting::debug)
         .Field("text", &ManagerQualitySetting::text)

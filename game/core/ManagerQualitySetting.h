@@ -9,7 +9,7 @@ namespace Hollin {
 // system and graphics memory) and applies it to the renderer's quality levels. With `debug` set, two
 // buttons cycle the quality and reset the frame-rate statistics.
 class ManagerQualitySetting : public HLBehaviour {
-    HL_REFLECT(ManagerQualitySetting, HLBehaviour)
+    PLATFORM_REFLECT(ManagerQualitySetting, HLBehaviour)
 public:
     enum class Quality { none = 0, Low = 1, Medium = 2, High = 3 };
 

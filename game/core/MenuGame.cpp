@@ -6,7 +6,7 @@
 
 namespace Hollin {
 
-HL_DEFINE_TYPE(MenuGame)
+PLATFORM_DEFINE_TYPE(MenuGame)
 void MenuGame::Reflect(platform::TypeBuilder<MenuGame>& t) {
     t.Field("bBack", &MenuGame::bBack).Field("copUI", &MenuGame::copUI).Field("copUIAnimator", &MenuGame::copUIAnimator);
 }

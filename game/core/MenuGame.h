@@ -8,7 +8,7 @@ namespace Hollin {
 
 // The in-game overlay: the back button and the counter of cops left.
 class MenuGame : public AMenu {
-    HL_REFLECT(MenuGame, AMenu)
+    PLATFORM_REFLECT(MenuGame, AMenu)
 public:
     platform::Ref<platform::Button> bBack;
     platform::Ref<platform::Text> copUI;

@@ -15,7 +15,7 @@ namespace Hollin {
 
 using Bonus = BonusManager::Bonus;
 
-HL_DEFINE_TYPE(MenuHome)
+PLATFORM_DEFINE_TYPE(MenuHome)
 void MenuHome::Reflect(platform::TypeBuilder<MenuHome>& t) {
     t.Field("bPlay", &MenuHome::bPlay)
         .Field("bSetting", &MenuHome::bSetting)

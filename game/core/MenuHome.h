@@ -10,7 +10,7 @@ class Bonuses;
 // The home screen between levels: the play and settings buttons, and before each level either the
 // bonus offer or a start with the last level's bonuses.
 class MenuHome : public AMenu {
-    HL_REFLECT(MenuHome, AMenu)
+    PLATFORM_REFLECT(MenuHome, AMenu)
 public:
     platform::Ref<platform::Button> bPlay;
     platform::Ref<platform::Button> bSetting;

@@ -4,7 +4,7 @@
 
 namespace Hollin {
 
-HL_DEFINE_TYPE(MenuLose)
+PLATFORM_DEFINE_TYPE(MenuLose)
 void MenuLose::Reflect(platform::TypeBuilder<MenuLose>& t) { t.Field("bRetry", &MenuLose::bRetry); }
 
 void MenuLose::Awake() {

@@ -6,7 +6,7 @@ namespace Hollin {
 
 // The lose screen: retry the level.
 class MenuLose : public AMenu {
-    HL_REFLECT(MenuLose, AMenu)
+    PLATFORM_REFLECT(MenuLose, AMenu)
 public:
     platform::Ref<platform::Button> bRetry;
 

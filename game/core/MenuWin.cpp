@@ -8,7 +8,7 @@
 
 namespace Hollin {
 
-HL_DEFINE_TYPE(MenuWin)
+PLATFORM_DEFINE_TYPE(MenuWin)
 void MenuWin::Reflect(platform::TypeBuilder<MenuWin>& t) { t.Field("bNext", &MenuWin::bNext).Field("tLevel", &MenuWin::tLevel); }
 
 void MenuWin::Display() {

@@ -7,7 +7,7 @@ namespace Hollin {
 
 // The win screen: on to the next level.
 class MenuWin : public AMenu {
-    HL_REFLECT(MenuWin, AMenu)
+    PLATFORM_REFLECT(MenuWin, AMenu)
 public:
     platform::Ref<platform::Button> bNext;
     // Shows the number of the level just won ("LEVEL 3"); optional.

@@ -12,7 +12,7 @@ using namespace platform;
 ResourcesManager* HLBehaviour::resourcesManager() const { return RESOURCESMANAGER.get(); }
 static const HLBehaviour::RegistrySlot<ResourcesManager> registrySlot(HLBehaviour::RESOURCESMANAGER);
 
-HL_DEFINE_TYPE(ResourcesManager)
+PLATFORM_DEFINE_TYPE(ResourcesManager)
 void ResourcesManager::Reflect(TypeBuilder<ResourcesManager>& t) {
     t.Field("prefabs", &ResourcesManager::prefabs).Field("_maps", &ResourcesManager::_maps);
 }

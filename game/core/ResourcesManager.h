@@ -12,7 +12,7 @@ class Map;
 // The game's loader: every map template at start, the map for the stored level, and the templates the
 // designer registered under names.
 class ResourcesManager : public GameUtils::AResourcesManager {
-    HL_REFLECT(ResourcesManager, GameUtils::AResourcesManager)
+    PLATFORM_REFLECT(ResourcesManager, GameUtils::AResourcesManager)
 public:
     std::vector<GameUtils::Dictionary<platform::Ref<platform::GameObject>>> prefabs;
 

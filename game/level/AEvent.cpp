@@ -2,7 +2,7 @@
 
 namespace Hollin {
 
-HL_DEFINE_TYPE(AEvent)
+PLATFORM_DEFINE_TYPE(AEvent)
 void AEvent::Reflect(platform::TypeBuilder<AEvent>& t) { t.Field("isActive", &AEvent::isActive); }
 
 }  // namespace Hollin

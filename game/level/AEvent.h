@@ -6,7 +6,7 @@ namespace Hollin {
 // A level event that a chain (Events) starts: an obstacle that tips over, an explosive that becomes
 // live. What `isActive` means is up to the subclass.
 class AEvent : public HLBehaviour {
-    HL_REFLECT(AEvent, HLBehaviour)
+    PLATFORM_REFLECT(AEvent, HLBehaviour)
 public:
     bool isActive = true;
 

@@ -15,7 +15,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(CamBlend)
+PLATFORM_DEFINE_TYPE(CamBlend)
 void CamBlend::Reflect(TypeBuilder<CamBlend>& t) {
     t.Field("constraint", &CamBlend::constraint)
         .Field("source", &CamBlend::source)
@@ -28,7 +28,7 @@ void CamBlend::Reflect(TypeBuilder<CamBlend>& t) {
 Cam* HLBehaviour::cam() const { return CAM.get(); }
 static const HLBehaviour::RegistrySlot<Cam> registrySlot(HLBehaviour::CAM);
 
-HL_DEFINE_TYPE(Cam)
+PLATFORM_DEFINE_TYPE(Cam)
 void Cam::Reflect(TypeBuilder<Cam>& t) {
     t.Field("hlCamera", &Cam::hlCamera)
         .Field("constraint", &Cam::constraint)

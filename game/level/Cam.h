@@ -17,7 +17,7 @@ namespace Hollin {
 // `to` over `duration` seconds. The animation itself runs on the value-animation facility, bound to
 // the constraint; this record says what it is and whether it ever ran.
 struct CamBlend {
-    HL_REFLECT_STRUCT(CamBlend)
+    PLATFORM_REFLECT_STRUCT(CamBlend)
     platform::Ref<platform::Constraint> constraint;
     int source = -1;  // -1: never ran
     float from = 0;
@@ -30,7 +30,7 @@ struct CamBlend {
 // constraint turns it; each has two sources, and a change of target puts the new target into the
 // other source and cross-fades the two weights linearly.
 class Cam : public HLBehaviour {
-    HL_REFLECT(Cam, HLBehaviour)
+    PLATFORM_REFLECT(Cam, HLBehaviour)
 public:
     // The rendering camera of the rig; joystick directions are taken relative to it.
     platform::Ref<platform::Camera> hlCamera;

@@ -8,7 +8,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Car)
+PLATFORM_DEFINE_TYPE(Car)
 void Car::Reflect(TypeBuilder<Car>&) {}
 
 void Car::OnCollisionEnter(const Collision& collision) {

@@ -5,7 +5,7 @@ namespace Hollin {
 
 // A moving car: a zombie it touches falls as a ragdoll (and gets up again later).
 class Car : public HLBehaviour {
-    HL_REFLECT(Car, HLBehaviour)
+    PLATFORM_REFLECT(Car, HLBehaviour)
 public:
     void OnCollisionEnter(const platform::Collision& collision) override;
 };

@@ -8,7 +8,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(CharacterStat)
+PLATFORM_DEFINE_TYPE(CharacterStat)
 void CharacterStat::Reflect(TypeBuilder<CharacterStat>& t) {
     t.Field("_isLeader", &CharacterStat::_isLeader);
     t.Field("_climbBehaviour", &CharacterStat::_climbBehaviour);

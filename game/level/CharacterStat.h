@@ -9,7 +9,7 @@ class FlyingBehaviour;
 
 // A character's status at a glance: whether it leads the horde, is a zombie, is busy climbing or flies.
 class CharacterStat : public HLBehaviour {
-    HL_REFLECT(CharacterStat, HLBehaviour)
+    PLATFORM_REFLECT(CharacterStat, HLBehaviour)
 public:
     void Awake() override;
 

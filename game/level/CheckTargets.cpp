@@ -9,7 +9,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(CheckTargets)
+PLATFORM_DEFINE_TYPE(CheckTargets)
 void CheckTargets::Reflect(TypeBuilder<CheckTargets>& t) {
     t.Field("targets", &CheckTargets::targets).Field("targetTag", &CheckTargets::targetTag);
 }

@@ -11,7 +11,7 @@ namespace Hollin {
 // enters carrying `targetTag` is listed (once) and taken off when it leaves still carrying it. The tag
 // is tested at entry and exit only, so a target whose tag changes inside stays until removed.
 class CheckTargets : public HLBehaviour {
-    HL_REFLECT(CheckTargets, HLBehaviour)
+    PLATFORM_REFLECT(CheckTargets, HLBehaviour)
 public:
     std::vector<platform::Ref<platform::Transform>> targets;
     std::string targetTag = "Enemy";

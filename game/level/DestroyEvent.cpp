@@ -9,7 +9,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(DestroyEvent)
+PLATFORM_DEFINE_TYPE(DestroyEvent)
 void DestroyEvent::Reflect(TypeBuilder<DestroyEvent>& t) {
     t.Field("lifeTime", &DestroyEvent::lifeTime)
         .Field("delay", &DestroyEvent::delay)

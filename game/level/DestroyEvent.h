@@ -6,7 +6,7 @@ namespace Hollin {
 // Removes its object `lifeTime` seconds after creation, or `delay` seconds after its
 // `collisionToDestroy`-th contact; −1 switches either off.
 class DestroyEvent : public HLBehaviour {
-    HL_REFLECT(DestroyEvent, HLBehaviour)
+    PLATFORM_REFLECT(DestroyEvent, HLBehaviour)
 public:
     int lifeTime = -1;
     int delay = -1;

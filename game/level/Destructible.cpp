@@ -11,7 +11,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Destructible)
+PLATFORM_DEFINE_TYPE(Destructible)
 void Destructible::Reflect(TypeBuilder<Destructible>& t) {
     t.Field("dieOnEnable", &Destructible::dieOnEnable)
         .Field("events", &Destructible::events)

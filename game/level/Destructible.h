@@ -12,7 +12,7 @@ class Events;
 // target sphere lists it); breaking fires its chain, breaks its linked props, plays its effect and
 // switches it off. With `dieOnEnable` it breaks as soon as a chain switches it on.
 class Destructible : public Unit {
-    HL_REFLECT(Destructible, Unit)
+    PLATFORM_REFLECT(Destructible, Unit)
 public:
     Destructible();
 

@@ -6,7 +6,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Events)
+PLATFORM_DEFINE_TYPE(Events)
 void Events::Reflect(TypeBuilder<Events>& t) {
     t.Field("toActivate", &Events::toActivate).Field("toDeactivate", &Events::toDeactivate).Field("events", &Events::events);
 }

@@ -11,7 +11,7 @@ class AEvent;
 // The wiring of a level machine: when the chain fires, its events start and objects are switched on
 // and off. Fired by a pressure plate (on itself) and by a breaking Destructible.
 class Events : public HLBehaviour {
-    HL_REFLECT(Events, HLBehaviour)
+    PLATFORM_REFLECT(Events, HLBehaviour)
 public:
     std::vector<platform::Ref<platform::GameObject>> toActivate;
     std::vector<platform::Ref<platform::GameObject>> toDeactivate;

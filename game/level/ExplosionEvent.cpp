@@ -11,7 +11,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(ExplosionEvent)
+PLATFORM_DEFINE_TYPE(ExplosionEvent)
 void ExplosionEvent::Reflect(TypeBuilder<ExplosionEvent>& t) {
     t.Field("radius", &ExplosionEvent::radius)
         .Field("force", &ExplosionEvent::force)

@@ -10,7 +10,7 @@ namespace Hollin {
 // A blast without a prop: every time its object is switched on (also when created switched on) it
 // throws down every character in the sphere of `radius` around `center` and pushes the bodies there.
 class ExplosionEvent : public HLBehaviour {
-    HL_REFLECT(ExplosionEvent, HLBehaviour)
+    PLATFORM_REFLECT(ExplosionEvent, HLBehaviour)
 public:
     float radius = 3;
     float force = 5;

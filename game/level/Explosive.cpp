@@ -13,7 +13,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Explosive)
+PLATFORM_DEFINE_TYPE(Explosive)
 void Explosive::Reflect(TypeBuilder<Explosive>& t) {
     t.Static("PUSH_FORCE", &Explosive::PUSH_FORCE)
         .Static("CONTACT_FORCE", &Explosive::CONTACT_FORCE)

@@ -16,7 +16,7 @@ namespace Hollin {
 // the "Explosion" effect, the intact model hidden, the broken parts shown and shrinking away, and on
 // the next frame the blast.
 class Explosive : public AEvent {
-    HL_REFLECT(Explosive, AEvent)
+    PLATFORM_REFLECT(Explosive, AEvent)
 public:
     static inline const float PUSH_FORCE = 65;
     static inline const float CONTACT_FORCE = 5;

@@ -12,7 +12,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(WallHide)
+PLATFORM_DEFINE_TYPE(WallHide)
 void WallHide::Reflect(TypeBuilder<WallHide>& t) {
     t.Field("transform", &WallHide::transform)
         .Field("renderer", &WallHide::renderer)
@@ -20,7 +20,7 @@ void WallHide::Reflect(TypeBuilder<WallHide>& t) {
         .Field("finalColors", &WallHide::finalColors);
 }
 
-HL_DEFINE_TYPE(HideWall)
+PLATFORM_DEFINE_TYPE(HideWall)
 void HideWall::Reflect(TypeBuilder<HideWall>& t) {
     t.Field("_alpha", &HideWall::_alpha)
         .Field("init", &HideWall::init)

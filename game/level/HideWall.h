@@ -14,7 +14,7 @@ namespace Hollin {
 // One wall handled by HideWall: its renderer and, per material, the colour it had on creation and the
 // colour it fades to.
 struct WallHide {
-    HL_REFLECT_STRUCT(WallHide)
+    PLATFORM_REFLECT_STRUCT(WallHide)
     platform::Ref<platform::Transform> transform;
     platform::Ref<platform::MeshRenderer> renderer;
     std::vector<platform::Color> initialColors;
@@ -25,7 +25,7 @@ struct WallHide {
 // `distance` or farther shows its own colours, at distance 0 its alpha is 0.8 lower, linearly between.
 // Colours are captured once on creation; walls added later are not handled.
 class HideWall : public HLBehaviour {
-    HL_REFLECT(HideWall, HLBehaviour)
+    PLATFORM_REFLECT(HideWall, HLBehaviour)
 public:
     // When set, `walls` is built on creation from `wallsToInit`.
     bool init = false;

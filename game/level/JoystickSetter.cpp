@@ -12,7 +12,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(JoystickSetter)
+PLATFORM_DEFINE_TYPE(JoystickSetter)
 void JoystickSetter::Reflect(TypeBuilder<JoystickSetter>&) {}
 
 namespace {

@@ -8,7 +8,7 @@ namespace Hollin {
 // Turns the on-screen joystick into a heading for the leader: the stick's direction is taken through
 // the camera's orientation onto the ground and becomes an angle about the vertical axis.
 class JoystickSetter : public HLBehaviour, public platform::JoystickReceiver {
-    HL_REFLECT(JoystickSetter, HLBehaviour)
+    PLATFORM_REFLECT(JoystickSetter, HLBehaviour)
 public:
     // `input`: x to the right, y up on the screen. A zero input does nothing.
     void UpdateAngle(const platform::Vector2& input);

@@ -10,7 +10,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(LookAtCamera)
+PLATFORM_DEFINE_TYPE(LookAtCamera)
 void LookAtCamera::Reflect(TypeBuilder<LookAtCamera>&) {}
 
 void LookAtCamera::Awake() {

@@ -23,7 +23,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Map)
+PLATFORM_DEFINE_TYPE(Map)
 void Map::Reflect(TypeBuilder<Map>& t) {
     t.Field("aIAmount", &Map::aIAmount)
         .Field("stationaryAmount", &Map::stationaryAmount)

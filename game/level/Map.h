@@ -19,7 +19,7 @@ class Unit;
 // One level: its geometry, spots and paths, the numbers of characters to spawn, and while it runs the
 // cops still standing and the infected. The level is won one second after the last cop is gone.
 class Map : public HLBehaviour {
-    HL_REFLECT(Map, HLBehaviour)
+    PLATFORM_REFLECT(Map, HLBehaviour)
 public:
     int aIAmount = 0;
     int stationaryAmount = 0;

@@ -10,7 +10,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(MaterialStream)
+PLATFORM_DEFINE_TYPE(MaterialStream)
 void MaterialStream::Reflect(TypeBuilder<MaterialStream>& t) {
     t.Field("materialIndex", &MaterialStream::materialIndex)
         .Field("_render", &MaterialStream::_render)

@@ -11,7 +11,7 @@ namespace Hollin {
 // Scrolls the main texture of one material of the object's mesh renderer: the offset is game time
 // times `scrollSpeed`, so it stands still while the game is frozen.
 class MaterialStream : public HLBehaviour {
-    HL_REFLECT(MaterialStream, HLBehaviour)
+    PLATFORM_REFLECT(MaterialStream, HLBehaviour)
 public:
     // Which material of the mesh renderer scrolls.
     int materialIndex = 0;

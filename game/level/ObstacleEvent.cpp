@@ -7,7 +7,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(ObstacleEvent)
+PLATFORM_DEFINE_TYPE(ObstacleEvent)
 void ObstacleEvent::Reflect(TypeBuilder<ObstacleEvent>& t) {
     t.Field("endKinematic", &ObstacleEvent::endKinematic)
         .Field("endDrag", &ObstacleEvent::endDrag)

@@ -11,7 +11,7 @@ namespace Hollin {
 // `direction` (in its own axes), so that it tips over; then it may take a new tag, a new drag and
 // its kinematic state back.
 class ObstacleEvent : public AEvent {
-    HL_REFLECT(ObstacleEvent, AEvent)
+    PLATFORM_REFLECT(ObstacleEvent, AEvent)
 public:
     bool endKinematic = false;
     float endDrag = 0;

@@ -26,7 +26,7 @@ using namespace platform;
 Player* HLBehaviour::player() const { return PLAYER.get(); }
 static const HLBehaviour::RegistrySlot<Player> registrySlot(HLBehaviour::PLAYER);
 
-HL_DEFINE_TYPE(Player)
+PLATFORM_DEFINE_TYPE(Player)
 void Player::Reflect(TypeBuilder<Player>& t) {
     t.Field("zombiesParent", &Player::zombiesParent)
         .Field("bonus", &Player::bonus)

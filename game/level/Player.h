@@ -16,7 +16,7 @@ class Controller;
 // that grows with the horde and sizes the target sphere, the joystick heading, the king's idle grunts
 // and the haptics of zombie deaths. The level is lost when the leader dies with no member left.
 class Player : public HLBehaviour {
-    HL_REFLECT(Player, HLBehaviour)
+    PLATFORM_REFLECT(Player, HLBehaviour)
 public:
     // The horde container: its direct children are exactly the horde members.
     platform::Ref<platform::Transform> zombiesParent;

@@ -9,7 +9,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(PressionPlate)
+PLATFORM_DEFINE_TYPE(PressionPlate)
 void PressionPlate::Reflect(TypeBuilder<PressionPlate>& t) {
     t.Field("removeText", &PressionPlate::removeText)
         .Field("maxWeight", &PressionPlate::maxWeight)

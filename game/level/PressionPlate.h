@@ -12,7 +12,7 @@ namespace Hollin {
 // A pressure plate: fires its own chain once `maxWeight` distinct zombies stand on it at the same
 // time. Its top sinks and its parts take the loaded look as zombies arrive; a counter shows the load.
 class PressionPlate : public Events {
-    HL_REFLECT(PressionPlate, Events)
+    PLATFORM_REFLECT(PressionPlate, Events)
 public:
     bool removeText = false;
     int maxWeight = 6;

@@ -8,7 +8,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Rotating)
+PLATFORM_DEFINE_TYPE(Rotating)
 void Rotating::Reflect(TypeBuilder<Rotating>& t) { t.Field("speed", &Rotating::speed).Field("axis", &Rotating::axis); }
 
 void Rotating::Update() {

@@ -13,7 +13,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(Surroundings)
+PLATFORM_DEFINE_TYPE(Surroundings)
 void Surroundings::Reflect(TypeBuilder<Surroundings>& t) { t.Field("margin", &Surroundings::margin); }
 
 namespace {

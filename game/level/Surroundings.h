@@ -11,7 +11,7 @@ class Map;
 // level stands, the standing pieces of the town (anything but flat ground) whose footprint reaches into
 // the level's area, widened by `margin`, are hidden, and those clear of it shown again.
 class Surroundings : public HLBehaviour {
-    HL_REFLECT(Surroundings, HLBehaviour)
+    PLATFORM_REFLECT(Surroundings, HLBehaviour)
 public:
     float margin = 4;
 

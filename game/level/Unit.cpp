@@ -2,7 +2,7 @@
 
 namespace Hollin {
 
-HL_DEFINE_TYPE(Unit)
+PLATFORM_DEFINE_TYPE(Unit)
 void Unit::Reflect(platform::TypeBuilder<Unit>& t) {
     t.Field("isAlive", &Unit::isAlive).Field("isCop", &Unit::isCop).Field("isZombie", &Unit::isZombie).Field("isInfected", &Unit::isInfected);
 }

@@ -9,7 +9,7 @@ namespace Hollin {
 
 // Base of everything that can die, with its four status flags.
 class Unit : public HLBehaviour {
-    HL_REFLECT(Unit, HLBehaviour)
+    PLATFORM_REFLECT(Unit, HLBehaviour)
 public:
     bool isAlive = true;
     bool isCop = false;

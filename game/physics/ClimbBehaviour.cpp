@@ -31,7 +31,7 @@ namespace {
 constexpr float kTopTolerance = 1e-3f;
 }  // namespace
 
-HL_DEFINE_TYPE(ClimbBehaviour)
+PLATFORM_DEFINE_TYPE(ClimbBehaviour)
 void ClimbBehaviour::Reflect(TypeBuilder<ClimbBehaviour>& t) {
     t.Static("CLIMB_SPEED", &ClimbBehaviour::CLIMB_SPEED)
         .Static("END_HEIGHT", &ClimbBehaviour::END_HEIGHT)

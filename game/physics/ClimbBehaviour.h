@@ -23,7 +23,7 @@ class CharacterStat;
 // it down a quarter unit onto the top. The leader can abort by pushing the stick away from the wall.
 // While it climbs the character is busy for its other behaviours.
 class ClimbBehaviour : public HLBehaviour {
-    HL_REFLECT(ClimbBehaviour, HLBehaviour)
+    PLATFORM_REFLECT(ClimbBehaviour, HLBehaviour)
 public:
     // Vertical climbing speed, units per second.
     static inline float CLIMB_SPEED = 4;

@@ -2,7 +2,7 @@
 
 namespace Hollin {
 
-HL_DEFINE_TYPE(Climbable)
+PLATFORM_DEFINE_TYPE(Climbable)
 void Climbable::Reflect(platform::TypeBuilder<Climbable>&) {}
 
 }  // namespace Hollin

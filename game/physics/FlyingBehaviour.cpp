@@ -10,7 +10,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(FlyingBehaviour)
+PLATFORM_DEFINE_TYPE(FlyingBehaviour)
 void FlyingBehaviour::Reflect(TypeBuilder<FlyingBehaviour>& t) {
     t.Static("FLY_FORCE", &FlyingBehaviour::FLY_FORCE)
         .Static("FORWARD_FORCE", &FlyingBehaviour::FORWARD_FORCE)

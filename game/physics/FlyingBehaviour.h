@@ -10,7 +10,7 @@ class Controller;
 // forward-and-upward kick is given and the vertical speed is bounded; from then on an upward force
 // holds it up every physics step until it lands or starts to climb.
 class FlyingBehaviour : public HLBehaviour {
-    HL_REFLECT(FlyingBehaviour, HLBehaviour)
+    PLATFORM_REFLECT(FlyingBehaviour, HLBehaviour)
 public:
     // Upward force while flying (force mode).
     static inline float FLY_FORCE = 800;

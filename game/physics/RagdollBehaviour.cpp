@@ -6,7 +6,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(RagdollBehaviour)
+PLATFORM_DEFINE_TYPE(RagdollBehaviour)
 void RagdollBehaviour::Reflect(TypeBuilder<RagdollBehaviour>& t) {
     t.Field("force_up", &RagdollBehaviour::force_up)
         .Field("force", &RagdollBehaviour::force)

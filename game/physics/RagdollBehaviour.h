@@ -12,7 +12,7 @@ namespace Hollin {
 // places them) and free physics. The bones are every rigid body and collider under the root's first
 // child (the model).
 class RagdollBehaviour : public HLBehaviour {
-    HL_REFLECT(RagdollBehaviour, HLBehaviour)
+    PLATFORM_REFLECT(RagdollBehaviour, HLBehaviour)
 public:
     float force_up = 55;
     float force = 100;

@@ -29,7 +29,7 @@ const TypeInfo& RagdollHelper::BodyPart::StaticType() {
     return info;
 }
 
-HL_DEFINE_TYPE(RagdollHelper)
+PLATFORM_DEFINE_TYPE(RagdollHelper)
 void RagdollHelper::Reflect(TypeBuilder<RagdollHelper>& t) {
     t.Field("_state", &RagdollHelper::_state)
         .Field("ragdollToAnimBlendTime", &RagdollHelper::ragdollToAnimBlendTime)

@@ -21,12 +21,12 @@ class RagdollBehaviour;
 // root under the fallen body and blends every bone from the fallen pose into the animation. At the end
 // the controller and the agent take over again. A figure that is no longer alive never gets up.
 class RagdollHelper : public HLBehaviour {
-    HL_REFLECT(RagdollHelper, HLBehaviour)
+    PLATFORM_REFLECT(RagdollHelper, HLBehaviour)
 public:
     enum class RagdollState : int { animated = 0, ragdolled = 1, blendToAnim = 2 };
 
     struct BodyPart {
-        HL_REFLECT_STRUCT(BodyPart)
+        PLATFORM_REFLECT_STRUCT(BodyPart)
         platform::Ref<platform::Transform> transform;
         platform::Vector3 storedPosition;
         platform::Quaternion storedRotation;

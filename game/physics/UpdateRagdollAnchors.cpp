@@ -7,7 +7,7 @@ namespace Hollin {
 
 using namespace platform;
 
-HL_DEFINE_TYPE(UpdateRagdollAnchors)
+PLATFORM_DEFINE_TYPE(UpdateRagdollAnchors)
 void UpdateRagdollAnchors::Reflect(TypeBuilder<UpdateRagdollAnchors>& t) {
     t.Field("_children", &UpdateRagdollAnchors::_children)
         .Field("_connectedAnchor", &UpdateRagdollAnchors::_connectedAnchor)

@@ -10,7 +10,7 @@ namespace Hollin {
 // Captures the anchors of the bone joints at creation and writes them back on request, so the joints
 // keep the template's values when the character's size changes.
 class UpdateRagdollAnchors : public HLBehaviour {
-    HL_REFLECT(UpdateRagdollAnchors, HLBehaviour)
+    PLATFORM_REFLECT(UpdateRagdollAnchors, HLBehaviour)
 public:
     UpdateRagdollAnchors() = default;
     UpdateRagdollAnchors(const UpdateRagdollAnchors&) = default;

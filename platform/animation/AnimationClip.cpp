@@ -9,25 +9,25 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(RotationKey)
+PLATFORM_DEFINE_TYPE(RotationKey)
 void RotationKey::Reflect(TypeBuilder<RotationKey>& t) { t.Field("time", &RotationKey::time).Field("value", &RotationKey::value); }
 
-HL_DEFINE_TYPE(BoneRotationCurve)
+PLATFORM_DEFINE_TYPE(BoneRotationCurve)
 void BoneRotationCurve::Reflect(TypeBuilder<BoneRotationCurve>& t) {
     t.Field("path", &BoneRotationCurve::path).Field("keys", &BoneRotationCurve::keys);
 }
 
-HL_DEFINE_TYPE(Vector3Key)
+PLATFORM_DEFINE_TYPE(Vector3Key)
 void Vector3Key::Reflect(TypeBuilder<Vector3Key>& t) { t.Field("time", &Vector3Key::time).Field("value", &Vector3Key::value); }
 
-HL_DEFINE_TYPE(AnimationEvent)
+PLATFORM_DEFINE_TYPE(AnimationEvent)
 void AnimationEvent::Reflect(TypeBuilder<AnimationEvent>& t) {
     t.Field("time", &AnimationEvent::time)
         .Field("functionName", &AnimationEvent::functionName)
         .Field("intParameter", &AnimationEvent::intParameter);
 }
 
-HL_DEFINE_TYPE(AnimationClip)
+PLATFORM_DEFINE_TYPE(AnimationClip)
 void AnimationClip::Reflect(TypeBuilder<AnimationClip>& t) {
     t.Field("length", &AnimationClip::length)
         .Field("isLooping", &AnimationClip::isLooping)

@@ -11,7 +11,7 @@ namespace platform {
 // One key of a bone rotation curve: a local rotation (written as Euler degrees in files) at a time
 // in seconds from the start of the clip.
 struct RotationKey {
-    HL_REFLECT_STRUCT(RotationKey)
+    PLATFORM_REFLECT_STRUCT(RotationKey)
     float time = 0;
     Quaternion value;
 };
@@ -19,14 +19,14 @@ struct RotationKey {
 // The local rotation of one bone over the clip. `path` names the bone relative to the animator's
 // object ("Hips/Spine/Head"); an empty path is the animator's object itself.
 struct BoneRotationCurve {
-    HL_REFLECT_STRUCT(BoneRotationCurve)
+    PLATFORM_REFLECT_STRUCT(BoneRotationCurve)
     std::string path;
     std::vector<RotationKey> keys;  // increasing time
 };
 
 // One key of the root offset curve.
 struct Vector3Key {
-    HL_REFLECT_STRUCT(Vector3Key)
+    PLATFORM_REFLECT_STRUCT(Vector3Key)
     float time = 0;
     Vector3 value;
 };
@@ -34,7 +34,7 @@ struct Vector3Key {
 // A named call at a time of the clip, made on the behaviours of the animator's object. A method that
 // takes an int receives `intParameter`.
 struct AnimationEvent {
-    HL_REFLECT_STRUCT(AnimationEvent)
+    PLATFORM_REFLECT_STRUCT(AnimationEvent)
     float time = 0;
     std::string functionName;
     int intParameter = 0;
@@ -49,7 +49,7 @@ struct AnimationEvent {
 // Between keys rotations are interpolated with Slerp and offsets linearly; before the first key and
 // after the last the nearest key holds.
 class AnimationClip : public Asset {
-    HL_REFLECT(AnimationClip, Asset)
+    PLATFORM_REFLECT(AnimationClip, Asset)
 public:
     float length = 1;  // seconds
     bool isLooping = false;

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Animator)
+PLATFORM_DEFINE_TYPE(Animator)
 void Animator::Reflect(TypeBuilder<Animator>& t) {
     t.Field("parameters", &Animator::parameters)
         .Field("states", &Animator::states)

@@ -38,7 +38,7 @@ struct AnimatorStateInfo {
 // Graph mistakes (unknown states or parameters, conditions that do not fit their parameter) are
 // logged as errors naming the animator and the field, and the faulty part is left out.
 class Animator : public Behaviour {
-    HL_REFLECT(Animator, Behaviour)
+    PLATFORM_REFLECT(Animator, Behaviour)
 public:
     Animator();
     Animator(const Animator&);

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(AnimatorControllerParameter)
+PLATFORM_DEFINE_TYPE(AnimatorControllerParameter)
 void AnimatorControllerParameter::Reflect(TypeBuilder<AnimatorControllerParameter>& t) {
     t.Field("name", &AnimatorControllerParameter::name)
         .Field("type", &AnimatorControllerParameter::type)
@@ -10,7 +10,7 @@ void AnimatorControllerParameter::Reflect(TypeBuilder<AnimatorControllerParamete
         .Field("defaultBool", &AnimatorControllerParameter::defaultBool);
 }
 
-HL_DEFINE_TYPE(AnimatorState)
+PLATFORM_DEFINE_TYPE(AnimatorState)
 void AnimatorState::Reflect(TypeBuilder<AnimatorState>& t) {
     t.Field("name", &AnimatorState::name)
         .Field("motion", &AnimatorState::motion)
@@ -18,14 +18,14 @@ void AnimatorState::Reflect(TypeBuilder<AnimatorState>& t) {
         .Field("speedParameter", &AnimatorState::speedParameter);
 }
 
-HL_DEFINE_TYPE(AnimatorCondition)
+PLATFORM_DEFINE_TYPE(AnimatorCondition)
 void AnimatorCondition::Reflect(TypeBuilder<AnimatorCondition>& t) {
     t.Field("mode", &AnimatorCondition::mode)
         .Field("parameter", &AnimatorCondition::parameter)
         .Field("threshold", &AnimatorCondition::threshold);
 }
 
-HL_DEFINE_TYPE(AnimatorStateTransition)
+PLATFORM_DEFINE_TYPE(AnimatorStateTransition)
 void AnimatorStateTransition::Reflect(TypeBuilder<AnimatorStateTransition>& t) {
     t.Field("from", &AnimatorStateTransition::from)
         .Field("to", &AnimatorStateTransition::to)

@@ -17,7 +17,7 @@ struct EnumNames<AnimatorControllerParameterType> {
 
 // A named value that game code sets and transitions test.
 struct AnimatorControllerParameter {
-    HL_REFLECT_STRUCT(AnimatorControllerParameter)
+    PLATFORM_REFLECT_STRUCT(AnimatorControllerParameter)
     std::string name;
     AnimatorControllerParameterType type = AnimatorControllerParameterType::Float;
     float defaultFloat = 0;    // initial value of a Float
@@ -26,7 +26,7 @@ struct AnimatorControllerParameter {
 
 // One state: a clip played at a speed, optionally multiplied by a Float parameter.
 struct AnimatorState {
-    HL_REFLECT_STRUCT(AnimatorState)
+    PLATFORM_REFLECT_STRUCT(AnimatorState)
     std::string name;
     Ref<AnimationClip> motion;   // none: the state holds the bones at rest and only keeps time
     float speed = 1;
@@ -42,7 +42,7 @@ struct EnumNames<AnimatorConditionMode> {
 };
 
 struct AnimatorCondition {
-    HL_REFLECT_STRUCT(AnimatorCondition)
+    PLATFORM_REFLECT_STRUCT(AnimatorCondition)
     AnimatorConditionMode mode = AnimatorConditionMode::If;
     std::string parameter;
     float threshold = 0;
@@ -52,7 +52,7 @@ struct AnimatorCondition {
 // holds and, with hasExitTime, once the source state's normalized time reached exitTime. The pose
 // cross-fades over `duration` seconds; the destination starts at normalized time `offset`.
 struct AnimatorStateTransition {
-    HL_REFLECT_STRUCT(AnimatorStateTransition)
+    PLATFORM_REFLECT_STRUCT(AnimatorStateTransition)
     std::string from;
     std::string to;
     std::vector<AnimatorCondition> conditions;

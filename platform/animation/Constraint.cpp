@@ -11,12 +11,12 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(ConstraintSource)
+PLATFORM_DEFINE_TYPE(ConstraintSource)
 void ConstraintSource::Reflect(TypeBuilder<ConstraintSource>& t) {
     t.Field("sourceTransform", &ConstraintSource::sourceTransform).Field("weight", &ConstraintSource::weight);
 }
 
-HL_DEFINE_TYPE(Constraint)
+PLATFORM_DEFINE_TYPE(Constraint)
 void Constraint::Reflect(TypeBuilder<Constraint>& t) {
     t.Field("constraintActive", &Constraint::constraintActive)
         .Field("weight", &Constraint::weight)

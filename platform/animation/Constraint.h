@@ -9,7 +9,7 @@ namespace platform {
 
 // One transform a constraint follows, and how much it counts.
 struct ConstraintSource {
-    HL_REFLECT_STRUCT(ConstraintSource)
+    PLATFORM_REFLECT_STRUCT(ConstraintSource)
     Ref<Transform> sourceTransform;
     float weight = 1;
 };
@@ -23,7 +23,7 @@ struct ConstraintSource {
 // While not `locked` the constraint leaves the object alone and keeps its offset matching the
 // object's current placement instead (so locking again does not make it jump).
 class Constraint : public Behaviour {
-    HL_REFLECT(Constraint, Behaviour)
+    PLATFORM_REFLECT(Constraint, Behaviour)
 public:
     Constraint() = default;
     Constraint(const Constraint&) = default;

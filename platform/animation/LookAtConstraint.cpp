@@ -2,7 +2,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(LookAtConstraint)
+PLATFORM_DEFINE_TYPE(LookAtConstraint)
 void LookAtConstraint::Reflect(TypeBuilder<LookAtConstraint>& t) {
     t.Field("roll", &LookAtConstraint::roll)
         .Field("useUpObject", &LookAtConstraint::useUpObject)

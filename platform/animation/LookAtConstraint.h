@@ -8,7 +8,7 @@ namespace platform {
 // up rolled by `roll` degrees about the line of sight, or with useUpObject the direction from the
 // object to worldUpObject. rotationOffset is applied after the aim, in the object's aimed frame.
 class LookAtConstraint : public Constraint {
-    HL_REFLECT(LookAtConstraint, Constraint)
+    PLATFORM_REFLECT(LookAtConstraint, Constraint)
 public:
     float roll = 0;
     bool useUpObject = false;

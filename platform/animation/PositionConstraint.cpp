@@ -2,7 +2,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(PositionConstraint)
+PLATFORM_DEFINE_TYPE(PositionConstraint)
 void PositionConstraint::Reflect(TypeBuilder<PositionConstraint>& t) {
     t.Field("translationOffset", &PositionConstraint::translationOffset);
 }

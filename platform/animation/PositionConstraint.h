@@ -6,7 +6,7 @@ namespace platform {
 // Places its object at the weighted average world position of its sources plus translationOffset
 // (world space), blended with the object's own position by weight (see Constraint).
 class PositionConstraint : public Constraint {
-    HL_REFLECT(PositionConstraint, Constraint)
+    PLATFORM_REFLECT(PositionConstraint, Constraint)
 public:
     Vector3 translationOffset;
 

@@ -11,7 +11,7 @@ namespace platform {
 // under the resource root, loaded by path without the extension (Resources::Load).
 // A subclass with more than reflected fields overrides OnLoaded to finish itself (decode a WAV...).
 class Asset : public Object {
-    HL_REFLECT(Asset, Object)
+    PLATFORM_REFLECT(Asset, Object)
 public:
     Asset() = default;
     Asset(const Asset& o) : Object(o), assetPath(o.assetPath) {}

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
-HL_DEFINE_TYPE(Asset)
+PLATFORM_DEFINE_TYPE(Asset)
 void Asset::Reflect(TypeBuilder<Asset>&) {}
-HL_DEFINE_TYPE(TextAsset)
+PLATFORM_DEFINE_TYPE(TextAsset)
 void TextAsset::Reflect(TypeBuilder<TextAsset>& t) { t.Field("text", &TextAsset::text); }
 
 namespace {

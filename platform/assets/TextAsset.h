@@ -5,7 +5,7 @@ namespace platform {
 
 // The raw text of a file under the resource root (".txt" or ".json"), unparsed.
 class TextAsset : public Asset {
-    HL_REFLECT(TextAsset, Asset)
+    PLATFORM_REFLECT(TextAsset, Asset)
 public:
     std::string text;
 };

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(AudioClip)
+PLATFORM_DEFINE_TYPE(AudioClip)
 void AudioClip::Reflect(TypeBuilder<AudioClip>& t) {
     t.Property("length", &AudioClip::length).Property("channels", &AudioClip::channels).Property("frequency", &AudioClip::frequency);
 }

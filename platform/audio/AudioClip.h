@@ -11,7 +11,7 @@ namespace platform {
 // the resource root ("Sounds/Effects/GunShot" is assets/Sounds/Effects/GunShot.wav); only mono clips
 // can sound positional (a stereo clip plays flat wherever its source is).
 class AudioClip : public Asset {
-    HL_REFLECT(AudioClip, Asset)
+    PLATFORM_REFLECT(AudioClip, Asset)
 public:
     AudioClip() = default;
     AudioClip(const AudioClip& o) : Asset(o), samples_(o.samples_), channels_(o.channels_), frequency_(o.frequency_) {}

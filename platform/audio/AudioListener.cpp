@@ -4,7 +4,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(AudioListener)
+PLATFORM_DEFINE_TYPE(AudioListener)
 void AudioListener::Reflect(TypeBuilder<AudioListener>&) {}
 
 AudioListener::~AudioListener() {

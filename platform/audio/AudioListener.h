@@ -7,7 +7,7 @@ namespace platform {
 // (normally the main camera's). The first enabled listener is the one in use; with none, sound is
 // heard from the world origin facing +z.
 class AudioListener : public Behaviour {
-    HL_REFLECT(AudioListener, Behaviour)
+    PLATFORM_REFLECT(AudioListener, Behaviour)
 public:
     AudioListener() = default;
     AudioListener(const AudioListener& o) : Behaviour(o) {}

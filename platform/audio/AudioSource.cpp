@@ -5,7 +5,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(AudioSource)
+PLATFORM_DEFINE_TYPE(AudioSource)
 void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
     t.Field("clip", &AudioSource::clip)
         .Field("volume", &AudioSource::volume)

@@ -18,7 +18,7 @@ namespace platform {
 //
 // A disabled or destroyed source falls silent.
 class AudioSource : public Behaviour {
-    HL_REFLECT(AudioSource, Behaviour)
+    PLATFORM_REFLECT(AudioSource, Behaviour)
 public:
     AudioSource() = default;
     AudioSource(const AudioSource& o);  // a copy has the settings and plays nothing

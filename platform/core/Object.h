@@ -97,11 +97,11 @@ private:
 
 // Checks on `->` and `*` of a Ref: on in builds with assertions, off in release builds (where such a
 // dereference is a plain null access). A translation unit may set it before including this header.
-#ifndef HORDE_REF_CHECKS
+#ifndef PLATFORM_REF_CHECKS
 #ifdef NDEBUG
-#define HORDE_REF_CHECKS 0
+#define PLATFORM_REF_CHECKS 0
 #else
-#define HORDE_REF_CHECKS 1
+#define PLATFORM_REF_CHECKS 1
 #endif
 #endif
 
@@ -131,7 +131,7 @@ public:
 private:
     T* Checked() const {
         T* p = get();
-#if HORDE_REF_CHECKS
+#if PLATFORM_REF_CHECKS
         if (!p) FailDereference(typeid(T).name());
 #endif
         return p;

@@ -1,9 +1,9 @@
 #pragma once
 // Reflection of fields, methods and class-wide values by name.
 //
-// Each reflected class puts HL_REFLECT(Type, Base) at the top of its body, defines
+// Each reflected class puts PLATFORM_REFLECT(Type, Base) at the top of its body, defines
 // `void Type::Reflect(platform::TypeBuilder<Type>& t)` listing its fields in declaration order, and puts
-// HL_DEFINE_TYPE(Type) in its .cpp. The same table serves the asset reader (fields by the game's names),
+// PLATFORM_DEFINE_TYPE(Type) in its .cpp. The same table serves the asset reader (fields by the game's names),
 // the scene dump, instancing (references remapped inside a copied hierarchy) and named calls
 // (scheduled calls and animation events by method name).
 #include <functional>
@@ -441,7 +441,7 @@ const TypeInfo& BuildType(const char* name) {
 }  // namespace detail
 
 // The type table of a reflected plain struct nested in a class, for its hand-written StaticType():
-// a nested name ("RagdollHelper.BodyPart") cannot go through HL_DEFINE_TYPE, and such a struct is not
+// a nested name ("RagdollHelper.BodyPart") cannot go through PLATFORM_DEFINE_TYPE, and such a struct is not
 // registered by name. Build it once (keep the result in a function-local static).
 template <class T>
 const TypeInfo& BuildStructType(const char* name) {
@@ -451,24 +451,24 @@ const TypeInfo& BuildStructType(const char* name) {
 }  // namespace platform
 
 // Declares the reflection of a class deriving from Object (Base may be platform::Object).
-#define HL_REFLECT(Type, Base)                                                        \
-public:                                                                               \
-    using Super = Base;                                                               \
-    static const ::platform::TypeInfo& StaticType();                                  \
-    const ::platform::TypeInfo& GetType() const override { return StaticType(); }     \
+#define PLATFORM_REFLECT(Type, Base)                                              \
+public:                                                                           \
+    using Super = Base;                                                           \
+    static const ::platform::TypeInfo& StaticType();                              \
+    const ::platform::TypeInfo& GetType() const override { return StaticType(); } \
     static void Reflect(::platform::TypeBuilder<Type>& t);
 
 // Declares the reflection of a plain struct (a value with fields, like a name/element pair).
-#define HL_REFLECT_STRUCT(Type)                       \
-public:                                               \
-    using Super = void;                               \
-    static const ::platform::TypeInfo& StaticType();  \
+#define PLATFORM_REFLECT_STRUCT(Type)                \
+public:                                              \
+    using Super = void;                              \
+    static const ::platform::TypeInfo& StaticType(); \
     static void Reflect(::platform::TypeBuilder<Type>& t);
 
 // Defines the type table and registers it by name; put it in the class's .cpp, inside its namespace.
-#define HL_DEFINE_TYPE(Type)                                                                     \
-    const ::platform::TypeInfo& Type::StaticType() {                                             \
-        static const ::platform::TypeInfo& info = ::platform::detail::BuildType<Type>(#Type);    \
-        return info;                                                                             \
-    }                                                                                            \
-    static const ::platform::TypeRegistrar hl_type_registrar_##Type(Type::StaticType());
+#define PLATFORM_DEFINE_TYPE(Type)                                                            \
+    const ::platform::TypeInfo& Type::StaticType() {                                          \
+        static const ::platform::TypeInfo& info = ::platform::detail::BuildType<Type>(#Type); \
+        return info;                                                                          \
+    }                                                                                         \
+    static const ::platform::TypeRegistrar platform_type_registrar_##Type(Type::StaticType());

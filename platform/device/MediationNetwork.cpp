@@ -5,7 +5,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(MediationNetwork)
+PLATFORM_DEFINE_TYPE(MediationNetwork)
 void MediationNetwork::Reflect(TypeBuilder<MediationNetwork>& t) {
     t.Field("initDelay", &MediationNetwork::initDelay)
         .Field("loadLatencyMin", &MediationNetwork::loadLatencyMin)

@@ -7,7 +7,7 @@ namespace platform {
 // network, read from "Config/MediationNetwork" when the service starts. Times are seconds of real
 // time (advertisements run while the game clock stands still).
 class MediationNetwork : public Asset {
-    HL_REFLECT(MediationNetwork, Asset)
+    PLATFORM_REFLECT(MediationNetwork, Asset)
 public:
     static constexpr float kMaxAdSeconds = 30;
 

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(MediationScreen)
+PLATFORM_DEFINE_TYPE(MediationScreen)
 void MediationScreen::Reflect(TypeBuilder<MediationScreen>& t) {
     t.Field("adScreen", &MediationScreen::adScreen)
         .Field("adTitle", &MediationScreen::adTitle)

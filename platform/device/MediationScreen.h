@@ -12,7 +12,7 @@ namespace platform {
 // service has delivered its events), and passes the player's taps back to the service. Its object
 // goes last in the scene so that what it shows is drawn over everything and takes the taps first.
 class MediationScreen : public Behaviour {
-    HL_REFLECT(MediationScreen, Behaviour)
+    PLATFORM_REFLECT(MediationScreen, Behaviour)
 public:
     Ref<GameObject> adScreen;      // the full-screen advertisement
     Ref<Text> adTitle;             // what kind of advertisement it is

@@ -11,7 +11,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(NavMeshAgent)
+PLATFORM_DEFINE_TYPE(NavMeshAgent)
 
 void NavMeshAgent::Reflect(TypeBuilder<NavMeshAgent>& t) {
     t.Field("destination", &NavMeshAgent::destination_)

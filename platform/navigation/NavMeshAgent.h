@@ -28,7 +28,7 @@ class NavigationSystem;
 // as SetDestination.
 // Bad settings (a negative speed, a radius of 0...) throw std::invalid_argument naming the object.
 class NavMeshAgent : public Behaviour {
-    HL_REFLECT(NavMeshAgent, Behaviour)
+    PLATFORM_REFLECT(NavMeshAgent, Behaviour)
 public:
     NavMeshAgent() = default;
     // A copy keeps the settings and destination, not its place in a crowd.

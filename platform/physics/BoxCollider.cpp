@@ -6,7 +6,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(BoxCollider)
+PLATFORM_DEFINE_TYPE(BoxCollider)
 void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) { t.Field("size", &BoxCollider::size_); }
 
 void BoxCollider::SetSize(const Vector3& value) {

@@ -5,7 +5,7 @@ namespace platform {
 
 // A box of `size` centred on `center` in the object's local space.
 class BoxCollider : public Collider {
-    HL_REFLECT(BoxCollider, Collider)
+    PLATFORM_REFLECT(BoxCollider, Collider)
 public:
     BoxCollider() = default;
     BoxCollider(const BoxCollider& o) : Collider(o), size_(o.size_) {}

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(CapsuleCollider)
+PLATFORM_DEFINE_TYPE(CapsuleCollider)
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
     t.Field("radius", &CapsuleCollider::radius_)
         .Field("height", &CapsuleCollider::height_)

@@ -5,7 +5,7 @@ namespace platform {
 
 // A capsule along one local axis (`direction` 0 x, 1 y, 2 z); `height` includes both caps.
 class CapsuleCollider : public Collider {
-    HL_REFLECT(CapsuleCollider, Collider)
+    PLATFORM_REFLECT(CapsuleCollider, Collider)
 public:
     CapsuleCollider() = default;
     CapsuleCollider(const CapsuleCollider& o)

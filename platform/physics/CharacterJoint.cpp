@@ -5,14 +5,14 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(SoftJointLimit)
+PLATFORM_DEFINE_TYPE(SoftJointLimit)
 void SoftJointLimit::Reflect(TypeBuilder<SoftJointLimit>& t) {
     t.Field("limit", &SoftJointLimit::limit)
         .Field("bounciness", &SoftJointLimit::bounciness)
         .Field("contactDistance", &SoftJointLimit::contactDistance);
 }
 
-HL_DEFINE_TYPE(CharacterJoint)
+PLATFORM_DEFINE_TYPE(CharacterJoint)
 void CharacterJoint::CheckAsset(AssetCheck& check) const {
     if (!WithinWorld(anchor_)) check.Error(".anchor", "beyond +-10000 along an axis");
     if (!WithinWorld(connectedAnchor_)) check.Error(".connectedAnchor", "beyond +-10000 along an axis");

@@ -10,7 +10,7 @@ class PhysicsScene;
 
 // One angular limit of a joint, in degrees.
 struct SoftJointLimit {
-    HL_REFLECT_STRUCT(SoftJointLimit)
+    PLATFORM_REFLECT_STRUCT(SoftJointLimit)
 public:
     float limit = 0;
     float bounciness = 0;
@@ -23,7 +23,7 @@ public:
 // autoConfigureConnectedAnchor the connected anchor is derived from where the bodies are when the joint
 // is made or its anchor changes.
 class CharacterJoint : public Behaviour {
-    HL_REFLECT(CharacterJoint, Behaviour)
+    PLATFORM_REFLECT(CharacterJoint, Behaviour)
 public:
     CharacterJoint() = default;
     CharacterJoint(const CharacterJoint& o);

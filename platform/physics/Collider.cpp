@@ -8,7 +8,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Collider)
+PLATFORM_DEFINE_TYPE(Collider)
 void Collider::Reflect(TypeBuilder<Collider>& t) {
     t.Field("isTrigger", &Collider::isTrigger_).Field("center", &Collider::center_);
 }

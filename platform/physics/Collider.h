@@ -17,7 +17,7 @@ class Rigidbody;
 bool WithinWorld(const Vector3& v);
 
 class Collider : public Behaviour {
-    HL_REFLECT(Collider, Behaviour)
+    PLATFORM_REFLECT(Collider, Behaviour)
 public:
     Collider() = default;
     // A copy keeps the settings, not the registration with the physics scene.

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(MeshCollider)
+PLATFORM_DEFINE_TYPE(MeshCollider)
 void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) {
     t.Field("vertices", &MeshCollider::vertices_).Field("triangles", &MeshCollider::triangles_);
 }

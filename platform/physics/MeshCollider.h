@@ -5,7 +5,7 @@ namespace platform {
 
 // Static level geometry: a triangle mesh in the object's local space. It never joins a Rigidbody.
 class MeshCollider : public Collider {
-    HL_REFLECT(MeshCollider, Collider)
+    PLATFORM_REFLECT(MeshCollider, Collider)
 public:
     MeshCollider() = default;
     MeshCollider(const MeshCollider& o) : Collider(o), vertices_(o.vertices_), triangles_(o.triangles_) {}

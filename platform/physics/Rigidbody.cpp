@@ -5,7 +5,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Rigidbody)
+PLATFORM_DEFINE_TYPE(Rigidbody)
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
     t.Field("mass", &Rigidbody::mass_)
         .Field("drag", &Rigidbody::drag_)

@@ -40,7 +40,7 @@ struct RigidbodyConstraints {
 // simulation after every step; a kinematic body follows its transform and pushes dynamic bodies.
 // Colliders on this object and on children without a Rigidbody of their own make up its shape.
 class Rigidbody : public Behaviour {
-    HL_REFLECT(Rigidbody, Behaviour)
+    PLATFORM_REFLECT(Rigidbody, Behaviour)
 public:
     Rigidbody() = default;
     // A copy keeps the settings and velocities, not the registration with the physics scene.

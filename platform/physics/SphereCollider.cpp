@@ -2,7 +2,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(SphereCollider)
+PLATFORM_DEFINE_TYPE(SphereCollider)
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) { t.Field("radius", &SphereCollider::radius_); }
 
 void SphereCollider::SetRadius(float value) {

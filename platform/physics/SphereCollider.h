@@ -5,7 +5,7 @@ namespace platform {
 
 // A sphere; under a non-uniform scale it takes the largest axis.
 class SphereCollider : public Collider {
-    HL_REFLECT(SphereCollider, Collider)
+    PLATFORM_REFLECT(SphereCollider, Collider)
 public:
     SphereCollider() = default;
     SphereCollider(const SphereCollider& o) : Collider(o), radius_(o.radius_) {}

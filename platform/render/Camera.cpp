@@ -9,7 +9,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Camera)
+PLATFORM_DEFINE_TYPE(Camera)
 void Camera::Reflect(TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView)
         .Field("nearClipPlane", &Camera::nearClipPlane)

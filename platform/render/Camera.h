@@ -12,7 +12,7 @@ namespace platform {
 // Screen points are in pixels from the bottom-left corner with z the distance in front of the camera
 // (along its forward axis, in world units); viewport points are the same in [0, 1] across the screen.
 class Camera : public Behaviour {
-    HL_REFLECT(Camera, Behaviour)
+    PLATFORM_REFLECT(Camera, Behaviour)
 public:
     Camera() = default;
     Camera(const Camera& o) = default;  // a copy is registered once enabled

@@ -5,17 +5,17 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(MaterialFloat)
+PLATFORM_DEFINE_TYPE(MaterialFloat)
 void MaterialFloat::Reflect(TypeBuilder<MaterialFloat>& t) {
     t.Field("name", &MaterialFloat::name).Field("value", &MaterialFloat::value);
 }
 
-HL_DEFINE_TYPE(MaterialColor)
+PLATFORM_DEFINE_TYPE(MaterialColor)
 void MaterialColor::Reflect(TypeBuilder<MaterialColor>& t) {
     t.Field("name", &MaterialColor::name).Field("value", &MaterialColor::value);
 }
 
-HL_DEFINE_TYPE(Material)
+PLATFORM_DEFINE_TYPE(Material)
 void Material::Reflect(TypeBuilder<Material>& t) {
     t.Field("shader", &Material::shader)
         .Field("color", &Material::color)

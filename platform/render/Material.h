@@ -10,7 +10,7 @@ namespace platform {
 
 // A named float property of a material ("_Glossiness", "_Cutoff"...).
 struct MaterialFloat {
-    HL_REFLECT_STRUCT(MaterialFloat)
+    PLATFORM_REFLECT_STRUCT(MaterialFloat)
 public:
     std::string name;
     float value = 0;
@@ -18,7 +18,7 @@ public:
 
 // A named colour property besides the main colour ("_EmissionColor"...).
 struct MaterialColor {
-    HL_REFLECT_STRUCT(MaterialColor)
+    PLATFORM_REFLECT_STRUCT(MaterialColor)
 public:
     std::string name;
     Color value;
@@ -28,7 +28,7 @@ public:
 // JSON like any data asset. Property names follow the shader convention: "_Color" is `color`,
 // "_MainTex" is `mainTexture` with `mainTextureOffset` / `mainTextureScale`.
 class Material : public Asset {
-    HL_REFLECT(Material, Asset)
+    PLATFORM_REFLECT(Material, Asset)
 public:
     Material() = default;
     Material(const Material&) = default;

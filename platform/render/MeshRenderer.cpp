@@ -6,7 +6,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(MeshRenderer)
+PLATFORM_DEFINE_TYPE(MeshRenderer)
 void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     t.Field("sharedMaterials", &MeshRenderer::sharedMaterials)
         .Field("shape", &MeshRenderer::shape)

@@ -27,7 +27,7 @@ struct EnumNames<MeshShape> {
 // renderer without any copy (cheap per-object tints). What is drawn: override, else the renderer's
 // own copy, else the shared material.
 class MeshRenderer : public Renderer {
-    HL_REFLECT(MeshRenderer, Renderer)
+    PLATFORM_REFLECT(MeshRenderer, Renderer)
 public:
     MeshRenderer() = default;
     // A copy keeps the look (shared materials, its own copies of them, overrides) but is not yet

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(ParticleSystem)
+PLATFORM_DEFINE_TYPE(ParticleSystem)
 void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {
     t.Field("playOnAwake", &ParticleSystem::playOnAwake)
         .Field("duration", &ParticleSystem::duration)

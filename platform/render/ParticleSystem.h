@@ -41,7 +41,7 @@ struct EnumNames<ParticleShape> {
 // a system never allocates. The current quality level scales emission and the cap
 // (QualitySettings::particleMultiplier). The render world advances every enabled system once a frame.
 class ParticleSystem : public Behaviour {
-    HL_REFLECT(ParticleSystem, Behaviour)
+    PLATFORM_REFLECT(ParticleSystem, Behaviour)
 public:
     ParticleSystem() = default;
     // A copy has the settings and none of the particles; it plays on enable if playOnAwake says so.

@@ -3,7 +3,7 @@
 namespace platform {
 
 // `enabled` comes from Behaviour; the kinds of renderer add what they draw.
-HL_DEFINE_TYPE(Renderer)
+PLATFORM_DEFINE_TYPE(Renderer)
 void Renderer::Reflect(TypeBuilder<Renderer>&) {}
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(SpriteRenderer)
+PLATFORM_DEFINE_TYPE(SpriteRenderer)
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {
     t.Field("color", &SpriteRenderer::color).Field("sprite", &SpriteRenderer::sprite);
 }

@@ -8,7 +8,7 @@ namespace platform {
 
 // Draws a sprite (a named image) at the object's placement, tinted by `color`.
 class SpriteRenderer : public Renderer {
-    HL_REFLECT(SpriteRenderer, Renderer)
+    PLATFORM_REFLECT(SpriteRenderer, Renderer)
 public:
     SpriteRenderer() = default;
     SpriteRenderer(const SpriteRenderer&) = default;

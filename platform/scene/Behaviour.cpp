@@ -7,7 +7,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Behaviour)
+PLATFORM_DEFINE_TYPE(Behaviour)
 void Behaviour::Reflect(TypeBuilder<Behaviour>& t) { t.Field("enabled", &Behaviour::enabled_); }
 
 Behaviour::~Behaviour() {

@@ -16,7 +16,7 @@ class Collider;
 // animation pass; OnDisable, OnDestroy; OnApplicationQuit before shutdown destruction; contact and
 // trigger notifications after each physics step.
 class Behaviour : public Component, public ScheduleOwner {
-    HL_REFLECT(Behaviour, Component)
+    PLATFORM_REFLECT(Behaviour, Component)
 public:
     Behaviour() = default;
     Behaviour(const Behaviour& o) : Component(o), ScheduleOwner(), enabled_(o.enabled_) {}

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Component)
+PLATFORM_DEFINE_TYPE(Component)
 void Component::Reflect(TypeBuilder<Component>&) {}
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }

@@ -12,7 +12,7 @@ class Transform;
 // Something attached to a GameObject. A copy (used by instancing) belongs to no object until the
 // instancing attaches it.
 class Component : public Object {
-    HL_REFLECT(Component, Object)
+    PLATFORM_REFLECT(Component, Object)
 public:
     Component() = default;
     Component(const Component& o) : Object(o) {}

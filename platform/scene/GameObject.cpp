@@ -6,7 +6,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(GameObject)
+PLATFORM_DEFINE_TYPE(GameObject)
 void GameObject::Reflect(TypeBuilder<GameObject>& t) {
     t.Field("name", &GameObject::name).Field("tag", &GameObject::tag).Field("layer", &GameObject::layer);
 }

@@ -45,7 +45,7 @@ struct FieldCodec<LayerValue> {
 // A named object of a scene with a Transform and components. Created through Scene::CreateGameObject
 // or GameObject::Create (in the active scene); owned by its scene.
 class GameObject : public Object {
-    HL_REFLECT(GameObject, Object)
+    PLATFORM_REFLECT(GameObject, Object)
 public:
     ~GameObject() override;
     GameObject(const GameObject&) = delete;

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Transform)
+PLATFORM_DEFINE_TYPE(Transform)
 void Transform::Reflect(TypeBuilder<Transform>& t) {
     t.Field("localPosition", &Transform::localPosition_)
         .Field("localRotation", &Transform::localRotation_)

@@ -11,7 +11,7 @@ namespace platform {
 // Placement of a GameObject in its parent's space, and the object hierarchy.
 // World placement composes parents' positions, rotations and (component-wise) scales.
 class Transform : public Component {
-    HL_REFLECT(Transform, Component)
+    PLATFORM_REFLECT(Transform, Component)
 public:
     Transform() = default;
     // A copy keeps the local placement, not the hierarchy (instancing rebuilds that).

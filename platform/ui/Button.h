@@ -9,7 +9,7 @@ namespace platform {
 // A clickable button. Listeners run in the order they were added. A click reaches them only while the
 // button is interactable and its object is active.
 class Button : public Behaviour {
-    HL_REFLECT(Button, Behaviour)
+    PLATFORM_REFLECT(Button, Behaviour)
 public:
     Button() = default;
     Button(const Button& o) : Behaviour(o), interactable(o.interactable) {}  // listeners are not copied

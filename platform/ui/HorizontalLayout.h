@@ -8,7 +8,7 @@ namespace platform {
 // rectangle (or the screen). A row wider than that rectangle shrinks as a whole to fit. The children's
 // anchors and positions are not used; their own children are placed inside them as usual.
 class HorizontalLayout : public Component {
-    HL_REFLECT(HorizontalLayout, Component)
+    PLATFORM_REFLECT(HorizontalLayout, Component)
 public:
     float spacing = 24;
 };

@@ -10,7 +10,7 @@ namespace platform {
 // resource name, "UI/Panel" for assets/UI/Panel.png) the picture is drawn tinted by `color`;
 // without one, a plain rounded rectangle in `color`.
 class Image : public Behaviour {
-    HL_REFLECT(Image, Behaviour)
+    PLATFORM_REFLECT(Image, Behaviour)
 public:
     Color color = Color::white();
     std::string sprite;

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Joystick)
+PLATFORM_DEFINE_TYPE(Joystick)
 void Joystick::Reflect(TypeBuilder<Joystick>& t) {
     t.Field("radius", &Joystick::radius).Field("baseSprite", &Joystick::baseSprite).Field("knobSprite", &Joystick::knobSprite);
 }

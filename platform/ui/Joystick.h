@@ -22,7 +22,7 @@ public:
 // a script or the keyboard with SetDirection / Release; both reach every JoystickReceiver on the
 // joystick's object.
 class Joystick : public Behaviour {
-    HL_REFLECT(Joystick, Behaviour)
+    PLATFORM_REFLECT(Joystick, Behaviour)
 public:
     Joystick() = default;
     // A copy keeps its settings but not a touch in progress.

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(RectTransform)
+PLATFORM_DEFINE_TYPE(RectTransform)
 void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
     t.Field("anchor", &RectTransform::anchor)
         .Field("anchoredPosition", &RectTransform::anchoredPosition)

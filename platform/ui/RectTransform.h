@@ -10,7 +10,7 @@ namespace platform {
 // is measured from; `pivot` is the point of the rectangle itself (fractions of its size) placed there.
 // Objects without one are laid out automatically (buttons stacked at the bottom centre, texts at the top).
 class RectTransform : public Component {
-    HL_REFLECT(RectTransform, Component)
+    PLATFORM_REFLECT(RectTransform, Component)
 public:
     Vector2 anchor{0.5f, 0.5f};
     Vector2 anchoredPosition;          // reference pixels from the anchor, y up

@@ -9,7 +9,7 @@ namespace platform {
 // A label of the user interface. A world-space label floats over its object's position in the scene
 // as the main camera sees it (a counter over a level object) instead of taking a place in the layout.
 class Text : public Behaviour {
-    HL_REFLECT(Text, Behaviour)
+    PLATFORM_REFLECT(Text, Behaviour)
 public:
     std::string text;
     Color color = Color::white();

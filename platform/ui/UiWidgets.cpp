@@ -5,7 +5,7 @@
 
 namespace platform {
 
-HL_DEFINE_TYPE(Button)
+PLATFORM_DEFINE_TYPE(Button)
 void Button::Reflect(TypeBuilder<Button>& t) { t.Field("interactable", &Button::interactable); }
 
 bool Button::Click() {
@@ -19,13 +19,13 @@ bool Button::Click() {
     return true;
 }
 
-HL_DEFINE_TYPE(Text)
+PLATFORM_DEFINE_TYPE(Text)
 void Text::Reflect(TypeBuilder<Text>& t) {
     t.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize).Field("plate", &Text::plate)
         .Field("worldSpace", &Text::worldSpace);
 }
 
-HL_DEFINE_TYPE(Image)
+PLATFORM_DEFINE_TYPE(Image)
 void Image::Reflect(TypeBuilder<Image>& t) {
     t.Field("color", &Image::color)
         .Field("sprite", &Image::sprite)
@@ -34,7 +34,7 @@ void Image::Reflect(TypeBuilder<Image>& t) {
         .Field("preserveAspect", &Image::preserveAspect);
 }
 
-HL_DEFINE_TYPE(HorizontalLayout)
+PLATFORM_DEFINE_TYPE(HorizontalLayout)
 void HorizontalLayout::Reflect(TypeBuilder<HorizontalLayout>& t) { t.Field("spacing", &HorizontalLayout::spacing); }
 
 }  // namespace platform

@@ -17,7 +17,7 @@ namespace {
 
 // Records what it hears, and what Game had already done when it heard it.
 class Listener : public HLBehaviour {
-    HL_REFLECT(Listener, HLBehaviour)
+    PLATFORM_REFLECT(Listener, HLBehaviour)
 public:
     std::vector<std::pair<States, bool>> heard;  // state, win menu visible at broadcast time
     void Awake() override {
@@ -27,7 +27,7 @@ public:
         });
     }
 };
-HL_DEFINE_TYPE(Listener)
+PLATFORM_DEFINE_TYPE(Listener)
 void Listener::Reflect(TypeBuilder<Listener>&) {}
 
 class GameStateTest : public game_test::GameFixture {

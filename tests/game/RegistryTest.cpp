@@ -13,13 +13,13 @@ namespace {
 
 // A plain game behaviour: its creation runs the registry fill.
 class Probe : public HLBehaviour {
-    HL_REFLECT(Probe, HLBehaviour)
+    PLATFORM_REFLECT(Probe, HLBehaviour)
 public:
     int cleanups = 0;
     void OnDestroyNotQuitting() override { ++*counter; }
     int* counter = &cleanups;
 };
-HL_DEFINE_TYPE(Probe)
+PLATFORM_DEFINE_TYPE(Probe)
 void Probe::Reflect(TypeBuilder<Probe>&) {}
 
 class RegistryTest : public game_test::GameFixture {

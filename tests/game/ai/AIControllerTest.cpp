@@ -43,7 +43,7 @@ float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.
 
 // Prey that records its bites; a bite infects it, as a figure's death does.
 class TestPrey : public Unit {
-    HL_REFLECT(TestPrey, Unit)
+    PLATFORM_REFLECT(TestPrey, Unit)
 public:
     int bites = 0;
     void Die(Transform*) override {
@@ -51,7 +51,7 @@ public:
         isInfected = true;
     }
 };
-HL_DEFINE_TYPE(TestPrey)
+PLATFORM_DEFINE_TYPE(TestPrey)
 void TestPrey::Reflect(TypeBuilder<TestPrey>& t) { t.Field("bites", &TestPrey::bites); }
 
 // Writes a reference field by its reflected name, as a scene file would.

@@ -23,12 +23,12 @@ namespace level_test {
 
 // A level event that counts how often a chain started it.
 class CountingEvent : public Hollin::AEvent {
-    HL_REFLECT(CountingEvent, Hollin::AEvent)
+    PLATFORM_REFLECT(CountingEvent, Hollin::AEvent)
 public:
     int started = 0;
     void Enable() override { ++started; }
 };
-HL_DEFINE_TYPE(CountingEvent)
+PLATFORM_DEFINE_TYPE(CountingEvent)
 void CountingEvent::Reflect(TypeBuilder<CountingEvent>&) {}
 
 }  // namespace level_test

@@ -8,7 +8,7 @@ using namespace platform;
 
 namespace animtest {
 
-HL_DEFINE_TYPE(EventReceiver)
+PLATFORM_DEFINE_TYPE(EventReceiver)
 void EventReceiver::Reflect(TypeBuilder<EventReceiver>& t) {
     t.Method("FootStep", &EventReceiver::FootStep).Method("Hit", &EventReceiver::Hit).Method("Land", &EventReceiver::Land)
         .Method("Trip", &EventReceiver::Trip);

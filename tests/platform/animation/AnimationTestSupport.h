@@ -13,7 +13,7 @@ namespace animtest {
 
 // Counts the animation events it receives by name; `onCall` runs inside the event.
 class EventReceiver : public platform::Behaviour {
-    HL_REFLECT(EventReceiver, platform::Behaviour)
+    PLATFORM_REFLECT(EventReceiver, platform::Behaviour)
 public:
     std::map<std::string, int> calls;
     std::function<void(const std::string&)> onCall;

@@ -19,13 +19,13 @@ using PType = AnimatorControllerParameterType;
 
 // Remembers the spine's rotation as LateUpdate saw it.
 class LateReader : public Behaviour {
-    HL_REFLECT(LateReader, Behaviour)
+    PLATFORM_REFLECT(LateReader, Behaviour)
 public:
     Transform* bone = nullptr;
     Quaternion seen;
     void LateUpdate() override { seen = bone->localRotation(); }
 };
-HL_DEFINE_TYPE(LateReader)
+PLATFORM_DEFINE_TYPE(LateReader)
 void LateReader::Reflect(TypeBuilder<LateReader>&) {}
 
 // A character as the game builds one: root, model with the animator, a chain of bones.

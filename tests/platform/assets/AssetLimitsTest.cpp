@@ -12,7 +12,7 @@ using namespace platform;
 namespace {
 
 class Tuning : public Behaviour {
-    HL_REFLECT(Tuning, Behaviour)
+    PLATFORM_REFLECT(Tuning, Behaviour)
 public:
     int amount = 0;
     unsigned char small = 0;
@@ -21,7 +21,7 @@ public:
     std::vector<float> speeds;
     Ease ease = Ease::Linear;
 };
-HL_DEFINE_TYPE(Tuning)
+PLATFORM_DEFINE_TYPE(Tuning)
 void Tuning::Reflect(TypeBuilder<Tuning>& t) {
     t.Field("amount", &Tuning::amount)
         .Field("small", &Tuning::small)

@@ -12,16 +12,16 @@ using namespace platform;
 namespace {
 
 class Settings : public Asset {
-    HL_REFLECT(Settings, Asset)
+    PLATFORM_REFLECT(Settings, Asset)
 public:
     float speed = 0;
     std::string label;
 };
-HL_DEFINE_TYPE(Settings)
+PLATFORM_DEFINE_TYPE(Settings)
 void Settings::Reflect(TypeBuilder<Settings>& t) { t.Field("speed", &Settings::speed).Field("label", &Settings::label); }
 
 class Holder : public Behaviour {
-    HL_REFLECT(Holder, Behaviour)
+    PLATFORM_REFLECT(Holder, Behaviour)
 public:
     int count = 0;
     Ref<GameObject> target;
@@ -31,7 +31,7 @@ public:
     int awakes = 0;
     void Awake() override { ++awakes; }
 };
-HL_DEFINE_TYPE(Holder)
+PLATFORM_DEFINE_TYPE(Holder)
 void Holder::Reflect(TypeBuilder<Holder>& t) {
     t.Field("count", &Holder::count)
         .Field("target", &Holder::target)

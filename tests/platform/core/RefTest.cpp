@@ -1,6 +1,6 @@
 // The dereference checks are built into this file whatever the build type, so that the death tests
 // run in every build; Probe is this file's own type, so no other file instantiates its Ref.
-#define HORDE_REF_CHECKS 1
+#define PLATFORM_REF_CHECKS 1
 #include <gtest/gtest.h>
 
 #include <type_traits>

@@ -25,7 +25,7 @@ namespace {
 
 // Writes every physics callback it receives as "<own name>:<event>:<other collider's object>".
 class Recorder : public Behaviour {
-    HL_REFLECT(Recorder, Behaviour)
+    PLATFORM_REFLECT(Recorder, Behaviour)
 public:
     std::vector<std::string> log;
     Collision last;
@@ -51,12 +51,12 @@ public:
 private:
     void Note(const char* what, const GameObject* other) { log.push_back(name() + ":" + what + ":" + other->name); }
 };
-HL_DEFINE_TYPE(Recorder)
+PLATFORM_DEFINE_TYPE(Recorder)
 void Recorder::Reflect(TypeBuilder<Recorder>&) {}
 
 // Moves its body `step` along x in every physics step, as a steered character does.
 class Mover : public Behaviour {
-    HL_REFLECT(Mover, Behaviour)
+    PLATFORM_REFLECT(Mover, Behaviour)
 public:
     float step = 0.1f;
     void FixedUpdate() override {
@@ -64,13 +64,13 @@ public:
         rb->MovePosition(rb->position() + Vector3{step, 0, 0});
     }
 };
-HL_DEFINE_TYPE(Mover)
+PLATFORM_DEFINE_TYPE(Mover)
 void Mover::Reflect(TypeBuilder<Mover>&) {}
 
 // Walks its body along +x and turns it about the vertical through position and rotation moves, one
 // per physics step, and grows the object's scale as it goes when `grow` is set.
 class Walker : public Behaviour {
-    HL_REFLECT(Walker, Behaviour)
+    PLATFORM_REFLECT(Walker, Behaviour)
 public:
     bool grow = false;
     void FixedUpdate() override {
@@ -80,7 +80,7 @@ public:
         if (grow) transform()->SetLocalScale(transform()->localScale() * 1.01f);
     }
 };
-HL_DEFINE_TYPE(Walker)
+PLATFORM_DEFINE_TYPE(Walker)
 void Walker::Reflect(TypeBuilder<Walker>&) {}
 
 class PhysicsSceneTest : public ::testing::Test {
@@ -500,7 +500,7 @@ TEST_F(PhysicsSceneTest, ABodyHandedBackFromKinematicKeepsItsFrozenRotation) {
 
 // Pushes its body along a fixed direction with position moves, as the leader's steering does.
 class Pusher : public Behaviour {
-    HL_REFLECT(Pusher, Behaviour)
+    PLATFORM_REFLECT(Pusher, Behaviour)
 public:
     Vector3 step;
     void FixedUpdate() override {
@@ -508,7 +508,7 @@ public:
         rb->MovePosition(rb->position() + step);
     }
 };
-HL_DEFINE_TYPE(Pusher)
+PLATFORM_DEFINE_TYPE(Pusher)
 void Pusher::Reflect(TypeBuilder<Pusher>&) {}
 
 // A body moved into a wall by position moves stops at its surface, keeps touching it (the contact is

@@ -15,21 +15,21 @@ int awakeCount = 0;
 
 // Counts wakes; an object's behaviour woken after the object is gone would be a use of freed memory.
 class Sleeper : public Behaviour {
-    HL_REFLECT(Sleeper, Behaviour)
+    PLATFORM_REFLECT(Sleeper, Behaviour)
 public:
     void Awake() override { ++awakeCount; }
 };
-HL_DEFINE_TYPE(Sleeper)
+PLATFORM_DEFINE_TYPE(Sleeper)
 void Sleeper::Reflect(TypeBuilder<Sleeper>&) {}
 
 // Removes an object at once while waking, as a duplicate singleton removes itself.
 class Remover : public Behaviour {
-    HL_REFLECT(Remover, Behaviour)
+    PLATFORM_REFLECT(Remover, Behaviour)
 public:
     Ref<GameObject> target;  // the object to remove; its own object when empty
     void Awake() override { gameObject()->scene()->DestroyImmediate(target ? target.get() : gameObject()); }
 };
-HL_DEFINE_TYPE(Remover)
+PLATFORM_DEFINE_TYPE(Remover)
 void Remover::Reflect(TypeBuilder<Remover>& t) { t.Field("target", &Remover::target); }
 
 class ActivationTest : public ::testing::Test {

@@ -14,7 +14,7 @@ std::vector<std::string>* journal = nullptr;
 
 // Records every lifecycle call with its object's name.
 class Probe : public Behaviour {
-    HL_REFLECT(Probe, Behaviour)
+    PLATFORM_REFLECT(Probe, Behaviour)
 public:
     Ref<GameObject> other;
     Ref<Probe> peer;
@@ -38,7 +38,7 @@ private:
         if (journal) journal->push_back(name() + "." + what);
     }
 };
-HL_DEFINE_TYPE(Probe)
+PLATFORM_DEFINE_TYPE(Probe)
 void Probe::Reflect(TypeBuilder<Probe>& t) {
     t.Field("other", &Probe::other).Field("peer", &Probe::peer).Field("value", &Probe::value).Method("Ping", &Probe::Ping);
 }
@@ -182,17 +182,17 @@ TEST_F(SceneTest, InstancingCopiesHierarchyAndRemapsInnerReferences) {
 
 namespace {
 class OnlyLate : public Behaviour {
-    HL_REFLECT(OnlyLate, Behaviour)
+    PLATFORM_REFLECT(OnlyLate, Behaviour)
 public:
     int late = 0;
     void LateUpdate() override { ++late; }
 };
-HL_DEFINE_TYPE(OnlyLate)
+PLATFORM_DEFINE_TYPE(OnlyLate)
 void OnlyLate::Reflect(TypeBuilder<OnlyLate>&) {}
 class LateChild : public OnlyLate {
-    HL_REFLECT(LateChild, OnlyLate)
+    PLATFORM_REFLECT(LateChild, OnlyLate)
 };
-HL_DEFINE_TYPE(LateChild)
+PLATFORM_DEFINE_TYPE(LateChild)
 void LateChild::Reflect(TypeBuilder<LateChild>&) {}
 }  // namespace
 

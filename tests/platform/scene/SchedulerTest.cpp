@@ -9,12 +9,12 @@ using namespace platform;
 
 namespace {
 class Owner : public Behaviour {
-    HL_REFLECT(Owner, Behaviour)
+    PLATFORM_REFLECT(Owner, Behaviour)
 public:
     int pings = 0;
     void Ping() { ++pings; }
 };
-HL_DEFINE_TYPE(Owner)
+PLATFORM_DEFINE_TYPE(Owner)
 void Owner::Reflect(TypeBuilder<Owner>& t) { t.Method("Ping", &Owner::Ping); }
 
 class SchedulerTest : public ::testing::Test {

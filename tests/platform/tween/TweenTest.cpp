@@ -16,7 +16,7 @@ namespace {
 
 // A component whose field is tweened; runs a hook in Update to create tweens mid-frame.
 class Glow : public Behaviour {
-    HL_REFLECT(Glow, Behaviour)
+    PLATFORM_REFLECT(Glow, Behaviour)
 public:
     float intensity = 0;
     std::function<void()> onUpdate;
@@ -24,7 +24,7 @@ public:
         if (onUpdate) std::exchange(onUpdate, nullptr)();
     }
 };
-HL_DEFINE_TYPE(Glow)
+PLATFORM_DEFINE_TYPE(Glow)
 void Glow::Reflect(TypeBuilder<Glow>& t) { t.Field("intensity", &Glow::intensity); }
 
 class TweenTest : public ::testing::Test {

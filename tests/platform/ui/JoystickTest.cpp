@@ -12,14 +12,14 @@ using namespace platform;
 namespace {
 
 class Recorder : public Behaviour, public JoystickReceiver {
-    HL_REFLECT(Recorder, Behaviour)
+    PLATFORM_REFLECT(Recorder, Behaviour)
 public:
     std::vector<Vector2> directions;
     int releases = 0;
     void OnJoystickDirection(const Vector2& d) override { directions.push_back(d); }
     void OnJoystickRelease() override { ++releases; }
 };
-HL_DEFINE_TYPE(Recorder)
+PLATFORM_DEFINE_TYPE(Recorder)
 void Recorder::Reflect(TypeBuilder<Recorder>&) {}
 
 class JoystickTest : public ::testing::Test {

@@ -22,7 +22,7 @@ namespace {
 constexpr int kW = 624, kH = 1344;  // the reference screen: one layout pixel is one pixel
 
 struct Steer : Behaviour, JoystickReceiver {
-    HL_REFLECT(Steer, Behaviour)
+    PLATFORM_REFLECT(Steer, Behaviour)
 public:
     Vector2 last;
     int releases = 0;
@@ -76,7 +76,7 @@ protected:
     std::string clicks;
 };
 
-HL_DEFINE_TYPE(Steer)
+PLATFORM_DEFINE_TYPE(Steer)
 void Steer::Reflect(TypeBuilder<Steer>&) {}
 
 }  // namespace
