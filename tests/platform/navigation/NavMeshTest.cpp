@@ -355,11 +355,7 @@ TEST(NavMeshBake, LeavingOutBuriedTrianglesKeepsTheMesh) {
     noFloor.AddTriangles(ceiling, {0, 1, 2, 0, 2, 3});
     NavMeshGeometry g = noFloor;
     g.AddGround(-10, -10, 70, 70, -12);  // a floor under it all: walkable, so nothing above it is buried
-    std::uint32_t seed = 99;
-    auto next = [&seed](float lo, float hi) {
-        seed = seed * 1664525u + 1013904223u;
-        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-    };
+    navtest::SequenceOfFloats next{99};
     for (int i = 0; i < 14; ++i) {
         const float h = next(0.3f, 4);
         const Vector3 c{next(5, 55), h / 2 - next(0, 1.5f), next(5, 55)};  // some sunk into the ground

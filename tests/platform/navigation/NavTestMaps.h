@@ -10,6 +10,15 @@ using platform::NavMeshGeometry;
 using platform::Vector3;
 
 // 20x20 ground centred on the origin with a wall (12 long, 1 thick, 3 high) across z = 0 from x = -6 to 6.
+// A fixed pseudo-random sequence of floats in [lo, hi): the same maps on every run and machine.
+struct SequenceOfFloats {
+    std::uint32_t state;
+    float operator()(float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    }
+};
+
 inline NavMeshGeometry WallMap() {
     NavMeshGeometry g;
     g.AddGround(-10, -10, 10, 10);
@@ -30,11 +39,7 @@ inline NavMeshGeometry IslandMap() {
 inline NavMeshGeometry TownMap() {
     NavMeshGeometry g;
     g.AddGround(0, 0, 120, 120);
-    std::uint32_t s = 12345;
-    auto next = [&s](float lo, float hi) {
-        s = s * 1664525u + 1013904223u;
-        return lo + (hi - lo) * static_cast<float>(s >> 8) / static_cast<float>(1u << 24);
-    };
+    SequenceOfFloats next{12345};
     for (int i = 0; i < 40; ++i) {
         const float length = next(6, 20);
         const Vector3 c{next(12, 108), 1.5f, next(12, 108)};
