@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/SlotPool.h"
 #include "platform/navigation/detail/NavMeshDataImpl.h"
 
 namespace platform {
@@ -81,12 +82,11 @@ struct NavCrowd::Impl {
     dtCrowd* crowd = nullptr;
     int capacity = 0;
     float maxRadius = 0;
-    std::vector<Agent> agents;
-    std::vector<std::uint32_t> freeSlots;
+    SlotPool<Agent, NavAgentId> agents;
     std::vector<int> slotOfIndex;  // dtCrowd index -> slot
-    // (slot, generation) awaiting a search, from `queueHead` on; a vector, so the steady stream of
-    // requests reuses its storage.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> queue;
+    // Agents awaiting a search, from `queueHead` on; a vector, so the steady stream of requests reuses
+    // its storage.
+    std::vector<NavAgentId> queue;
     std::size_t queueHead = 0;
     dtQueryFilter filter = NavMeshData::Impl::FilterFor(kNavMeshAllAreas);
     std::vector<std::uint32_t> route;
@@ -112,11 +112,11 @@ struct NavCrowd::Impl {
     ~Impl() { dtFreeCrowd(crowd); }
 
     Agent& Get(NavAgentId id, const char* call) {
-        if (!id.valid() || id.slot >= agents.size() || !agents[id.slot].alive ||
-            agents[id.slot].generation != id.generation)
-            throw std::invalid_argument(std::string(call) + ": agent " + std::to_string(id.slot) + "/" +
+        Agent* a = agents.Find(id);
+        if (!a)
+            throw std::invalid_argument(std::string(call) + ": agent " + std::to_string(id.index) + "/" +
                                         std::to_string(id.generation) + " is not in this crowd");
-        return agents[id.slot];
+        return *a;
     }
     const Agent& Get(NavAgentId id, const char* call) const { return const_cast<Impl*>(this)->Get(id, call); }
 
@@ -404,7 +404,7 @@ struct NavCrowd::Impl {
     void Enqueue(Agent& a, std::uint32_t slot) {
         a.pending = true;
         if (!a.queued) {
-            queue.emplace_back(slot, a.generation);
+            queue.push_back(NavAgentId{slot, a.generation});
             a.queued = true;
         }
     }
@@ -505,19 +505,8 @@ NavAgentId NavCrowd::AddAgent(const Vector3& position, const NavAgentParams& par
     if (m.alive >= m.capacity || params.radius > m.maxRadius)
         m.Rebuild(m.alive >= m.capacity ? m.capacity * 2 : m.capacity, std::max(m.maxRadius, params.radius));
 
-    std::uint32_t slot;
-    if (!m.freeSlots.empty()) {
-        slot = m.freeSlots.back();
-        m.freeSlots.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(m.agents.size());
-        m.agents.emplace_back();
-    }
+    const std::uint32_t slot = m.agents.Acquire();
     Agent& a = m.agents[slot];
-    const std::uint32_t generation = a.generation + 1 == 0 ? 1 : a.generation + 1;
-    a = Agent{};
-    a.generation = generation;
-    a.alive = true;
     a.params = params;
     a.parked = position;
     a.destination = position;
@@ -542,7 +531,7 @@ NavAgentId NavCrowd::AddAgent(const Vector3& position, const NavAgentParams& par
     m.crowd->requestMoveVelocity(a.index, zero);
     m.slotOfIndex[a.index] = static_cast<int>(slot);
     ++m.alive;
-    return NavAgentId{slot, generation};
+    return m.agents.HandleOf(slot);
 }
 
 void NavCrowd::RemoveAgent(NavAgentId id) {
@@ -550,15 +539,13 @@ void NavCrowd::RemoveAgent(NavAgentId id) {
     Agent& a = m.Get(id, "NavCrowd::RemoveAgent");
     m.crowd->removeAgent(a.index);
     m.slotOfIndex[a.index] = -1;
-    a.alive = false;
     a.index = -1;
-    m.freeSlots.push_back(id.slot);
+    m.agents.Release(id.index);
     --m.alive;
 }
 
 bool NavCrowd::IsValid(NavAgentId id) const {
-    return id.valid() && id.slot < impl_->agents.size() && impl_->agents[id.slot].alive &&
-           impl_->agents[id.slot].generation == id.generation;
+    return impl_->agents.Live(id);
 }
 
 const NavAgentParams& NavCrowd::params(NavAgentId id) const { return impl_->Get(id, "NavCrowd::params").params; }
@@ -568,7 +555,7 @@ void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
     m.Get(id, "NavCrowd::SetParams");
     CheckParams(params, "NavCrowd::SetParams");
     if (params.radius > m.maxRadius) m.Rebuild(m.capacity, params.radius);
-    Agent& a = m.agents[id.slot];
+    Agent& a = m.agents[id.index];
     a.params = params;
     a.appliedSpeed = m.SpeedCap(a);
     const dtCrowdAgentParams dp = Impl::Params(params, a.appliedSpeed);
@@ -589,7 +576,7 @@ bool NavCrowd::SetDestination(NavAgentId id, const Vector3& destination) {
     a.endRef = ref;
     dtVcopy(a.end, nearest);
     m.KeepArrival(a, nearest);
-    m.Enqueue(a, id.slot);
+    m.Enqueue(a, id.index);
     return true;
 }
 
@@ -613,7 +600,7 @@ bool NavCrowd::SetPath(NavAgentId id, const NavMeshPath& path) {
         // Computed from somewhere else: search from here to the same end.
         a.endRef = polys.back();
         dtVcopy(a.end, end);
-        m.Enqueue(a, id.slot);
+        m.Enqueue(a, id.index);
         return true;
     }
     m.Install(a, &*at, static_cast<int>(polys.end() - at), end, path.status_);
@@ -660,9 +647,9 @@ void NavCrowd::Update(float dt) {
     if (dt == 0) return;
 
     for (int budget = m.settings.pathsPerUpdate; budget > 0 && m.queueHead < m.queue.size();) {
-        const auto [slot, generation] = m.queue[m.queueHead++];
-        Agent& a = m.agents[slot];
-        if (!a.alive || a.generation != generation) continue;
+        Agent* queued = m.agents.Find(m.queue[m.queueHead++]);
+        if (!queued) continue;
+        Agent& a = *queued;
         a.queued = false;
         if (!a.pending) continue;
         m.Search(a);
@@ -671,7 +658,8 @@ void NavCrowd::Update(float dt) {
     m.queue.erase(m.queue.begin(), m.queue.begin() + static_cast<std::ptrdiff_t>(m.queueHead));
     m.queueHead = 0;
 
-    for (Agent& a : m.agents) {
+    for (std::uint32_t slot = 0; slot < m.agents.size(); ++slot) {
+        Agent& a = m.agents[slot];
         if (!a.alive || !m.OnMesh(a)) continue;
         const float cap = m.SpeedCap(a);
         if (cap != a.appliedSpeed) {
@@ -684,7 +672,8 @@ void NavCrowd::Update(float dt) {
     m.crowd->update(dt, nullptr);
     m.ResolveOverlaps();
 
-    for (Agent& a : m.agents) {
+    for (std::uint32_t slot = 0; slot < m.agents.size(); ++slot) {
+        Agent& a = m.agents[slot];
         if (!a.alive) continue;
         const dtCrowdAgent* ag = m.Of(a);
         // The crowd re-plans on its own when a corridor breaks or a long route runs out; follow what it did.
