@@ -570,7 +570,7 @@ bool NavCrowd::SetDestination(NavAgentId id, const Vector3& destination) {
     if (!m.OnMesh(a)) return false;
     const float ext[3] = {kDestinationReach, kDestinationHeights * a.params.height, kDestinationReach};
     float nearest[3];
-    const dtPolyRef ref = m.mesh->Nearest(&destination.x, ext, m.filter, nearest);
+    const dtPolyRef ref = m.mesh->NearestEnd(&destination.x, ext, m.filter, nearest);
     if (!ref) return false;
     a.destination = destination;
     a.endRef = ref;
