@@ -92,6 +92,8 @@ struct NavCrowd::Impl {
     std::vector<std::uint32_t> route;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, slot), sorted
     std::vector<float> push;                                     // per slot: x, z
+    // Per slot, whether the overlap pass moved the agent in its last round, and in this one.
+    std::vector<unsigned char> movedLast, movedNow;
     struct Body {
         float* pos;  // the crowd agent's position
         float radius, height;
@@ -220,6 +222,8 @@ struct NavCrowd::Impl {
         for (const auto& [key, slot] : cells)
             bodies[slot] = {Of(agents[slot])->npos, agents[slot].params.radius, agents[slot].params.height};
         push.assign(agents.size() * 2, 0.0f);
+        movedLast.assign(agents.size(), 1);
+        movedNow.assign(agents.size(), 0);
         bool movedAny = false;
         // Each agent's neighbours to test, the agents of the 3x3 cells around the cell it stands in, in
         // the order of the scan: listed once, and again within the rounds only for an agent that has
@@ -249,6 +253,10 @@ struct NavCrowd::Impl {
                     list = moved.data();
                     listEnd = moved.data() + moved.size();
                 }
+                // An agent that stood still last round among neighbours that all stood still found no
+                // overlap then, and finds none now.
+                if (!movedLast[slot] && std::none_of(list, listEnd, [&](std::uint32_t o) { return movedLast[o] != 0; }))
+                    continue;
                 float dx = 0, dz = 0;
                 int count = 0;
                 for (; list != listEnd; ++list) {
@@ -281,9 +289,12 @@ struct NavCrowd::Impl {
                 if (count == 0) continue;
                 push[slot * 2] = dx / static_cast<float>(count);
                 push[slot * 2 + 1] = dz / static_cast<float>(count);
+                movedNow[slot] = 1;
                 overlap = true;
             }
             if (!overlap) break;
+            movedLast.swap(movedNow);
+            std::fill(movedNow.begin(), movedNow.end(), 0);
             movedAny = true;
             for (const auto& [key, slot] : cells) {
                 float* p = bodies[slot].pos;

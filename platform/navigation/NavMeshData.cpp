@@ -186,6 +186,9 @@ void NavMeshData::Impl::IndexPolygons() {
         }
         pieceStart.push_back(static_cast<int>(piecePolys.size()));
     }
+    pieceBounds.resize(piecePolys.size() * 4);
+    for (size_t i = 0; i < piecePolys.size(); ++i)
+        std::copy_n(&polyBounds[static_cast<size_t>(PolyIndex(piecePolys[i])) * 4], 4, &pieceBounds[i * 4]);
     piecesKnown = !oneWay;
 }
 
@@ -328,8 +331,14 @@ bool NavMeshData::Impl::RouteToNearest(dtPolyRef startRef, const float* startPos
     float bestDist = std::numeric_limits<float>::infinity(), bestPoint[3] = {0, 0, 0};
     for (int i = begin; i < end; ++i) {
         const dtPolyRef ref = piecePolys[static_cast<size_t>(i)];
-        // As in the search's own fallback: bounds already farther than the best cannot win.
-        if (best && FlatBoundsDistSqr(ref, endPos) * 0.999f > bestDist + 1e-6f) continue;
+        // As in the search's own fallback: bounds already farther than the best cannot win. (The bounds
+        // of the piece lie side by side in its order; the distance is FlatBoundsDistSqr's.)
+        if (best) {
+            const float* b = &pieceBounds[static_cast<size_t>(i) * 4];
+            const float dx = std::max({b[0] - endPos[0], 0.0f, endPos[0] - b[1]});
+            const float dz = std::max({b[2] - endPos[2], 0.0f, endPos[2] - b[3]});
+            if ((dx * dx + dz * dz) * 0.999f > bestDist + 1e-6f) continue;
+        }
         float c[3];
         if (dtStatusFailed(query->closestPointOnPolyBoundary(ref, endPos, c))) continue;
         const float d = dtVdistSqr(c, endPos);

@@ -92,6 +92,7 @@ struct NavMeshData::Impl {
     std::vector<float> polyBounds;
     std::vector<int> piece;
     std::vector<dtPolyRef> piecePolys;
+    std::vector<float> pieceBounds;  // the bounds of `piecePolys`, in the same order (4 per polygon)
     std::vector<int> pieceStart;
     bool piecesKnown = false;
     // Off: an unreachable end is left to the search's own flood (to compare the two).
