@@ -327,26 +327,44 @@ bool NavMeshData::Impl::RouteToNearest(dtPolyRef startRef, const float* startPos
     const int id = piece[static_cast<size_t>(PolyIndex(startRef))];
     const int begin = pieceStart[static_cast<size_t>(id)], end = pieceStart[static_cast<size_t>(id) + 1];
     if (end - begin > kSearchNodes) return false;  // the search would stop short of all of it
-    dtPolyRef best = 0;
-    float bestDist = std::numeric_limits<float>::infinity(), bestPoint[3] = {0, 0, 0};
+    // Each polygon's horizontal distance by its bounds (the bounds of the piece lie side by side in its
+    // order). The polygon nearest by its bounds is tried first: the best found at once lets the scan
+    // skip nearly every other one. The winner is the first polygon in the piece's order at the least
+    // distance, as a plain scan in that order finds it.
+    boundsScratch.resize(static_cast<size_t>(end - begin));
+    int seed = -1;
+    float seedBounds = std::numeric_limits<float>::infinity();
     for (int i = begin; i < end; ++i) {
-        const dtPolyRef ref = piecePolys[static_cast<size_t>(i)];
-        // As in the search's own fallback: bounds already farther than the best cannot win. (The bounds
-        // of the piece lie side by side in its order; the distance is FlatBoundsDistSqr's.)
-        if (best) {
-            const float* b = &pieceBounds[static_cast<size_t>(i) * 4];
-            const float dx = std::max({b[0] - endPos[0], 0.0f, endPos[0] - b[1]});
-            const float dz = std::max({b[2] - endPos[2], 0.0f, endPos[2] - b[3]});
-            if ((dx * dx + dz * dz) * 0.999f > bestDist + 1e-6f) continue;
+        const float* b = &pieceBounds[static_cast<size_t>(i) * 4];
+        const float dx = std::max({b[0] - endPos[0], 0.0f, endPos[0] - b[1]});
+        const float dz = std::max({b[2] - endPos[2], 0.0f, endPos[2] - b[3]});
+        const float flat = dx * dx + dz * dz;
+        boundsScratch[static_cast<size_t>(i - begin)] = flat;
+        if (flat < seedBounds) {
+            seedBounds = flat;
+            seed = i;
         }
+    }
+    dtPolyRef best = 0;
+    int bestAt = -1;
+    float bestDist = std::numeric_limits<float>::infinity(), bestPoint[3] = {0, 0, 0};
+    auto consider = [&](int i) {
+        const dtPolyRef ref = piecePolys[static_cast<size_t>(i)];
         float c[3];
-        if (dtStatusFailed(query->closestPointOnPolyBoundary(ref, endPos, c))) continue;
+        if (dtStatusFailed(query->closestPointOnPolyBoundary(ref, endPos, c))) return;
         const float d = dtVdistSqr(c, endPos);
-        if (d < bestDist) {
+        if (d < bestDist || (d == bestDist && i < bestAt)) {
             bestDist = d;
             best = ref;
+            bestAt = i;
             dtVcopy(bestPoint, c);
         }
+    };
+    if (seed >= 0) consider(seed);
+    for (int i = begin; i < end; ++i) {
+        // As in the search's own fallback: bounds already farther than the best cannot win.
+        if (i == seed || (best && boundsScratch[static_cast<size_t>(i - begin)] * 0.999f > bestDist + 1e-6f)) continue;
+        consider(i);
     }
     if (!best) return false;
     int n = 0;

@@ -113,6 +113,7 @@ struct NavMeshData::Impl {
     mutable std::vector<float> cornerScratch;
     mutable std::vector<unsigned char> cornerFlagScratch;
     mutable std::vector<dtPolyRef> routeScratch;
+    mutable std::vector<float> boundsScratch;
 };
 
 }  // namespace platform
