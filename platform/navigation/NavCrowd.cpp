@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/SlotPool.h"
 #include "platform/navigation/detail/NavMeshDataImpl.h"
 
 namespace platform {
@@ -81,17 +82,18 @@ struct NavCrowd::Impl {
     dtCrowd* crowd = nullptr;
     int capacity = 0;
     float maxRadius = 0;
-    std::vector<Agent> agents;
-    std::vector<std::uint32_t> freeSlots;
+    SlotPool<Agent, NavAgentId> agents;
     std::vector<int> slotOfIndex;  // dtCrowd index -> slot
-    // (slot, generation) awaiting a search, from `queueHead` on; a vector, so the steady stream of
-    // requests reuses its storage.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> queue;
+    // Agents awaiting a search, from `queueHead` on; a vector, so the steady stream of requests reuses
+    // its storage.
+    std::vector<NavAgentId> queue;
     std::size_t queueHead = 0;
     dtQueryFilter filter = NavMeshData::Impl::FilterFor(kNavMeshAllAreas);
     std::vector<std::uint32_t> route;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;  // (cell key, slot), sorted
     std::vector<float> push;                                     // per slot: x, z
+    // Per slot, whether the overlap pass moved the agent in its last round, and in this one.
+    std::vector<unsigned char> movedLast, movedNow;
     struct Body {
         float* pos;  // the crowd agent's position
         float radius, height;
@@ -112,11 +114,11 @@ struct NavCrowd::Impl {
     ~Impl() { dtFreeCrowd(crowd); }
 
     Agent& Get(NavAgentId id, const char* call) {
-        if (!id.valid() || id.slot >= agents.size() || !agents[id.slot].alive ||
-            agents[id.slot].generation != id.generation)
-            throw std::invalid_argument(std::string(call) + ": agent " + std::to_string(id.slot) + "/" +
+        Agent* a = agents.Find(id);
+        if (!a)
+            throw std::invalid_argument(std::string(call) + ": agent " + std::to_string(id.index) + "/" +
                                         std::to_string(id.generation) + " is not in this crowd");
-        return agents[id.slot];
+        return *a;
     }
     const Agent& Get(NavAgentId id, const char* call) const { return const_cast<Impl*>(this)->Get(id, call); }
 
@@ -220,6 +222,8 @@ struct NavCrowd::Impl {
         for (const auto& [key, slot] : cells)
             bodies[slot] = {Of(agents[slot])->npos, agents[slot].params.radius, agents[slot].params.height};
         push.assign(agents.size() * 2, 0.0f);
+        movedLast.assign(agents.size(), 1);
+        movedNow.assign(agents.size(), 0);
         bool movedAny = false;
         // Each agent's neighbours to test, the agents of the 3x3 cells around the cell it stands in, in
         // the order of the scan: listed once, and again within the rounds only for an agent that has
@@ -249,6 +253,10 @@ struct NavCrowd::Impl {
                     list = moved.data();
                     listEnd = moved.data() + moved.size();
                 }
+                // An agent that stood still last round among neighbours that all stood still found no
+                // overlap then, and finds none now.
+                if (!movedLast[slot] && std::none_of(list, listEnd, [&](std::uint32_t o) { return movedLast[o] != 0; }))
+                    continue;
                 float dx = 0, dz = 0;
                 int count = 0;
                 for (; list != listEnd; ++list) {
@@ -281,9 +289,12 @@ struct NavCrowd::Impl {
                 if (count == 0) continue;
                 push[slot * 2] = dx / static_cast<float>(count);
                 push[slot * 2 + 1] = dz / static_cast<float>(count);
+                movedNow[slot] = 1;
                 overlap = true;
             }
             if (!overlap) break;
+            movedLast.swap(movedNow);
+            std::fill(movedNow.begin(), movedNow.end(), 0);
             movedAny = true;
             for (const auto& [key, slot] : cells) {
                 float* p = bodies[slot].pos;
@@ -404,7 +415,7 @@ struct NavCrowd::Impl {
     void Enqueue(Agent& a, std::uint32_t slot) {
         a.pending = true;
         if (!a.queued) {
-            queue.emplace_back(slot, a.generation);
+            queue.push_back(NavAgentId{slot, a.generation});
             a.queued = true;
         }
     }
@@ -505,19 +516,8 @@ NavAgentId NavCrowd::AddAgent(const Vector3& position, const NavAgentParams& par
     if (m.alive >= m.capacity || params.radius > m.maxRadius)
         m.Rebuild(m.alive >= m.capacity ? m.capacity * 2 : m.capacity, std::max(m.maxRadius, params.radius));
 
-    std::uint32_t slot;
-    if (!m.freeSlots.empty()) {
-        slot = m.freeSlots.back();
-        m.freeSlots.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(m.agents.size());
-        m.agents.emplace_back();
-    }
+    const std::uint32_t slot = m.agents.Acquire();
     Agent& a = m.agents[slot];
-    const std::uint32_t generation = a.generation + 1 == 0 ? 1 : a.generation + 1;
-    a = Agent{};
-    a.generation = generation;
-    a.alive = true;
     a.params = params;
     a.parked = position;
     a.destination = position;
@@ -542,7 +542,7 @@ NavAgentId NavCrowd::AddAgent(const Vector3& position, const NavAgentParams& par
     m.crowd->requestMoveVelocity(a.index, zero);
     m.slotOfIndex[a.index] = static_cast<int>(slot);
     ++m.alive;
-    return NavAgentId{slot, generation};
+    return m.agents.HandleOf(slot);
 }
 
 void NavCrowd::RemoveAgent(NavAgentId id) {
@@ -550,15 +550,13 @@ void NavCrowd::RemoveAgent(NavAgentId id) {
     Agent& a = m.Get(id, "NavCrowd::RemoveAgent");
     m.crowd->removeAgent(a.index);
     m.slotOfIndex[a.index] = -1;
-    a.alive = false;
     a.index = -1;
-    m.freeSlots.push_back(id.slot);
+    m.agents.Release(id.index);
     --m.alive;
 }
 
 bool NavCrowd::IsValid(NavAgentId id) const {
-    return id.valid() && id.slot < impl_->agents.size() && impl_->agents[id.slot].alive &&
-           impl_->agents[id.slot].generation == id.generation;
+    return impl_->agents.Live(id);
 }
 
 const NavAgentParams& NavCrowd::params(NavAgentId id) const { return impl_->Get(id, "NavCrowd::params").params; }
@@ -568,7 +566,7 @@ void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
     m.Get(id, "NavCrowd::SetParams");
     CheckParams(params, "NavCrowd::SetParams");
     if (params.radius > m.maxRadius) m.Rebuild(m.capacity, params.radius);
-    Agent& a = m.agents[id.slot];
+    Agent& a = m.agents[id.index];
     a.params = params;
     a.appliedSpeed = m.SpeedCap(a);
     const dtCrowdAgentParams dp = Impl::Params(params, a.appliedSpeed);
@@ -583,13 +581,13 @@ bool NavCrowd::SetDestination(NavAgentId id, const Vector3& destination) {
     if (!m.OnMesh(a)) return false;
     const float ext[3] = {kDestinationReach, kDestinationHeights * a.params.height, kDestinationReach};
     float nearest[3];
-    const dtPolyRef ref = m.mesh->Nearest(&destination.x, ext, m.filter, nearest);
+    const dtPolyRef ref = m.mesh->NearestEnd(&destination.x, ext, m.filter, nearest);
     if (!ref) return false;
     a.destination = destination;
     a.endRef = ref;
     dtVcopy(a.end, nearest);
     m.KeepArrival(a, nearest);
-    m.Enqueue(a, id.slot);
+    m.Enqueue(a, id.index);
     return true;
 }
 
@@ -613,7 +611,7 @@ bool NavCrowd::SetPath(NavAgentId id, const NavMeshPath& path) {
         // Computed from somewhere else: search from here to the same end.
         a.endRef = polys.back();
         dtVcopy(a.end, end);
-        m.Enqueue(a, id.slot);
+        m.Enqueue(a, id.index);
         return true;
     }
     m.Install(a, &*at, static_cast<int>(polys.end() - at), end, path.status_);
@@ -660,9 +658,9 @@ void NavCrowd::Update(float dt) {
     if (dt == 0) return;
 
     for (int budget = m.settings.pathsPerUpdate; budget > 0 && m.queueHead < m.queue.size();) {
-        const auto [slot, generation] = m.queue[m.queueHead++];
-        Agent& a = m.agents[slot];
-        if (!a.alive || a.generation != generation) continue;
+        Agent* queued = m.agents.Find(m.queue[m.queueHead++]);
+        if (!queued) continue;
+        Agent& a = *queued;
         a.queued = false;
         if (!a.pending) continue;
         m.Search(a);
@@ -671,7 +669,8 @@ void NavCrowd::Update(float dt) {
     m.queue.erase(m.queue.begin(), m.queue.begin() + static_cast<std::ptrdiff_t>(m.queueHead));
     m.queueHead = 0;
 
-    for (Agent& a : m.agents) {
+    for (std::uint32_t slot = 0; slot < m.agents.size(); ++slot) {
+        Agent& a = m.agents[slot];
         if (!a.alive || !m.OnMesh(a)) continue;
         const float cap = m.SpeedCap(a);
         if (cap != a.appliedSpeed) {
@@ -684,7 +683,8 @@ void NavCrowd::Update(float dt) {
     m.crowd->update(dt, nullptr);
     m.ResolveOverlaps();
 
-    for (Agent& a : m.agents) {
+    for (std::uint32_t slot = 0; slot < m.agents.size(); ++slot) {
+        Agent& a = m.agents[slot];
         if (!a.alive) continue;
         const dtCrowdAgent* ag = m.Of(a);
         // The crowd re-plans on its own when a corridor breaks or a long route runs out; follow what it did.

@@ -3,23 +3,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Handle.h"
 #include "platform/core/Vector3.h"
 #include "platform/navigation/NavMeshData.h"
 #include "platform/navigation/NavMeshPath.h"
 
 namespace platform {
 
-// An agent of a crowd: a slot and a generation, so an id of a removed agent stays invalid even when
-// its slot is reused. A default id is invalid.
-struct NavAgentId {
-    std::uint32_t slot = 0;
-    std::uint32_t generation = 0;
-    bool valid() const { return generation != 0; }
-    explicit operator bool() const { return valid(); }
-    friend bool operator==(const NavAgentId& a, const NavAgentId& b) {
-        return a.slot == b.slot && a.generation == b.generation;
-    }
-};
+// An agent of a crowd (see Handle: an id of a removed agent stays invalid even when its slot is
+// reused; a default id is invalid).
+using NavAgentId = Handle<struct NavAgentTag>;
 
 // Movement parameters of one agent (world units and seconds).
 struct NavAgentParams {

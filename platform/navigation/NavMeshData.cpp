@@ -91,6 +91,7 @@ bool GetSettings(Reader& r, NavMeshBuildSettings& s) { return r.Settings(s); }
 NavMeshData::Impl::Impl() : serial(nextSerial++) {}
 
 NavMeshData::Impl::~Impl() {
+    dtFreeNavMeshQuery(shortQuery);
     dtFreeNavMeshQuery(query);
     dtFreeNavMesh(mesh);
 }
@@ -110,6 +111,10 @@ void NavMeshData::Impl::Finish() {
     query = dtAllocNavMeshQuery();
     if (!query || dtStatusFailed(query->init(mesh, kSearchNodes)))
         throw std::runtime_error("NavMeshData: could not create the mesh query (out of memory?)");
+    shortQuery = dtAllocNavMeshQuery();
+    if (!shortQuery || dtStatusFailed(shortQuery->init(mesh, kShortSearchNodes)))
+        throw std::runtime_error("NavMeshData: could not create the mesh query (out of memory?)");
+    endAnswers.assign(kEndAnswers, EndAnswer{});
     routeScratch.resize(kMaxPathPolygons);
     IndexPolygons();
 }
@@ -181,6 +186,9 @@ void NavMeshData::Impl::IndexPolygons() {
         }
         pieceStart.push_back(static_cast<int>(piecePolys.size()));
     }
+    pieceBounds.resize(piecePolys.size() * 4);
+    for (size_t i = 0; i < piecePolys.size(); ++i)
+        std::copy_n(&polyBounds[static_cast<size_t>(PolyIndex(piecePolys[i])) * 4], 4, &pieceBounds[i * 4]);
     piecesKnown = !oneWay;
 }
 
@@ -204,6 +212,51 @@ dtPolyRef NavMeshData::Impl::Nearest(const float* pos, const float* ext, const d
     return ref;
 }
 
+dtPolyRef NavMeshData::Impl::NearestEnd(const float* pos, const float* ext, const dtQueryFilter& filter,
+                                        float* nearest) const {
+    if (!reuseAnswers) return Nearest(pos, ext, filter, nearest);
+    std::uint32_t bits[3];
+    std::memcpy(bits, pos, sizeof bits);
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the point's words
+    for (std::uint32_t b : bits) h = (h ^ b) * 1099511628211ull;
+    EndAnswer& e = endAnswers[static_cast<size_t>(h >> 40) % endAnswers.size()];
+    const unsigned short include = filter.getIncludeFlags(), exclude = filter.getExcludeFlags();
+    if (e.used && std::memcmp(e.pos, pos, sizeof e.pos) == 0 && std::memcmp(e.ext, ext, sizeof e.ext) == 0 &&
+        e.include == include && e.exclude == exclude) {
+        dtVcopy(nearest, e.nearest);
+        return e.ref;
+    }
+    e.ref = Nearest(pos, ext, filter, e.nearest);
+    if (!e.ref) dtVcopy(e.nearest, pos);  // (Detour leaves the point as it was given)
+    std::memcpy(e.pos, pos, sizeof e.pos);
+    std::memcpy(e.ext, ext, sizeof e.ext);
+    e.include = include;
+    e.exclude = exclude;
+    e.used = true;
+    dtVcopy(nearest, e.nearest);
+    return e.ref;
+}
+
+dtStatus NavMeshData::Impl::SearchPath(dtPolyRef startRef, dtPolyRef endRef, const float* startPos,
+                                       const float* endPos, const dtQueryFilter& filter, int& count,
+                                       const dtNavMeshQuery*& searched) const {
+    // A search that never ran out of nodes made the very same steps as it would with more of them (the
+    // nodes are taken in the same order, the open list sees the same pushes), so its route is the one
+    // the full query gives.
+    if (reuseAnswers) {
+        count = 0;
+        const dtStatus st = shortQuery->findPath(startRef, endRef, startPos, endPos, &filter, routeScratch.data(),
+                                                 &count, kMaxPathPolygons);
+        if (!dtStatusDetail(st, DT_OUT_OF_NODES)) {
+            searched = shortQuery;
+            return st;
+        }
+    }
+    count = 0;
+    searched = query;
+    return query->findPath(startRef, endRef, startPos, endPos, &filter, routeScratch.data(), &count, kMaxPathPolygons);
+}
+
 float NavMeshData::Impl::FlatBoundsDistSqr(dtPolyRef ref, const float* p) const {
     const float* b = &polyBounds[static_cast<size_t>(PolyIndex(ref)) * 4];
     const float dx = std::max({b[0] - p[0], 0.0f, p[0] - b[1]});
@@ -222,7 +275,8 @@ NavMeshPathStatus NavMeshData::Impl::FindRoute(dtPolyRef startRef, const float* 
     // Searched into a buffer kept with the mesh: sizing `route` to the longest route first would clear
     // thousands of entries on every search.
     int n = 0;
-    dtStatus st = query->findPath(startRef, endRef, startPos, endPos, &filter, routeScratch.data(), &n, kMaxPathPolygons);
+    const dtNavMeshQuery* searched = nullptr;
+    const dtStatus st = SearchPath(startRef, endRef, startPos, endPos, filter, n, searched);
     if (dtStatusFailed(st) || n <= 0) {
         route.clear();
         return NavMeshPathStatus::PathInvalid;
@@ -233,7 +287,7 @@ NavMeshPathStatus NavMeshData::Impl::FindRoute(dtPolyRef startRef, const float* 
     // Unreachable end. Detour's route ends at the polygon whose entry point looked closest to the
     // goal, which can be well off the truly closest point. Every polygon the search reached is in its
     // node pool with a parent link, so pick the one nearest the goal and route to it instead.
-    const dtNodePool* pool = query->getNodePool();
+    const dtNodePool* pool = searched->getNodePool();
     const dtNode* best = nullptr;
     float bestDist = std::numeric_limits<float>::infinity();
     for (int i = 1; i <= pool->getNodeCount(); ++i) {
@@ -273,25 +327,49 @@ bool NavMeshData::Impl::RouteToNearest(dtPolyRef startRef, const float* startPos
     const int id = piece[static_cast<size_t>(PolyIndex(startRef))];
     const int begin = pieceStart[static_cast<size_t>(id)], end = pieceStart[static_cast<size_t>(id) + 1];
     if (end - begin > kSearchNodes) return false;  // the search would stop short of all of it
-    dtPolyRef best = 0;
-    float bestDist = std::numeric_limits<float>::infinity(), bestPoint[3] = {0, 0, 0};
+    // Each polygon's horizontal distance by its bounds (the bounds of the piece lie side by side in its
+    // order). The polygon nearest by its bounds is tried first: the best found at once lets the scan
+    // skip nearly every other one. The winner is the first polygon in the piece's order at the least
+    // distance, as a plain scan in that order finds it.
+    boundsScratch.resize(static_cast<size_t>(end - begin));
+    int seed = -1;
+    float seedBounds = std::numeric_limits<float>::infinity();
     for (int i = begin; i < end; ++i) {
+        const float* b = &pieceBounds[static_cast<size_t>(i) * 4];
+        const float dx = std::max({b[0] - endPos[0], 0.0f, endPos[0] - b[1]});
+        const float dz = std::max({b[2] - endPos[2], 0.0f, endPos[2] - b[3]});
+        const float flat = dx * dx + dz * dz;
+        boundsScratch[static_cast<size_t>(i - begin)] = flat;
+        if (flat < seedBounds) {
+            seedBounds = flat;
+            seed = i;
+        }
+    }
+    dtPolyRef best = 0;
+    int bestAt = -1;
+    float bestDist = std::numeric_limits<float>::infinity(), bestPoint[3] = {0, 0, 0};
+    auto consider = [&](int i) {
         const dtPolyRef ref = piecePolys[static_cast<size_t>(i)];
-        // As in the search's own fallback: bounds already farther than the best cannot win.
-        if (best && FlatBoundsDistSqr(ref, endPos) * 0.999f > bestDist + 1e-6f) continue;
         float c[3];
-        if (dtStatusFailed(query->closestPointOnPolyBoundary(ref, endPos, c))) continue;
+        if (dtStatusFailed(query->closestPointOnPolyBoundary(ref, endPos, c))) return;
         const float d = dtVdistSqr(c, endPos);
-        if (d < bestDist) {
+        if (d < bestDist || (d == bestDist && i < bestAt)) {
             bestDist = d;
             best = ref;
+            bestAt = i;
             dtVcopy(bestPoint, c);
         }
+    };
+    if (seed >= 0) consider(seed);
+    for (int i = begin; i < end; ++i) {
+        // As in the search's own fallback: bounds already farther than the best cannot win.
+        if (i == seed || (best && boundsScratch[static_cast<size_t>(i - begin)] * 0.999f > bestDist + 1e-6f)) continue;
+        consider(i);
     }
     if (!best) return false;
     int n = 0;
-    const dtStatus st =
-        query->findPath(startRef, best, startPos, bestPoint, &filter, routeScratch.data(), &n, kMaxPathPolygons);
+    const dtNavMeshQuery* searched = nullptr;
+    const dtStatus st = SearchPath(startRef, best, startPos, bestPoint, filter, n, searched);
     if (dtStatusFailed(st) || n <= 0 || routeScratch[static_cast<size_t>(n) - 1] != best) return false;
     route.assign(routeScratch.data(), routeScratch.data() + n);
     float closest[3];
@@ -367,7 +445,7 @@ bool NavMeshData::CalculatePath(const Vector3& from, const Vector3& to, int area
     float start[3], end[3];
     const dtPolyRef startRef = impl_->Nearest(&from.x, impl_->extents, filter, start);
     if (!startRef) return false;
-    const dtPolyRef endRef = impl_->Nearest(&to.x, impl_->extents, filter, end);
+    const dtPolyRef endRef = impl_->NearestEnd(&to.x, impl_->extents, filter, end);
     if (!endRef) return false;
     path.status_ = impl_->FindRoute(startRef, start, endRef, end, filter, path.polygons_);
     if (path.status_ == NavMeshPathStatus::PathInvalid) return false;

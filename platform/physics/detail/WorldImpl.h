@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/physics/PhysicsTypes.h"
-#include "platform/physics/detail/SlotPool.h"
+#include "platform/core/SlotPool.h"
 
 namespace platform::physics::detail {
 

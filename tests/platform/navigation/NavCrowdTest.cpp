@@ -245,7 +245,7 @@ TEST(NavCrowd, BadRequestsAreErrorsNamingTheCall) {
     crowd.RemoveAgent(b);
     EXPECT_FALSE(crowd.IsValid(b));
     const NavAgentId c = crowd.AddAgent({2, 0, 0});  // reuses b's slot
-    EXPECT_EQ(c.slot, b.slot);
+    EXPECT_EQ(c.index, b.index);
     EXPECT_FALSE(crowd.IsValid(b));
     EXPECT_TRUE(crowd.IsValid(c));
 

@@ -1,7 +1,7 @@
 #pragma once
-// The records behind one kind of handle. Records live in fixed chunks and never move (Bullet objects
-// keep pointers into them); a destroyed record's slot is reused, last freed first, with its generation
-// moved on so that old handles to it stay invalid.
+// The records behind one kind of handle. Records live in fixed chunks and never move (outside code,
+// such as Bullet objects, may keep pointers into them); a destroyed record's slot is reused, last freed
+// first, with its generation moved on so that old handles to it stay invalid.
 //
 // T provides `uint32_t generation` and `bool alive`; Id is the Handle type that addresses it.
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <vector>
 
 
-namespace platform::physics::detail {
+namespace platform {
 
 template <class T, class Id>
 class SlotPool {
@@ -59,4 +59,4 @@ private:
     std::vector<uint32_t> free_;
 };
 
-}  // namespace platform::physics::detail
+}  // namespace platform
