@@ -66,7 +66,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     components_.push_back(std::move(component));
     c->OnAttached();
     RefBase alive(c);
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = AsBehaviour(c)) {
         if (scene_->isLive()) {
             scene_->RegisterBehaviour(b);
             if (activeInHierarchy_) scene_->OnActivated(this);  // wakes just the new behaviour
