@@ -147,6 +147,10 @@ void ReadFields(const TypeInfo& type, void* obj, const Json& j, ReadContext& c) 
 }
 
 void VisitFields(const TypeInfo& type, void* obj, RefVisitor& v) {
+    if (!type.lineage.empty() && type.lineage.back() == &type) {  // a built table: its list is complete
+        for (const FieldInfo* f : type.refFields) f->visitRefs(obj, v);
+        return;
+    }
     type.ForEachField([&](const FieldInfo& f) {
         if (f.visitRefs) f.visitRefs(obj, v);
     });

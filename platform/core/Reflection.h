@@ -151,6 +151,9 @@ struct TypeInfo {
     // built; it makes IsA one comparison. Empty (or stale, in a copied table) for a table put together
     // by hand: IsA then walks `base`.
     std::vector<const TypeInfo*> lineage;
+    // The fields that hold references, base classes' first, filled with `lineage`: instancing remaps
+    // them on every copied component.
+    std::vector<const FieldInfo*> refFields;
 
     bool IsA(const TypeInfo& other) const {
         if (this == &other) return true;
@@ -460,6 +463,11 @@ const TypeInfo& BuildType(const char* name) {
     }
     TypeBuilder<T> builder(*info);
     T::Reflect(builder);
+    if (info->base) info->base->ForEachField([&](const FieldInfo& f) {
+        if (f.visitRefs) info->refFields.push_back(&f);
+    });
+    for (const auto& f : info->fields)
+        if (f.visitRefs) info->refFields.push_back(&f);
     return *info;
 }
 }  // namespace detail

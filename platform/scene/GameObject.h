@@ -108,6 +108,8 @@ public:
         return nullptr;
     }
     Component* GetComponent(const TypeInfo& type) const;
+    // Makes room for `count` components in all, for a builder that knows how many the object gets.
+    void ReserveComponents(size_t count) { components_.reserve(count); }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     bool IsBeingDestroyed() const { return destroying_; }
