@@ -11,7 +11,8 @@ void GameObject::Reflect(TypeBuilder<GameObject>& t) {
     t.Field("name", &GameObject::name).Field("tag", &GameObject::tag).Field("layer", &GameObject::layer);
 }
 
-GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene) {
+GameObject::GameObject(Scene& scene, std::string n, size_t components) : name(std::move(n)), scene_(&scene) {
+    components_.reserve(components);
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->gameObject_ = this;

@@ -108,8 +108,6 @@ public:
         return nullptr;
     }
     Component* GetComponent(const TypeInfo& type) const;
-    // Makes room for `count` components in all, for a builder that knows how many the object gets.
-    void ReserveComponents(size_t count) { components_.reserve(count); }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     bool IsBeingDestroyed() const { return destroying_; }
@@ -123,7 +121,7 @@ public:
 private:
     friend class Scene;
     friend class Transform;
-    GameObject(Scene& scene, std::string name);
+    GameObject(Scene& scene, std::string name, size_t components);
 
     // Tells whether a component is of class T (or derived), and gives it as a T.
     template <class T>

@@ -35,13 +35,12 @@ struct CopyBuilder {
     }
 
     GameObject* Copy(const GameObject& src, Transform* parent) {
-        GameObject* go = dst.CreateGameObject(src.name, parent);
+        GameObject* go = dst.CreateGameObject(src.name, parent, src.components().size());
         // A copy's root stays inactive while it is built: nothing may wake before the whole hierarchy
         // exists and its references point at the copies.
         if (!parent) go->SetActive(false);
         go->tag = src.tag;
         go->layer = src.layer;
-        go->ReserveComponents(src.components().size());
         go->transform()->ReserveChildren(src.transform()->children().size());
         Add(&src, go);
         const Transform* st = src.transform();

@@ -20,8 +20,8 @@ Scene::~Scene() {
     objects_.clear();
 }
 
-GameObject* Scene::CreateGameObject(const std::string& n, Transform* parent) {
-    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, n));
+GameObject* Scene::CreateGameObject(const std::string& n, Transform* parent, size_t components) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, n, components));
     GameObject* go = owned.get();
     go->ownerIndex_ = objects_.size();
     ++objectsMade_;
