@@ -59,12 +59,13 @@ std::string NameOfId(int id) {
 }
 }  // namespace
 
-struct Animator::Runtime {
+// The tables read from the graph fields. Once handed to a runtime they are shared with the copies of
+// the animator and never change; a runtime that must change them (a clip's curves changed) takes its
+// own copy first.
+struct Animator::Graph {
     struct Param {
         std::string name;
         ParamType type = ParamType::Float;
-        float f = 0;
-        bool b = false;
         float defaultFloat = 0;
         bool defaultBool = false;
     };
@@ -89,19 +90,6 @@ struct Animator::Runtime {
         float offset = 0;
         bool canTransitionToSelf = false;
     };
-    struct Playback {
-        int state = -1;
-        double time = 0;      // seconds into the state, loops counted
-        double prevTime = 0;  // before this frame's advance
-    };
-    struct Bone {
-        std::string path;
-        Ref<Transform> transform;
-        Quaternion rest;
-        bool found = false;
-        bool warned = false;
-        int retryIn = 0;
-    };
     struct Binding {
         std::vector<int> curveOfBone;  // per bone slot: the clip's curve index or -1
         size_t curveCount = 0;
@@ -115,64 +103,33 @@ struct Animator::Runtime {
     std::vector<std::string> errors;
     int defaultState = -1;
 
-    Playback current, previous;
-    bool fading = false;
-    float fadeElapsed = 0, fadeDuration = 0;
-    uint32_t serial = 0;  // bumped on every state change
-    bool resetOnEnable = false;
-    bool evaluating = false;
-    bool rebindPending = false;
-
-    std::vector<Bone> bones;
+    std::vector<std::string> bonePaths;  // per bone slot: the path below the animator's object
     std::unordered_map<std::string, int> boneIndex;
     std::unordered_map<int, Binding> bindings;  // by clip instance id
-    bool rootCaptured = false, rootApplied = false;
-    Vector3 restLocalPosition;
 
-    std::set<std::string> warned;
-    // Per id of StringToHash: the parameter's index, -1 when this animator has none of that name, -2
-    // not looked up yet.
-    std::vector<int> paramOfId;
+    // The fields these tables were read from.
+    std::vector<AnimatorControllerParameter> fieldParameters;
+    std::vector<AnimatorState> fieldStates;
+    std::string fieldDefaultState;
+    std::vector<AnimatorStateTransition> fieldTransitions;
 
-    Param* FindParam(const Animator& a, int id, const char* call, std::initializer_list<ParamType> types) {
-        if (id < 0) {
-            a.WarnOnce(*this, a.Where() + ": " + call + ": parameter id " + std::to_string(id) + " is not from StringToHash");
-            return nullptr;
-        }
-        const size_t at = static_cast<size_t>(id);
-        if (at >= paramOfId.size()) paramOfId.resize(at + 1, -2);
-        if (paramOfId[at] == -2) {
-            auto it = paramIndex.find(NameOfId(id));
-            paramOfId[at] = it == paramIndex.end() ? -1 : it->second;
-        }
-        const int index = paramOfId[at];
-        if (index >= 0) {
-            Param& p = params[static_cast<size_t>(index)];
-            if (std::find(types.begin(), types.end(), p.type) != types.end()) return &p;
-        }
-        return FindParam(a, NameOfId(id), call, types);  // the same warning as by name
-    }
-
-    // The parameter a call names, when it has one of `types`; otherwise warns once and gives null.
-    Param* FindParam(const Animator& a, const std::string& name, const char* call, std::initializer_list<ParamType> types) {
-        auto it = paramIndex.find(name);
-        if (it == paramIndex.end()) {
-            a.WarnOnce(*this, a.Where() + ": " + call + ": no parameter named \"" + name + "\"");
-            return nullptr;
-        }
-        Param& p = params[static_cast<size_t>(it->second)];
-        if (std::find(types.begin(), types.end(), p.type) != types.end()) return &p;
-        a.WarnOnce(*this, a.Where() + ": " + call + ": \"" + name + "\" is a " + TypeName(p.type) + " parameter");
-        return nullptr;
+    bool ReadFrom(const Animator& a) const {
+        return a.parameters == fieldParameters && a.states == fieldStates && a.defaultState == fieldDefaultState &&
+               a.transitions == fieldTransitions;
     }
 
     int BoneSlot(const std::string& path) {
         auto it = boneIndex.find(path);
         if (it != boneIndex.end()) return it->second;
-        int slot = static_cast<int>(bones.size());
-        bones.push_back({path, nullptr, Quaternion::identity()});
+        int slot = static_cast<int>(bonePaths.size());
+        bonePaths.push_back(path);
         boneIndex.emplace(path, slot);
         return slot;
+    }
+    // The binding of a clip when it is up to date (read while the clip had as many curves as now).
+    const Binding* FindBinding(const AnimationClip& clip) const {
+        auto it = bindings.find(clip.GetInstanceID());
+        return it != bindings.end() && it->second.curveCount == clip.rotationCurves.size() ? &it->second : nullptr;
     }
     // Where each curve of the clip writes; rebuilt when the clip's curves changed in number.
     const Binding& Bind(const AnimationClip& clip) {
@@ -181,7 +138,7 @@ struct Animator::Runtime {
             b.curveCount = clip.rotationCurves.size();
             std::vector<int> slots;
             for (const auto& c : clip.rotationCurves) slots.push_back(BoneSlot(c.path));
-            b.curveOfBone.assign(bones.size(), -1);
+            b.curveOfBone.assign(bonePaths.size(), -1);
             for (size_t i = 0; i < slots.size(); ++i) b.curveOfBone[static_cast<size_t>(slots[i])] = static_cast<int>(i);
         }
         return b;
@@ -201,28 +158,150 @@ struct Animator::Runtime {
         const AnimationClip* c = Clip(state);
         return c && c->isLooping;
     }
+};
+
+// What one animator plays: its parameter values, states and bones, over the tables of its graph.
+struct Animator::Runtime {
+    struct Value {
+        float f = 0;
+        bool b = false;
+    };
+    struct Playback {
+        int state = -1;
+        double time = 0;      // seconds into the state, loops counted
+        double prevTime = 0;  // before this frame's advance
+    };
+    struct Bone {
+        Ref<Transform> transform;
+        Quaternion rest = Quaternion::identity();
+        bool found = false;
+        bool warned = false;
+        int retryIn = 0;
+    };
+
+    std::shared_ptr<const Graph> graph;
+    bool ownsGraph = false;  // no copy shares `graph`: it may change in place
+    std::vector<Value> values;  // per parameter of the graph
+
+    Playback current, previous;
+    bool fading = false;
+    float fadeElapsed = 0, fadeDuration = 0;
+    uint32_t serial = 0;  // bumped on every state change
+    bool resetOnEnable = false;
+    bool evaluating = false;
+    bool rebindPending = false;
+
+    std::vector<Bone> bones;  // per bone slot of the graph
+    bool rootCaptured = false, rootApplied = false;
+    Vector3 restLocalPosition;
+
+    std::set<std::string> warned;
+    // Per id of StringToHash: the parameter's index, -1 when this animator has none of that name, -2
+    // not looked up yet.
+    std::vector<int> paramOfId;
+
+    // Starts playing `g`: default values, the default state, a bone slot per path of the graph.
+    void Use(std::shared_ptr<const Graph> g, bool owned) {
+        graph = std::move(g);
+        ownsGraph = owned;
+        values.clear();
+        for (const auto& p : graph->params) values.push_back({p.defaultFloat, p.defaultBool});
+        bones.resize(graph->bonePaths.size());
+        current = {graph->defaultState, 0, 0};
+    }
+
+    // The graph's binding of a clip, brought up to date first. A shared graph is copied before it
+    // changes, so the copies that share it are not affected.
+    void EnsureBound(const AnimationClip& clip) {
+        if (graph->FindBinding(clip)) return;
+        if (!ownsGraph) {
+            graph = std::make_shared<Graph>(*graph);
+            ownsGraph = true;
+        }
+        const_cast<Graph&>(*graph).Bind(clip);  // owned: no one else sees it
+        bones.resize(graph->bonePaths.size());
+    }
+
+    Value* FindParam(const Animator& a, int id, const char* call, std::initializer_list<ParamType> types) {
+        if (id < 0) {
+            a.WarnOnce(*this, a.Where() + ": " + call + ": parameter id " + std::to_string(id) + " is not from StringToHash");
+            return nullptr;
+        }
+        const size_t at = static_cast<size_t>(id);
+        if (at >= paramOfId.size()) paramOfId.resize(at + 1, -2);
+        if (paramOfId[at] == -2) {
+            auto it = graph->paramIndex.find(NameOfId(id));
+            paramOfId[at] = it == graph->paramIndex.end() ? -1 : it->second;
+        }
+        const int index = paramOfId[at];
+        if (index >= 0) {
+            const size_t i = static_cast<size_t>(index);
+            if (std::find(types.begin(), types.end(), graph->params[i].type) != types.end()) return &values[i];
+        }
+        return FindParam(a, NameOfId(id), call, types);  // the same warning as by name
+    }
+
+    // The parameter a call names, when it has one of `types`; otherwise warns once and gives null.
+    Value* FindParam(const Animator& a, const std::string& name, const char* call, std::initializer_list<ParamType> types) {
+        auto it = graph->paramIndex.find(name);
+        if (it == graph->paramIndex.end()) {
+            a.WarnOnce(*this, a.Where() + ": " + call + ": no parameter named \"" + name + "\"");
+            return nullptr;
+        }
+        const size_t i = static_cast<size_t>(it->second);
+        const ParamType type = graph->params[i].type;
+        if (std::find(types.begin(), types.end(), type) != types.end()) return &values[i];
+        a.WarnOnce(*this, a.Where() + ": " + call + ": \"" + name + "\" is a " + TypeName(type) + " parameter");
+        return nullptr;
+    }
+
     float Speed(int state) const {
-        if (state < 0 || static_cast<size_t>(state) >= states.size()) return 1;
-        const State& s = states[static_cast<size_t>(state)];
+        if (state < 0 || static_cast<size_t>(state) >= graph->states.size()) return 1;
+        const Graph::State& s = graph->states[static_cast<size_t>(state)];
         float v = s.speed;
-        if (s.speedParam >= 0) v *= params[static_cast<size_t>(s.speedParam)].f;
+        if (s.speedParam >= 0) v *= values[static_cast<size_t>(s.speedParam)].f;
         return std::isfinite(v) ? v : 0.0f;
     }
 };
 
 Animator::Animator() = default;
-Animator::Animator(const Animator&) = default;
+// The copy takes the original's tables along; it plays them if its fields are still the same when it
+// is first used.
+Animator::Animator(const Animator& o)
+    : Behaviour(o),
+      parameters(o.parameters),
+      states(o.states),
+      defaultState(o.defaultState),
+      transitions(o.transitions),
+      speed(o.speed),
+      keepAnimatorStateOnDisable(o.keepAnimatorStateOnDisable),
+      graphFromOriginal_(o.GraphForCopies()) {}
 Animator::~Animator() = default;
 
 std::string Animator::Where() const {
     return "Animator on " + (gameObject() ? transform()->GetPath() : std::string("(no object)"));
 }
 
+std::shared_ptr<const Animator::Graph> Animator::GraphForCopies() const {
+    if (const auto& r = runtime_.get()) {
+        r->ownsGraph = false;  // shared from now on
+        return r->graph;
+    }
+    // Read quietly: tables with mistakes are not shared (each copy reads and reports its own), so
+    // these are never reported.
+    if (!graphFromOriginal_ || !graphFromOriginal_->ReadFrom(*this)) graphFromOriginal_ = BuildGraph(false);
+    return graphFromOriginal_;
+}
+
 Animator::Runtime& Animator::rt() const {
     auto& r = runtime_.get();
     if (!r) {
         r = std::make_unique<Runtime>();
-        Build(*r);
+        std::shared_ptr<const Graph> shared = std::move(graphFromOriginal_);
+        if (shared && shared->errors.empty() && shared->ReadFrom(*this))
+            r->Use(std::move(shared), false);
+        else
+            r->Use(BuildGraph(true), true);
     }
     return *r;
 }
@@ -233,23 +312,30 @@ void Animator::WarnOnce(Runtime& r, const std::string& message) const {
 
 // ---- reading the graph ----------------------------------------------------------------------------
 
-void Animator::Build(Runtime& r) const {
-    BuildParameters(r);
-    BuildStates(r);
-    BuildTransitions(r);
+std::shared_ptr<Animator::Graph> Animator::BuildGraph(bool log, const std::vector<std::string>* bonePaths) const {
+    auto g = std::make_shared<Graph>();
+    g->fieldParameters = parameters;
+    g->fieldStates = states;
+    g->fieldDefaultState = defaultState;
+    g->fieldTransitions = transitions;
+    BuildParameters(*g, log);
+    BuildStates(*g, log);
+    BuildTransitions(*g, log);
+    if (bonePaths)
+        for (const auto& path : *bonePaths) g->BoneSlot(path);
     // Bind every clip up front so that the bone table covers all states.
-    for (const auto& s : r.states)
-        if (const AnimationClip* c = s.motion.get()) r.Bind(*c);
-    r.current = {r.defaultState, 0, 0};
+    for (const auto& s : g->states)
+        if (const AnimationClip* c = s.motion.get()) g->Bind(*c);
+    return g;
 }
 
-void Animator::BuildError(Runtime& r, const std::string& place, const std::string& problem) const {
-    r.errors.push_back(Where() + ": " + place + ": " + problem);
-    Log::Error(r.errors.back());
+void Animator::BuildError(Graph& g, bool log, const std::string& place, const std::string& problem) const {
+    g.errors.push_back(Where() + ": " + place + ": " + problem);
+    if (log) Log::Error(g.errors.back());
 }
 
-void Animator::BuildParameters(Runtime& r) const {
-    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(r, place, problem); };
+void Animator::BuildParameters(Graph& g, bool log) const {
+    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(g, log, place, problem); };
     for (size_t i = 0; i < parameters.size(); ++i) {
         const auto& p = parameters[i];
         std::string place = "parameters[" + std::to_string(i) + "].name";
@@ -257,7 +343,7 @@ void Animator::BuildParameters(Runtime& r) const {
             fail(place, "a parameter needs a name");
             continue;
         }
-        if (r.paramIndex.count(p.name)) {
+        if (g.paramIndex.count(p.name)) {
             fail(place, "a second parameter named \"" + p.name + "\"");
             continue;
         }
@@ -266,14 +352,13 @@ void Animator::BuildParameters(Runtime& r) const {
                  "unknown parameter type " + std::to_string(static_cast<int>(p.type)) + " (Float, Bool or Trigger)");
             continue;
         }
-        r.paramIndex.emplace(p.name, static_cast<int>(r.params.size()));
-        r.params.push_back({p.name, p.type, p.defaultFloat, p.type == ParamType::Bool && p.defaultBool, p.defaultFloat,
-                            p.type == ParamType::Bool && p.defaultBool});
+        g.paramIndex.emplace(p.name, static_cast<int>(g.params.size()));
+        g.params.push_back({p.name, p.type, p.defaultFloat, p.type == ParamType::Bool && p.defaultBool});
     }
 }
 
-void Animator::BuildStates(Runtime& r) const {
-    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(r, place, problem); };
+void Animator::BuildStates(Graph& g, bool log) const {
+    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(g, log, place, problem); };
     for (size_t i = 0; i < states.size(); ++i) {
         const auto& s = states[i];
         std::string place = "states[" + std::to_string(i) + "]";
@@ -285,60 +370,60 @@ void Animator::BuildStates(Runtime& r) const {
             fail(place + ".name", "\"Any\" names every state in transitions and cannot name a state");
             continue;
         }
-        if (r.stateIndex.count(s.name)) {
+        if (g.stateIndex.count(s.name)) {
             fail(place + ".name", "a second state named \"" + s.name + "\"");
             continue;
         }
-        Runtime::State st{s.name, s.motion, s.speed, -1};
+        Graph::State st{s.name, s.motion, s.speed, -1};
         if (!std::isfinite(st.speed)) {
             fail(place + ".speed", "the speed must be a finite number");
             st.speed = 1;
         }
         if (!s.speedParameter.empty()) {
-            auto it = r.paramIndex.find(s.speedParameter);
-            if (it == r.paramIndex.end())
+            auto it = g.paramIndex.find(s.speedParameter);
+            if (it == g.paramIndex.end())
                 fail(place + ".speedParameter", "no parameter named \"" + s.speedParameter + "\"");
-            else if (r.params[static_cast<size_t>(it->second)].type != ParamType::Float)
+            else if (g.params[static_cast<size_t>(it->second)].type != ParamType::Float)
                 fail(place + ".speedParameter", "\"" + s.speedParameter + "\" is a " +
-                                                    TypeName(r.params[static_cast<size_t>(it->second)].type) +
+                                                    TypeName(g.params[static_cast<size_t>(it->second)].type) +
                                                     ", a speed parameter must be a Float");
             else
                 st.speedParam = it->second;
         }
-        r.stateIndex.emplace(s.name, static_cast<int>(r.states.size()));
-        r.states.push_back(std::move(st));
+        g.stateIndex.emplace(s.name, static_cast<int>(g.states.size()));
+        g.states.push_back(std::move(st));
     }
 
-    if (!r.states.empty()) {
-        r.defaultState = 0;
+    if (!g.states.empty()) {
+        g.defaultState = 0;
         if (!defaultState.empty()) {
-            auto it = r.stateIndex.find(defaultState);
-            if (it == r.stateIndex.end())
-                fail("defaultState", "no state named \"" + defaultState + "\"; playing \"" + r.states[0].name + "\"");
+            auto it = g.stateIndex.find(defaultState);
+            if (it == g.stateIndex.end())
+                fail("defaultState", "no state named \"" + defaultState + "\"; playing \"" + g.states[0].name + "\"");
             else
-                r.defaultState = it->second;
+                g.defaultState = it->second;
         }
     } else if (!defaultState.empty()) {
         fail("defaultState", "no state named \"" + defaultState + "\" (the animator has no states)");
     }
 }
 
-void Animator::BuildTransitions(Runtime& r) const {
-    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(r, place, problem); };
+void Animator::BuildTransitions(Graph& g, bool log) const {
+    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(g, log, place, problem); };
     for (size_t i = 0; i < transitions.size(); ++i) {
         const auto& t = transitions[i];
         std::string place = "transitions[" + std::to_string(i) + "]";
-        Runtime::Transition rt;
+        Graph::Transition rt;
         bool ok = true;
         if (t.from == "Any") {
             rt.from = -1;
-        } else if (auto it = r.stateIndex.find(t.from); it != r.stateIndex.end()) {
+        } else if (auto it = g.stateIndex.find(t.from); it != g.stateIndex.end()) {
             rt.from = it->second;
         } else {
             fail(place + ".from", "no state named \"" + t.from + "\" (use \"Any\" for every state)");
             ok = false;
         }
-        if (auto it = r.stateIndex.find(t.to); it != r.stateIndex.end()) {
+        if (auto it = g.stateIndex.find(t.to); it != g.stateIndex.end()) {
             rt.to = it->second;
         } else {
             fail(place + ".to", "no state named \"" + t.to + "\"");
@@ -346,7 +431,7 @@ void Animator::BuildTransitions(Runtime& r) const {
         }
         for (size_t j = 0; j < t.conditions.size(); ++j) {
             const auto& c = t.conditions[j];
-            int param = CheckCondition(r, c, place + ".conditions[" + std::to_string(j) + "]");
+            int param = CheckCondition(g, log, c, place + ".conditions[" + std::to_string(j) + "]");
             if (param < 0) ok = false;
             else rt.conditions.push_back({param, c.mode, c.threshold});
         }
@@ -372,14 +457,14 @@ void Animator::BuildTransitions(Runtime& r) const {
         rt.duration = t.duration;
         rt.offset = t.offset;
         rt.canTransitionToSelf = t.canTransitionToSelf;
-        r.transitions.push_back(std::move(rt));
+        g.transitions.push_back(std::move(rt));
     }
 }
 
-int Animator::CheckCondition(Runtime& r, const AnimatorCondition& c, const std::string& cplace) const {
-    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(r, place, problem); };
-    auto it = r.paramIndex.find(c.parameter);
-    if (it == r.paramIndex.end()) {
+int Animator::CheckCondition(Graph& g, bool log, const AnimatorCondition& c, const std::string& cplace) const {
+    auto fail = [&](const std::string& place, const std::string& problem) { BuildError(g, log, place, problem); };
+    auto it = g.paramIndex.find(c.parameter);
+    if (it == g.paramIndex.end()) {
         fail(cplace + ".parameter", "no parameter named \"" + c.parameter + "\"");
         return -1;
     }
@@ -388,7 +473,7 @@ int Animator::CheckCondition(Runtime& r, const AnimatorCondition& c, const std::
                                    " (If, IfNot, Greater or Less)");
         return -1;
     }
-    ParamType type = r.params[static_cast<size_t>(it->second)].type;
+    ParamType type = g.params[static_cast<size_t>(it->second)].type;
     bool fits = (c.mode == Mode::If && type != ParamType::Float) ||
                 (c.mode == Mode::IfNot && type == ParamType::Bool) ||
                 ((c.mode == Mode::Greater || c.mode == Mode::Less) && type == ParamType::Float);
@@ -410,18 +495,17 @@ void Animator::Rebind() {
         old.rebindPending = true;
         return;
     }
-    // The bones keep the rest rotations found first: they are not the pose read now.
+    // The bones keep their slots and the rest rotations found first: they are not the pose read now.
     auto fresh = std::make_unique<Runtime>();
-    fresh->bones = std::move(old.bones);
-    fresh->boneIndex = std::move(old.boneIndex);
+    fresh->Use(BuildGraph(true, &old.graph->bonePaths), true);
+    for (size_t i = 0; i < old.bones.size(); ++i) fresh->bones[i] = std::move(old.bones[i]);
     fresh->rootCaptured = old.rootCaptured;
     fresh->rootApplied = old.rootApplied;
     fresh->restLocalPosition = old.restLocalPosition;
-    Build(*fresh);
     runtime_.get() = std::move(fresh);
 }
 
-const std::vector<std::string>& Animator::graphErrors() const { return rt().errors; }
+const std::vector<std::string>& Animator::graphErrors() const { return rt().graph->errors; }
 
 // ---- parameters -----------------------------------------------------------------------------------
 
@@ -485,7 +569,7 @@ void Animator::ResetTrigger(const std::string& name) {
     if (auto* p = rt().FindParam(*this, name, "ResetTrigger", {ParamType::Trigger})) p->b = false;
 }
 
-bool Animator::HasParameter(const std::string& name) const { return rt().paramIndex.count(name) > 0; }
+bool Animator::HasParameter(const std::string& name) const { return rt().graph->paramIndex.count(name) > 0; }
 
 // ---- states ---------------------------------------------------------------------------------------
 
@@ -500,21 +584,23 @@ void Animator::StartState(Runtime& r, int state, float normalizedTime, float fad
     } else {
         r.fading = false;
     }
-    double t = static_cast<double>(normalizedTime) * r.Length(state);
+    double t = static_cast<double>(normalizedTime) * r.graph->Length(state);
     r.current = {state, t, t};
     ++r.serial;
 }
 
 void Animator::ResetPlayback(Runtime& r, bool resetParameters) {
-    for (auto& p : r.params) {
-        if (p.type == ParamType::Trigger) p.b = false;
+    for (size_t i = 0; i < r.values.size(); ++i) {
+        const Graph::Param& p = r.graph->params[i];
+        Runtime::Value& v = r.values[i];
+        if (p.type == ParamType::Trigger) v.b = false;
         if (resetParameters) {
-            p.f = p.defaultFloat;
-            p.b = p.defaultBool;
+            v.f = p.defaultFloat;
+            v.b = p.defaultBool;
         }
     }
     r.fading = false;
-    r.current = {r.defaultState, 0, 0};
+    r.current = {r.graph->defaultState, 0, 0};
     ++r.serial;
 }
 
@@ -536,8 +622,8 @@ void Animator::CrossFadeInFixedTime(const std::string& stateName, float seconds,
         Log::Warning(Where() + ": " + call + ": layer " + std::to_string(layer) + " does not exist (the animator has one layer)");
         return;
     }
-    auto it = r.stateIndex.find(StripLayer(stateName));
-    if (it == r.stateIndex.end()) {
+    auto it = r.graph->stateIndex.find(StripLayer(stateName));
+    if (it == r.graph->stateIndex.end()) {
         Log::Warning(Where() + ": " + call + ": no state named \"" + stateName + "\"");
         return;
     }
@@ -548,12 +634,12 @@ void Animator::CrossFadeInFixedTime(const std::string& stateName, float seconds,
 
 std::string Animator::GetCurrentStateName() const {
     Runtime& r = rt();
-    return r.current.state >= 0 ? r.states[static_cast<size_t>(r.current.state)].name : std::string();
+    return r.current.state >= 0 ? r.graph->states[static_cast<size_t>(r.current.state)].name : std::string();
 }
 
 bool Animator::IsInState(const std::string& stateName) const {
     Runtime& r = rt();
-    return r.current.state >= 0 && r.states[static_cast<size_t>(r.current.state)].name == StripLayer(stateName);
+    return r.current.state >= 0 && r.graph->states[static_cast<size_t>(r.current.state)].name == StripLayer(stateName);
 }
 
 bool Animator::IsInTransition(int) const { return rt().fading; }
@@ -561,18 +647,18 @@ bool Animator::IsInTransition(int) const { return rt().fading; }
 float Animator::GetCurrentStateNormalizedTime() const {
     Runtime& r = rt();
     if (r.current.state < 0) return 0;
-    return static_cast<float>(r.current.time / r.Length(r.current.state));
+    return static_cast<float>(r.current.time / r.graph->Length(r.current.state));
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {
     Runtime& r = rt();
     AnimatorStateInfo info;
     if (r.current.state < 0) return info;
-    info.name = r.states[static_cast<size_t>(r.current.state)].name;
+    info.name = r.graph->states[static_cast<size_t>(r.current.state)].name;
     info.normalizedTime = GetCurrentStateNormalizedTime();
-    info.length = static_cast<float>(r.Length(r.current.state));
+    info.length = static_cast<float>(r.graph->Length(r.current.state));
     info.speed = r.Speed(r.current.state);
-    info.loop = r.Loops(r.current.state);
+    info.loop = r.graph->Loops(r.current.state);
     return info;
 }
 
@@ -648,7 +734,7 @@ void Animator::Evaluate(float deltaTime) {
 
 bool Animator::FireStateEvents(Runtime& r, bool previous) {
     const Runtime::Playback pb = previous ? r.previous : r.current;
-    const AnimationClip* clip = r.Clip(pb.state);
+    const AnimationClip* clip = r.graph->Clip(pb.state);
     if (!clip || clip->events.empty() || !(clip->length > 0) || pb.time == pb.prevTime) return true;
 
     // Event instances in [lo, hi) of the state's timeline, in the order time passed them.
@@ -701,9 +787,9 @@ void Animator::Dispatch(Runtime& r, const std::string& function, int argument, c
 
 int Animator::FindTransition(Runtime& r) const {
     const Runtime::Playback& cur = r.current;
-    double len = r.Length(cur.state);
+    double len = r.graph->Length(cur.state);
     double n0 = cur.prevTime / len, n1 = cur.time / len;
-    bool loops = r.Loops(cur.state);
+    bool loops = r.graph->Loops(cur.state);
     auto exitReached = [&](float e) {
         if (!loops || e >= 1) return n1 >= e;
         // Each loop from exit time to its end; a long step that jumped over that window counts too.
@@ -711,8 +797,8 @@ int Animator::FindTransition(Runtime& r) const {
         double k = std::floor(n1 - e);
         return (n1 >= e && frac >= e) || (k >= 0 && k + e > n0);
     };
-    auto holds = [&](const Runtime::Condition& c) {
-        const Runtime::Param& p = r.params[static_cast<size_t>(c.param)];
+    auto holds = [&](const Graph::Condition& c) {
+        const Runtime::Value& p = r.values[static_cast<size_t>(c.param)];
         switch (c.mode) {
             case Mode::If: return p.b;
             case Mode::IfNot: return !p.b;
@@ -722,8 +808,8 @@ int Animator::FindTransition(Runtime& r) const {
         return false;
     };
     for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < r.transitions.size(); ++i) {
-            const auto& t = r.transitions[i];
+        for (size_t i = 0; i < r.graph->transitions.size(); ++i) {
+            const auto& t = r.graph->transitions[i];
             if (pass == 0 ? t.from != -1 : t.from != cur.state) continue;
             if (t.from == -1 && t.to == cur.state && !t.canTransitionToSelf) continue;
             if (t.hasExitTime && !exitReached(t.exitTime)) continue;
@@ -733,16 +819,15 @@ int Animator::FindTransition(Runtime& r) const {
 }
 
 void Animator::TakeTransition(Runtime& r, int index) {
-    const Runtime::Transition& t = r.transitions[static_cast<size_t>(index)];
-    for (const auto& c : t.conditions) {
-        Runtime::Param& p = r.params[static_cast<size_t>(c.param)];
-        if (p.type == ParamType::Trigger) p.b = false;
-    }
+    const Graph::Transition& t = r.graph->transitions[static_cast<size_t>(index)];
+    for (const auto& c : t.conditions)
+        if (r.graph->params[static_cast<size_t>(c.param)].type == ParamType::Trigger) r.values[static_cast<size_t>(c.param)].b = false;
     StartState(r, t.to, t.offset, t.duration);
 }
 
 Transform* Animator::ResolveBone(Runtime& r, size_t index) {
     Runtime::Bone& bone = r.bones[index];
+    const std::string& path = r.graph->bonePaths[index];
     if (Transform* t = bone.transform.get()) return t;
     if (bone.transform.IsDangling()) {  // destroyed: look for its replacement right away
         bone.transform = nullptr;
@@ -752,11 +837,11 @@ Transform* Animator::ResolveBone(Runtime& r, size_t index) {
         --bone.retryIn;
         return nullptr;
     }
-    Transform* t = bone.path.empty() ? transform() : transform()->Find(bone.path);
+    Transform* t = path.empty() ? transform() : transform()->Find(path);
     if (!t) {
         if (!bone.warned) {
             bone.warned = true;
-            Log::Warning(Where() + ": no bone \"" + bone.path + "\" below \"" + gameObject()->name + "\"");
+            Log::Warning(Where() + ": no bone \"" + path + "\" below \"" + gameObject()->name + "\"");
         }
         bone.retryIn = bone.found ? 0 : kMissingBoneRetryFrames;
         return nullptr;
@@ -768,10 +853,13 @@ Transform* Animator::ResolveBone(Runtime& r, size_t index) {
 }
 
 void Animator::WritePose(Runtime& r) {
-    const AnimationClip* clipA = r.Clip(r.current.state);
-    const AnimationClip* clipB = r.fading ? r.Clip(r.previous.state) : nullptr;
-    const Runtime::Binding* bindA = clipA ? &r.Bind(*clipA) : nullptr;
-    const Runtime::Binding* bindB = clipB ? &r.Bind(*clipB) : nullptr;
+    const AnimationClip* clipA = r.graph->Clip(r.current.state);
+    const AnimationClip* clipB = r.fading ? r.graph->Clip(r.previous.state) : nullptr;
+    // Both bindings brought up to date before either is read: that may replace the graph.
+    if (clipA) r.EnsureBound(*clipA);
+    if (clipB) r.EnsureBound(*clipB);
+    const Graph::Binding* bindA = clipA ? r.graph->FindBinding(*clipA) : nullptr;
+    const Graph::Binding* bindB = clipB ? r.graph->FindBinding(*clipB) : nullptr;
     float timeA = clipA ? clipA->ClipTime(r.current.time) : 0.0f;
     float timeB = clipB ? clipB->ClipTime(r.previous.time) : 0.0f;
     bool blend = r.fading && r.fadeDuration > 0;
@@ -781,10 +869,10 @@ void Animator::WritePose(Runtime& r) {
         Transform* t = ResolveBone(r, b);
         if (!t) continue;
         const Quaternion& rest = r.bones[b].rest;
-        int ca = Runtime::CurveOf(bindA, b);
+        int ca = Graph::CurveOf(bindA, b);
         Quaternion q = ca >= 0 ? clipA->SampleRotation(static_cast<size_t>(ca), timeA) : rest;
         if (blend) {
-            int cb = Runtime::CurveOf(bindB, b);
+            int cb = Graph::CurveOf(bindB, b);
             Quaternion from = cb >= 0 ? clipB->SampleRotation(static_cast<size_t>(cb), timeB) : rest;
             q = posemath::SlerpUnit(from, q, w);
         }

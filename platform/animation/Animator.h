@@ -35,6 +35,9 @@ struct AnimatorStateInfo {
 // unless keepAnimatorStateOnDisable.
 //
 // The graph fields are read when the animator is first used; call Rebind after changing them later.
+// The tables read from them (states, transitions, parameters, clip bindings) are shared by the copies
+// of one template while a copy's fields are still the ones the tables were read from; what each copy
+// plays (parameter values, states, bones) is its own.
 // Graph mistakes (unknown states or parameters, conditions that do not fit their parameter) are
 // logged as errors naming the animator and the field, and the faulty part is left out.
 class Animator : public Behaviour {
@@ -95,19 +98,24 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    struct Graph;
     struct Runtime;
 
 private:
     Runtime& rt() const;
     std::string Where() const;
-    // Reads the graph fields into the runtime tables, one stage each; mistakes go to BuildError.
-    void Build(Runtime& r) const;
-    void BuildParameters(Runtime& r) const;
-    void BuildStates(Runtime& r) const;
-    void BuildTransitions(Runtime& r) const;
+    // Reads the graph fields into tables, one stage each; mistakes go to BuildError (and the log when
+    // `log`). A rebuild passes the bone paths of the graph it replaces, so the bones keep their slots.
+    std::shared_ptr<Graph> BuildGraph(bool log, const std::vector<std::string>* bonePaths = nullptr) const;
+    void BuildParameters(Graph& g, bool log) const;
+    void BuildStates(Graph& g, bool log) const;
+    void BuildTransitions(Graph& g, bool log) const;
     // The parameter index of a transition condition, or -1 (logged) when the condition does not fit.
-    int CheckCondition(Runtime& r, const AnimatorCondition& c, const std::string& place) const;
-    void BuildError(Runtime& r, const std::string& place, const std::string& problem) const;
+    int CheckCondition(Graph& g, bool log, const AnimatorCondition& c, const std::string& place) const;
+    void BuildError(Graph& g, bool log, const std::string& place, const std::string& problem) const;
+    // The tables a copy of this animator starts from: the ones it plays, or else the ones read for
+    // copies and kept here.
+    std::shared_ptr<const Graph> GraphForCopies() const;
     void WarnOnce(Runtime& r, const std::string& message) const;
     void StartState(Runtime& r, int state, float normalizedTime, float fadeSeconds);
     void ResetPlayback(Runtime& r, bool resetParameters);
@@ -121,6 +129,9 @@ private:
 
     mutable ResetOnCopy<std::unique_ptr<Runtime>> runtime_;
     ResetOnCopy<bool> registered_;
+    // For a copy: the original's tables, used when first played if the fields still match them. For an
+    // original: the tables read for its copies.
+    mutable std::shared_ptr<const Graph> graphFromOriginal_;
 };
 
 }  // namespace platform

@@ -18,6 +18,7 @@ struct EnumNames<AnimatorControllerParameterType> {
 // A named value that game code sets and transitions test.
 struct AnimatorControllerParameter {
     PLATFORM_REFLECT_STRUCT(AnimatorControllerParameter)
+    bool operator==(const AnimatorControllerParameter&) const = default;
     std::string name;
     AnimatorControllerParameterType type = AnimatorControllerParameterType::Float;
     float defaultFloat = 0;    // initial value of a Float
@@ -27,6 +28,7 @@ struct AnimatorControllerParameter {
 // One state: a clip played at a speed, optionally multiplied by a Float parameter.
 struct AnimatorState {
     PLATFORM_REFLECT_STRUCT(AnimatorState)
+    bool operator==(const AnimatorState&) const = default;
     std::string name;
     Ref<AnimationClip> motion;   // none: the state holds the bones at rest and only keeps time
     float speed = 1;
@@ -43,6 +45,7 @@ struct EnumNames<AnimatorConditionMode> {
 
 struct AnimatorCondition {
     PLATFORM_REFLECT_STRUCT(AnimatorCondition)
+    bool operator==(const AnimatorCondition&) const = default;
     AnimatorConditionMode mode = AnimatorConditionMode::If;
     std::string parameter;
     float threshold = 0;
@@ -53,6 +56,7 @@ struct AnimatorCondition {
 // cross-fades over `duration` seconds; the destination starts at normalized time `offset`.
 struct AnimatorStateTransition {
     PLATFORM_REFLECT_STRUCT(AnimatorStateTransition)
+    bool operator==(const AnimatorStateTransition&) const = default;
     std::string from;
     std::string to;
     std::vector<AnimatorCondition> conditions;

@@ -50,15 +50,16 @@ void AssetCheck::Finish() const {
 }
 
 const TypeInfo& Object::StaticType() {
-    static const TypeInfo info = [] {
-        TypeInfo t;
-        t.name = "Object";
-        return t;
+    static const TypeInfo& info = [] () -> const TypeInfo& {
+        auto* t = new TypeInfo;  // lives for the whole run, like every type table
+        t->name = "Object";
+        t->lineage = {t};
+        return *t;
     }();
     return info;
 }
 
-bool TypeInfo::IsA(const TypeInfo& other) const {
+bool TypeInfo::IsAByBase(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->base)
         if (t == &other) return true;
     return false;
@@ -146,6 +147,10 @@ void ReadFields(const TypeInfo& type, void* obj, const Json& j, ReadContext& c) 
 }
 
 void VisitFields(const TypeInfo& type, void* obj, RefVisitor& v) {
+    if (!type.lineage.empty() && type.lineage.back() == &type) {  // a built table: its list is complete
+        for (const FieldInfo* f : type.refFields) f->visitRefs(obj, v);
+        return;
+    }
     type.ForEachField([&](const FieldInfo& f) {
         if (f.visitRefs) f.visitRefs(obj, v);
     });

@@ -147,12 +147,30 @@ struct TypeInfo {
     // ContactCallback); contacts are delivered to those alone. None for classes that are not behaviours.
     uint32_t contactCallbacks = 0;
 
-    bool IsA(const TypeInfo& other) const;
+    // Every class from the root down to this one (root first, this one last), filled when the table is
+    // built; it makes IsA one comparison. Empty (or stale, in a copied table) for a table put together
+    // by hand: IsA then walks `base`.
+    std::vector<const TypeInfo*> lineage;
+    // The fields that hold references, base classes' first, filled with `lineage`: instancing remaps
+    // them on every copied component.
+    std::vector<const FieldInfo*> refFields;
+
+    bool IsA(const TypeInfo& other) const {
+        if (this == &other) return true;
+        if (!lineage.empty() && lineage.back() == this && !other.lineage.empty() && other.lineage.back() == &other) {
+            const size_t depth = other.lineage.size() - 1;
+            return depth < lineage.size() && lineage[depth] == &other;
+        }
+        return IsAByBase(other);
+    }
     // Field lookup through the base classes.
     const FieldInfo* FindField(const std::string& field) const;
     const MethodInfo* FindMethod(const std::string& method) const;
     // Base class fields first, then this class's.
     void ForEachField(const std::function<void(const FieldInfo&)>& fn) const;
+
+private:
+    bool IsAByBase(const TypeInfo& other) const;
 };
 
 // Every reflected type by name, for the asset reader.
@@ -411,6 +429,11 @@ private:
     TypeInfo& info_;
 };
 
+// True when T declares its own reflection (PLATFORM_REFLECT in its body) rather than only inheriting
+// its base's: every object of class T or of a class below it then reports a table that IsA T's.
+template <class T>
+concept HasOwnTypeTable = std::is_same_v<decltype(&T::Reflect), void (*)(TypeBuilder<T>&)>;
+
 // The per-frame callbacks a class overrides. Behaviour.h adds the overload that inspects behaviours;
 // it is found through the class's namespaces when a type table is built.
 constexpr uint32_t HlFrameCallbacks(const void*) { return ~0u; }
@@ -422,8 +445,12 @@ const TypeInfo& BuildType(const char* name) {
     auto* info = new TypeInfo;  // lives for the whole run, like the class itself
     info->name = name;
     if constexpr (requires { typename T::Super; }) {
-        if constexpr (!std::is_void_v<typename T::Super>) info->base = &T::Super::StaticType();
+        if constexpr (!std::is_void_v<typename T::Super>) {
+            static_assert(std::is_base_of_v<typename T::Super, T>, "PLATFORM_REFLECT names a base the class does not have");
+            info->base = &T::Super::StaticType();
+        }
     }
+    for (const TypeInfo* t = info; t; t = t->base) info->lineage.insert(info->lineage.begin(), t);
     if constexpr (std::is_base_of_v<Object, T>) {
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info->create = [] { return static_cast<Object*>(new T()); };
@@ -436,6 +463,11 @@ const TypeInfo& BuildType(const char* name) {
     }
     TypeBuilder<T> builder(*info);
     T::Reflect(builder);
+    if (info->base) info->base->ForEachField([&](const FieldInfo& f) {
+        if (f.visitRefs) info->refFields.push_back(&f);
+    });
+    for (const auto& f : info->fields)
+        if (f.visitRefs) info->refFields.push_back(&f);
     return *info;
 }
 }  // namespace detail

@@ -73,6 +73,11 @@ private:
     uint32_t frameCallbacks_ = 0;  // the callbacks its class overrides
 };
 
+// The component as a behaviour, or null; told by its type table (cheaper than a dynamic_cast).
+inline Behaviour* AsBehaviour(Component* c) {
+    return c && c->GetType().IsA(Behaviour::StaticType()) ? static_cast<Behaviour*>(c) : nullptr;
+}
+
 // The frame callbacks a behaviour class overrides, found at compile time: a class that does not
 // override one inherits Behaviour's, so its member pointer still belongs to Behaviour.
 enum FrameCallback : uint32_t { kFixedUpdateCallback = 1, kUpdateCallback = 2, kLateUpdateCallback = 4 };

@@ -15,7 +15,9 @@ Engine::Engine()
 
 Engine::~Engine() {
     if (!shutDown_) Shutdown();
+    systemCache_.clear();
     systems_.clear();
+    systemCache_.clear();
     scene_.reset();
     templates_.reset();
     if (current_ == this) current_ = nullptr;
@@ -24,6 +26,7 @@ Engine::~Engine() {
 EngineSystem* Engine::AddSystem(std::unique_ptr<EngineSystem> system) {
     EngineSystem* s = system.get();
     systems_.push_back(std::move(system));
+    systemCache_.clear();
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](const auto& a, const auto& b) { return a->order() < b->order(); });
     return s;

@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/Scene.h"
@@ -42,11 +44,18 @@ public:
     Scheduler& scheduler() { return scheduler_; }
 
     EngineSystem* AddSystem(std::unique_ptr<EngineSystem> system);
+    // The first system of class T (or derived), null when none is installed. The answer is kept per
+    // class until the next AddSystem: components ask for their system every time they are enabled.
     template <class T>
     T* GetSystem() const {
+        const std::type_info* key = &typeid(T);
+        for (const auto& [type, system] : systemCache_)
+            if (type == key) return static_cast<T*>(system);
+        T* found = nullptr;
         for (const auto& s : systems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s.get()))) break;
+        systemCache_.emplace_back(key, found);
+        return found;
     }
 
     // Runs one frame that took `realSeconds` of real time.
@@ -61,6 +70,7 @@ private:
     std::unique_ptr<Scene> templates_;
     Scheduler scheduler_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
+    mutable std::vector<std::pair<const std::type_info*, void*>> systemCache_;  // GetSystem's answers
     double accumulator_ = 0;
     double gameTime_ = 0;
     double fixedTime_ = 0;

@@ -11,7 +11,8 @@ void GameObject::Reflect(TypeBuilder<GameObject>& t) {
     t.Field("name", &GameObject::name).Field("tag", &GameObject::tag).Field("layer", &GameObject::layer);
 }
 
-GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene) {
+GameObject::GameObject(Scene& scene, std::string n, size_t components) : name(std::move(n)), scene_(&scene) {
+    components_.reserve(components);
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->gameObject_ = this;
@@ -66,7 +67,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     components_.push_back(std::move(component));
     c->OnAttached();
     RefBase alive(c);
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = AsBehaviour(c)) {
         if (scene_->isLive()) {
             scene_->RegisterBehaviour(b);
             if (activeInHierarchy_) scene_->OnActivated(this);  // wakes just the new behaviour

@@ -77,38 +77,33 @@ public:
     // Null when waking removed the component again.
     Component* Attach(std::unique_ptr<Component> component);
 
+    // The lookups by class match a component of class T or of a class derived from it. A class with
+    // its own reflection table is told by that table (one comparison per component); any other class
+    // (an interface, a class that only inherits its base's table) by dynamic_cast.
     template <class T>
     T* GetComponent() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+        return FindComponent(ComponentFilter<T>());
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        CollectComponents(ComponentFilter<T>(), out);
     }
     // Depth first: this object, then each child before its own descendants' siblings.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_) return nullptr;
-        if (auto* t = GetComponent<T>()) return t;
-        for (size_t i = 0, n = ChildCount(); i < n; ++i)
-            if (auto* t = ChildAt(i)->template GetComponentInChildren<T>(includeInactive)) return t;
-        return nullptr;
+        return FindInChildren(ComponentFilter<T>(), includeInactive);
     }
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_) return;
-        GetComponents<T>(out);
-        for (size_t i = 0, n = ChildCount(); i < n; ++i) ChildAt(i)->template GetComponentsInChildren<T>(out, includeInactive);
+        CollectInChildren(ComponentFilter<T>(), out, includeInactive);
     }
     // This object, then its parents upward.
     template <class T>
     T* GetComponentInParent(bool includeInactive = false) const {
+        const ComponentFilter<T> filter;
         for (const GameObject* go = this; go; go = go->ParentObject()) {
             if (!includeInactive && !go->activeInHierarchy_) continue;
-            if (auto* c = go->GetComponent<T>()) return c;
+            if (auto* c = go->FindComponent(filter)) return c;
         }
         return nullptr;
     }
@@ -126,7 +121,51 @@ public:
 private:
     friend class Scene;
     friend class Transform;
-    GameObject(Scene& scene, std::string name);
+    GameObject(Scene& scene, std::string name, size_t components);
+
+    // Tells whether a component is of class T (or derived), and gives it as a T.
+    template <class T>
+    class ComponentFilter {
+    public:
+        ComponentFilter() {
+            if constexpr (kByTable) type_ = &T::StaticType();
+        }
+        T* operator()(Component* c) const {
+            if constexpr (kByTable)
+                return c->GetType().IsA(*type_) ? static_cast<T*>(c) : nullptr;
+            else
+                return dynamic_cast<T*>(c);
+        }
+
+    private:
+        static constexpr bool kByTable = HasOwnTypeTable<T> && std::is_base_of_v<Component, T>;
+        const TypeInfo* type_ = nullptr;
+    };
+    template <class T>
+    T* FindComponent(const ComponentFilter<T>& filter) const {
+        for (const auto& c : components_)
+            if (T* t = filter(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void CollectComponents(const ComponentFilter<T>& filter, std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (T* t = filter(c.get())) out.push_back(t);
+    }
+    template <class T>
+    T* FindInChildren(const ComponentFilter<T>& filter, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = FindComponent(filter)) return t;
+        for (size_t i = 0, n = ChildCount(); i < n; ++i)
+            if (T* t = ChildAt(i)->FindInChildren(filter, includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void CollectInChildren(const ComponentFilter<T>& filter, std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        CollectComponents(filter, out);
+        for (size_t i = 0, n = ChildCount(); i < n; ++i) ChildAt(i)->CollectInChildren(filter, out, includeInactive);
+    }
     void RecomputeActive(bool parentActive, std::vector<GameObject*>& activated, std::vector<GameObject*>& deactivated);
 
     Scene* scene_ = nullptr;

@@ -21,13 +21,27 @@ struct CopyBuilder {
 
     void Add(const Object* from, Object* to) { order.emplace_back(from, to); }
 
+    // Sizes the tables for a copy of `src` and its hierarchy at once.
+    void Reserve(const GameObject& src) {
+        size_t objects = 0, components = 0;
+        Count(src, objects, components);
+        order.reserve(order.size() + objects + components);
+        cloned.reserve(cloned.size() + components);
+    }
+    static void Count(const GameObject& src, size_t& objects, size_t& components) {
+        ++objects;
+        components += src.components().size();
+        for (Transform* child : src.transform()->children()) Count(*child->gameObject(), objects, components);
+    }
+
     GameObject* Copy(const GameObject& src, Transform* parent) {
-        GameObject* go = dst.CreateGameObject(src.name, parent);
+        GameObject* go = dst.CreateGameObject(src.name, parent, src.components().size());
         // A copy's root stays inactive while it is built: nothing may wake before the whole hierarchy
         // exists and its references point at the copies.
         if (!parent) go->SetActive(false);
         go->tag = src.tag;
         go->layer = src.layer;
+        go->transform()->ReserveChildren(src.transform()->children().size());
         Add(&src, go);
         const Transform* st = src.transform();
         go->transform()->SetLocalPosition(st->localPosition());
@@ -89,6 +103,7 @@ void RemapCopies(CopyBuilder& b, std::vector<CopyPair>* keepOrder) {
 GameObject* Scene::InstantiateCopy(const GameObject& original, Transform* parent, const Vector3* position,
                                    const Quaternion* rotation, std::vector<std::pair<const Object*, Object*>>* copies) {
     CopyBuilder b{*this, {}, {}};
+    b.Reserve(original);
     // The copy is built detached and inactive, so no behaviour wakes before every reference is remapped.
     GameObject* root = b.Copy(original, nullptr);
     b.CopyChildren(original, *root);
@@ -106,6 +121,7 @@ GameObject* Scene::InstantiateCopy(const GameObject& original, Transform* parent
 std::vector<GameObject*> Scene::InstantiateAll(const std::vector<const GameObject*>& originals) {
     CopyBuilder b{*this, {}, {}};
     std::vector<GameObject*> roots;
+    for (const GameObject* original : originals) b.Reserve(*original);
     for (const GameObject* original : originals) {
         GameObject* root = b.Copy(*original, nullptr);
         b.CopyChildren(*original, *root);

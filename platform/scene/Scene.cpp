@@ -16,12 +16,12 @@ Scene::~Scene() {
     frameBehaviours_.clear();
     for (auto& o : objects_)
         for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->listIndex_ = -1;
+            if (auto* b = AsBehaviour(c.get())) b->listIndex_ = -1;
     objects_.clear();
 }
 
-GameObject* Scene::CreateGameObject(const std::string& n, Transform* parent) {
-    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, n));
+GameObject* Scene::CreateGameObject(const std::string& n, Transform* parent, size_t components) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, n, components));
     GameObject* go = owned.get();
     go->ownerIndex_ = objects_.size();
     ++objectsMade_;
@@ -147,7 +147,7 @@ void Scene::OnActivated(GameObject* go) {
     // destroy this object (a duplicate singleton removes itself): nothing of it is read once it is gone.
     for (size_t i = 0; alive.IsAlive() && i < go->components_.size(); ++i) {
         if (!alive.IsAlive() || !go->activeInHierarchy() || go->destroying_) return;
-        auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
+        auto* b = AsBehaviour(go->components_[i].get());
         if (!b) continue;
         RefBase bAlive(b);
         Awaken(b);
@@ -159,7 +159,7 @@ void Scene::OnDeactivated(GameObject* go) {
     if (!live_) return;
     RefBase alive(go);
     for (size_t i = 0; alive.IsAlive() && i < go->components_.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
+        auto* b = AsBehaviour(go->components_[i].get());
         if (!b) continue;
         b->DropScheduledCalls();
         Disable(b);
@@ -271,7 +271,7 @@ void Scene::DestroyObjectImmediate(GameObject* go) {
         for (size_t k = 0; k < subtree.size(); ++k) {
             if (!alive[k].IsAlive()) continue;
             for (size_t i = 0; i < subtree[k]->components_.size(); ++i)
-                if (auto* b = dynamic_cast<Behaviour*>(subtree[k]->components_[i].get())) {
+                if (auto* b = AsBehaviour(subtree[k]->components_[i].get())) {
                     b->DropScheduledCalls();
                     Disable(b);
                 }
@@ -279,7 +279,7 @@ void Scene::DestroyObjectImmediate(GameObject* go) {
         for (size_t k = 0; k < subtree.size(); ++k) {
             if (!alive[k].IsAlive()) continue;
             for (size_t i = 0; i < subtree[k]->components_.size(); ++i)
-                if (auto* b = dynamic_cast<Behaviour*>(subtree[k]->components_[i].get()))
+                if (auto* b = AsBehaviour(subtree[k]->components_[i].get()))
                     if (b->awoken_) b->OnDestroy();
         }
     }
@@ -308,7 +308,7 @@ void Scene::DestroyObjectImmediate(GameObject* go) {
 void Scene::DestroyComponentImmediate(Component* c) {
     GameObject* go = c->gameObject();
     RefBase alive(c);
-    if (auto* b = dynamic_cast<Behaviour*>(c); b && live_) {
+    if (auto* b = AsBehaviour(c); b && live_) {
         b->DropScheduledCalls();
         Disable(b);
         if (alive.IsAlive() && b->awoken_) b->OnDestroy();

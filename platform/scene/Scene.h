@@ -27,7 +27,8 @@ public:
     bool isLive() const { return live_; }
 
     // A new active object under `parent` (a root when null) at the parent's origin.
-    GameObject* CreateGameObject(const std::string& name, Transform* parent = nullptr);
+    // `components` is how many components it will have in all (its Transform included), when known.
+    GameObject* CreateGameObject(const std::string& name, Transform* parent = nullptr, size_t components = 1);
     const std::vector<GameObject*>& GetRootGameObjects() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
     // Objects created in this scene so far (destroyed ones included).

@@ -25,6 +25,8 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
     const std::vector<Transform*>& children() const { return children_; }
+    // Makes room for `count` children in all, for a builder that knows how many the transform gets.
+    void ReserveChildren(size_t count) { children_.reserve(count); }
     // The first direct child with this name; "a/b" walks a path of names.
     Transform* Find(const std::string& path) const;
     int GetSiblingIndex() const;

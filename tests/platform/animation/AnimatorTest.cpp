@@ -212,6 +212,38 @@ TEST_F(AnimatorTest, InstancedCopyStartsFreshAndDrivesItsOwnBones) {
     EXPECT_TRUE(SameRotation(spine->localRotation(), Quaternion::Euler(0, -30, 0)));
 }
 
+// Copies of one template play the tables read from it, yet each reads its own fields: a copy or a
+// template edited before the copy is first used plays the edited graph, and a copy whose clip changed
+// its curves rebinds alone.
+TEST_F(AnimatorTest, CopiesPlayTheirOwnGraphFieldsAndBindings) {
+    animator->parameters = {{.name = "Fast", .type = PType::Bool}};
+    animator->states = {{.name = "Walk", .motion = Pose(10)}, {.name = "Run", .motion = Pose(-30)}};
+    animator->transitions = {{.from = "Walk", .to = "Run", .conditions = {{Mode::If, "Fast"}}, .duration = 0}};
+    GameObject* plain = Instantiate(*root);
+    GameObject* edited = Instantiate(*root);
+    auto animatorOf = [](GameObject* go) { return go->transform()->Find("Model")->gameObject()->GetComponent<Animator>(); };
+    animatorOf(edited)->defaultState = "Run";
+    animator->states[0].speed = 2;  // the template, after its copies were made
+    GameObject* late = Instantiate(*root);
+    Run(3);
+    EXPECT_TRUE(animatorOf(plain)->IsInState("Walk"));
+    EXPECT_TRUE(animatorOf(edited)->IsInState("Run"));
+    EXPECT_FLOAT_EQ(animatorOf(plain)->GetCurrentAnimatorStateInfo().speed, 1);
+    EXPECT_FLOAT_EQ(animatorOf(late)->GetCurrentAnimatorStateInfo().speed, 2);
+
+    // The run pose gains a head curve: the copy now in Run binds it; the others keep theirs.
+    const_cast<AnimationClip*>(animator->states[1].motion.get())
+        ->rotationCurves.push_back(Curve("Hips/Spine/Head", {{0, {25, 0, 0}}}));
+    animatorOf(plain)->SetBool("Fast", true);
+    Run(2);
+    Transform* plainHead = plain->transform()->Find("Model/Hips/Spine/Head");
+    Transform* lateHead = late->transform()->Find("Model/Hips/Spine/Head");
+    EXPECT_TRUE(SameRotation(plainHead->localRotation(), Quaternion::Euler(25, 0, 0)));
+    EXPECT_TRUE(SameRotation(lateHead->localRotation(), Quaternion::identity()));
+    EXPECT_TRUE(animatorOf(late)->IsInState("Walk"));
+    EXPECT_FALSE(animatorOf(late)->GetBool("Fast"));
+}
+
 // ---- events -----------------------------------------------------------------------------------------
 
 struct LoopCase {
