@@ -25,9 +25,14 @@ void CheckVector(const char* where, const char* what, const Vector3& v) {
     if (!Finite(v)) Fail(where, std::string(what) + " must be finite, got " + Str(v));
 }
 
-Quaternion CheckRotation(const char* where, const char* what, const Quaternion& q) {
+float CheckQuaternion(const char* where, const char* what, const Quaternion& q) {
     float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!Finite(n) || n < 1e-12f) Fail(where, std::string(what) + " must be a finite, non-zero quaternion");
+    return n;
+}
+
+Quaternion CheckRotation(const char* where, const char* what, const Quaternion& q) {
+    const float n = CheckQuaternion(where, what, q);
     float inv = 1.0f / std::sqrt(n);
     return {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
 }
@@ -321,15 +326,25 @@ void PhysicsWorld::MovePose(BodyId id, const Vector3& position, const Quaternion
     impl_->Queue(id.index);
 }
 
-void PhysicsWorld::FollowPose(BodyId id, const Vector3& position, const Quaternion& rotation, bool move) {
+void PhysicsWorld::FollowPose(BodyId id, const Vector3& position, const Quaternion& rotation, bool move,
+                              bool stepsNext) {
     const char* where = "FollowPose";
     BodyRec& b = impl_->Body(id, where);
-    if ((b.hasMovePosition || b.hasMoveRotation) && impl_->StandsAt(b, position, rotation)) return;
+    const bool pending = b.hasMovePosition || b.hasMoveRotation;
+    if (pending && impl_->StandsAt(b, position, rotation)) return;
     if (!move || b.desc.type == BodyType::Static) {
         move ? MovePose(id, position, rotation) : SetPose(id, position, rotation);
         return;
     }
     CheckVector(where, "position", position);
+    // Interpolating bodies note their pose before the move as the step begins, so they wait for it.
+    if (stepsNext && !pending && b.desc.type == BodyType::Kinematic && b.rigid && b.inWorld && !b.dirty &&
+        !b.desc.interpolate) {
+        // Bullet's rotation matrix divides by the quaternion's length itself: only its validity is checked.
+        CheckQuaternion(where, "rotation", rotation);
+        impl_->MoveKinematic(b, position, rotation);
+        return;
+    }
     b.moveRotation = CheckRotation(where, "rotation", rotation);
     b.movePosition = position;
     b.hasMovePosition = b.hasMoveRotation = true;
@@ -504,6 +519,7 @@ void PhysicsWorld::SetShape(ShapeId id, const ShapeDesc& desc) {
     ShapeRec& s = impl_->Shape(id, "SetShape");
     BodyRec& b = impl_->bodies[s.body];
     ShapeDesc d = CheckShapeDesc(*impl_, "SetShape", b, desc);
+    if (impl_->Reshape(id.index, d)) return;
     if (s.desc.type == ShapeType::Mesh) --impl_->meshes[s.desc.mesh.index].users;
     if (d.type == ShapeType::Mesh) ++impl_->meshes[d.mesh.index].users;
     s.desc = d;

@@ -216,6 +216,99 @@ void WorldImpl::BuildShape(ShapeRec& s) {
     s.bt = s.shape ? s.shape.get() : meshes[d.mesh.index].bvh.get();
 }
 
+void WorldImpl::ResizeShape(ShapeRec& s) {
+    const ShapeDesc& d = s.desc;
+    switch (d.type) {
+        case ShapeType::Box: {
+            auto* box = static_cast<btBoxShape*>(s.shape.get());
+            const btVector3 h = BoxHalfExtents(d);
+            const btScalar margin = std::min(btScalar(0.04), std::min({h.x(), h.y(), h.z()}) * btScalar(0.2));
+            box->setMargin(margin);
+            box->setImplicitShapeDimensions(h - btVector3(margin, margin, margin));
+            break;
+        }
+        case ShapeType::Sphere: static_cast<btSphereShape*>(s.shape.get())->setUnscaledRadius(std::max(SphereRadius(d), 1e-4f)); break;
+        case ShapeType::Capsule: {
+            float r, hh;
+            CapsuleDims(d, r, hh);
+            r = std::max(r, 1e-4f);
+            btVector3 dims(r, r, r);
+            dims[d.direction] = hh;
+            auto* capsule = static_cast<btCapsuleShape*>(s.shape.get());
+            capsule->setImplicitShapeDimensions(dims);
+            capsule->setLocalScaling(btVector3(1, 1, 1));  // takes the margin (the radius) from the dimensions
+            break;
+        }
+        case ShapeType::Mesh: break;
+    }
+}
+
+bool WorldImpl::Reshape(uint32_t shapeSlot, const ShapeDesc& d) {
+    ShapeRec& s = shapes[shapeSlot];
+    const ShapeDesc& old = s.desc;
+    if (!s.shape || d.type != old.type || d.type == ShapeType::Mesh || d.isTrigger != old.isTrigger ||
+        d.layer != old.layer || d.direction != old.direction)
+        return false;
+    BodyRec& b = bodies[s.body];
+    const bool solid = b.desc.type != BodyType::Static && !d.isTrigger;
+    if (!s.enabled || b.dirty) {
+        // Not in Bullet now, or the rebuild to come reads the new dimensions.
+        s.desc = d;
+        ResizeShape(s);
+        return true;
+    }
+    if (!solid) {
+        // Its own object: a static body's shape or a trigger.
+        s.desc = d;
+        ResizeShape(s);
+        if (s.inWorld) {
+            s.object->setWorldTransform(BodyPose(b) * LocalPose(d));
+            s.object->setFriction(d.friction);
+            s.object->setRestitution(d.restitution);
+            world->updateSingleAabb(s.object.get());
+        }
+        return true;
+    }
+    // A solid shape of a moving body: only as the body's one shape (a compound is made anew).
+    if (!b.rigid || !b.inWorld || b.rigid->getCollisionShape() != s.bt) return false;
+    btRigidBody* rb = b.rigid.get();
+    const btTransform inverse = b.comLocal.inverse();
+    const btTransform pose = b.comIdentity ? rb->getWorldTransform() : rb->getWorldTransform() * inverse;
+    const btTransform start =
+        b.comIdentity ? rb->getInterpolationWorldTransform() : rb->getInterpolationWorldTransform() * inverse;
+    const btTransform comBefore = b.comLocal;
+    s.desc = d;
+    ResizeShape(s);
+    b.comLocal = LocalPose(d);
+    b.comIdentity = b.comLocal.getOrigin() == btVector3(0, 0, 0) && b.comLocal.getBasis() == btMatrix3x3::getIdentity();
+    if (b.desc.type == BodyType::Dynamic) {
+        btVector3 inertia(0, 0, 0);
+        s.bt->calculateLocalInertia(b.desc.mass, inertia);
+        rb->setMassProps(b.desc.mass, inertia);
+        rb->updateInertiaTensor();
+    }
+    const btTransform placed = b.comIdentity ? pose : pose * b.comLocal;
+    rb->setWorldTransform(placed);
+    // A kinematic body keeps the pose it began the step at, so it still pushes with the velocity of its
+    // move; a dynamic one is placed.
+    rb->setInterpolationWorldTransform(rb->isKinematicObject() ? (b.comIdentity ? start : start * b.comLocal) : placed);
+    rb->setFriction(d.friction);
+    rb->setRestitution(d.restitution);
+    rb->activate(true);
+    world->updateSingleAabb(rb);
+    if (!(b.comLocal == comBefore))
+        for (uint32_t slot : b.joints) {
+            JointRec& j = joints[slot];
+            btTransform frameA, frameB;
+            btRigidBody* rbB = nullptr;
+            if (j.constraint && JointFrames(j, frameA, frameB, rbB) && rbB == &j.constraint->getRigidBodyB())
+                j.constraint->setFrames(frameA, frameB);
+            else
+                RebuildJoint(slot);
+        }
+    return true;
+}
+
 void WorldImpl::RemoveFromWorld(BodyRec& b) {
     if (b.inWorld && b.rigid) {
         btTransform pose = BodyPose(b);
@@ -279,9 +372,18 @@ void WorldImpl::Rebuild(uint32_t slot) {
     BodyRec& b = bodies[slot];
     b.dirty = false;
     btVector3 velocity(0, 0, 0), angular(0, 0, 0);
+    // A kinematic body keeps the pose it began the step at (in its own frame: the centre of mass may
+    // move), so a move made before the rebuild still pushes with its velocity.
+    bool keepStart = false;
+    btTransform start;
     if (b.inWorld && b.rigid) {
         velocity = b.rigid->getLinearVelocity();
         angular = b.rigid->getAngularVelocity();
+        if (b.rigid->isKinematicObject()) {
+            keepStart = true;
+            start = b.comIdentity ? b.rigid->getInterpolationWorldTransform()
+                                  : b.rigid->getInterpolationWorldTransform() * b.comLocal.inverse();
+        }
     }
     for (uint32_t j : b.joints) RemoveJointConstraint(joints[j]);
     RemoveFromWorld(b);  // stores the pose in b.position / b.rotation
@@ -296,6 +398,8 @@ void WorldImpl::Rebuild(uint32_t slot) {
     if (moving) {
         const btVector3 inertia = LayOutRigid(b, solids);
         SetRigidState(b, pose, inertia, velocity, angular, solids);
+        if (keepStart && b.desc.type == BodyType::Kinematic)
+            b.rigid->setInterpolationWorldTransform(b.comIdentity ? start : start * b.comLocal);
         EnterWorld(slot, pose, solids.empty());
     }
     for (uint32_t j : b.joints) RebuildJoint(j);
@@ -502,17 +606,15 @@ void WorldImpl::RemoveJointConstraint(JointRec& j) {
     j.constraint.reset();
 }
 
-void WorldImpl::RebuildJoint(uint32_t slot) {
-    JointRec& j = joints[slot];
-    RemoveJointConstraint(j);
-    BodyRec& a = bodies[j.desc.body.index];
+bool WorldImpl::JointFrames(const JointRec& j, btTransform& frameA, btTransform& frameB, btRigidBody*& rbB) {
+    const BodyRec& a = bodies[j.desc.body.index];
     // A joint only acts on a body that simulates; on a static one it waits until that changes.
-    if (a.desc.type == BodyType::Static || !a.inWorld || a.dirty) return;
-    btTransform frameA = a.comLocal.inverse() * btTransform(j.rotInA, ToBt(j.desc.anchor));
-    btRigidBody* rbB = &btTypedConstraint::getFixedBody();
-    btTransform frameB(j.rotInB, ToBt(j.desc.connectedAnchor));
+    if (a.desc.type == BodyType::Static || !a.inWorld || a.dirty) return false;
+    frameA = a.comLocal.inverse() * btTransform(j.rotInA, ToBt(j.desc.anchor));
+    rbB = &btTypedConstraint::getFixedBody();
+    frameB = btTransform(j.rotInB, ToBt(j.desc.connectedAnchor));
     if (j.desc.connectedBody.valid()) {
-        BodyRec& b = bodies[j.desc.connectedBody.index];
+        const BodyRec& b = bodies[j.desc.connectedBody.index];
         if (b.desc.type != BodyType::Static && b.inWorld && !b.dirty) {
             rbB = b.rigid.get();
             frameB = b.comLocal.inverse() * frameB;
@@ -520,6 +622,16 @@ void WorldImpl::RebuildJoint(uint32_t slot) {
             frameB = BodyPose(b) * frameB;  // fixed to the world where the static body is
         }
     }
+    return true;
+}
+
+void WorldImpl::RebuildJoint(uint32_t slot) {
+    JointRec& j = joints[slot];
+    RemoveJointConstraint(j);
+    BodyRec& a = bodies[j.desc.body.index];
+    btTransform frameA, frameB;
+    btRigidBody* rbB = nullptr;
+    if (!JointFrames(j, frameA, frameB, rbB)) return;
     j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.rigid, *rbB, frameA, frameB, RO_XYZ);
     auto* c = j.constraint.get();
     c->setLinearLowerLimit(btVector3(0, 0, 0));

@@ -237,12 +237,21 @@ struct WorldImpl {
     void EnterWorld(uint32_t bodySlot, const btTransform& pose, bool noSolids);
     void RemoveFromWorld(BodyRec& b);
     void BuildShape(ShapeRec& s);  // makes s.shape from s.desc
+    // A shape given new dimensions, placement or surface while keeping its kind, layer and trigger flag
+    // (a figure shrinking, say): resized where it is, and its body (when this is the body's only solid
+    // shape) gets its centre of mass, inertia, joint frames and bounds anew without leaving the world,
+    // so nothing is rebuilt or allocated. False when only a rebuild will do; nothing changed then.
+    bool Reshape(uint32_t shapeSlot, const ShapeDesc& d);
+    void ResizeShape(ShapeRec& s);  // s.shape to the dimensions of s.desc, in place
     void UpdateDamping(BodyRec& b);
     void UpdateFactors(BodyRec& b);
     void UpdateGravity(BodyRec& b);
     void ApplyInfo(ObjectInfo& info, uint32_t layers);
     void PlaceOwnObjects(const BodyRec& b);  // static and trigger objects follow the body pose
     void RebuildJoint(uint32_t jointSlot);
+    // The joint's frames in its bodies' Bullet frames and the second body it holds on to (Bullet's
+    // fixed body for the world). False when the joint cannot act now.
+    bool JointFrames(const JointRec& j, btTransform& frameA, btTransform& frameB, btRigidBody*& rbB);
     void RemoveJointConstraint(JointRec& j);
 
     btTransform BodyPose(const BodyRec& b) const;  // the body's own frame in the world
@@ -272,6 +281,9 @@ struct WorldImpl {
     void Wake(BodyRec& b);
     void DropFrozenVelocity(BodyRec& b);  // after the constraints changed
     void PlaceBody(BodyRec& b);           // at b.position / b.rotation at once
+    // A kinematic body in the world moved for the coming step: its interpolation pose stays where the
+    // step begins, for Bullet to derive the push velocity from.
+    void MoveKinematic(BodyRec& b, const Vector3& position, const Quaternion& rotation);
     // Within float rounding of that pose (a scale change alone moves the stamp, not the body).
     bool StandsAt(const BodyRec& b, const Vector3& position, const Quaternion& rotation) const;
     void InterpolatedPose(const BodyRec& b, float t, Vector3& position, Quaternion& rotation) const;
