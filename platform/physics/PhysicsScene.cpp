@@ -647,7 +647,11 @@ void PhysicsScene::Dispatch() {
             const size_t before = deliveries.size();
             addReceivers(self, other, kind, int(used));
             if (deliveries.size() == before) continue;
-            if (used == collisions.size()) collisions.emplace_back();
+            if (used == collisions.size()) {
+                // A pair's points come from Bullet manifolds of at most four: room for them at once.
+                collisions.emplace_back();
+                collisions.back().contacts.reserve(8);
+            }
             Collision& c = collisions[used++];
             c.contacts.clear();
             c.collider = other;
