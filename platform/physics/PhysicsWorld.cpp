@@ -25,14 +25,9 @@ void CheckVector(const char* where, const char* what, const Vector3& v) {
     if (!Finite(v)) Fail(where, std::string(what) + " must be finite, got " + Str(v));
 }
 
-float CheckQuaternion(const char* where, const char* what, const Quaternion& q) {
+Quaternion CheckRotation(const char* where, const char* what, const Quaternion& q) {
     float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!Finite(n) || n < 1e-12f) Fail(where, std::string(what) + " must be a finite, non-zero quaternion");
-    return n;
-}
-
-Quaternion CheckRotation(const char* where, const char* what, const Quaternion& q) {
-    const float n = CheckQuaternion(where, what, q);
     float inv = 1.0f / std::sqrt(n);
     return {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
 }
@@ -340,9 +335,7 @@ void PhysicsWorld::FollowPose(BodyId id, const Vector3& position, const Quaterni
     // Interpolating bodies note their pose before the move as the step begins, so they wait for it.
     if (stepsNext && !pending && b.desc.type == BodyType::Kinematic && b.rigid && b.inWorld && !b.dirty &&
         !b.desc.interpolate) {
-        // Bullet's rotation matrix divides by the quaternion's length itself: only its validity is checked.
-        CheckQuaternion(where, "rotation", rotation);
-        impl_->MoveKinematic(b, position, rotation);
+        impl_->MoveKinematic(b, position, CheckRotation(where, "rotation", rotation));
         return;
     }
     b.moveRotation = CheckRotation(where, "rotation", rotation);

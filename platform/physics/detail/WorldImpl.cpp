@@ -247,30 +247,16 @@ bool WorldImpl::Reshape(uint32_t shapeSlot, const ShapeDesc& d) {
     ShapeRec& s = shapes[shapeSlot];
     const ShapeDesc& old = s.desc;
     if (!s.shape || d.type != old.type || d.type == ShapeType::Mesh || d.isTrigger != old.isTrigger ||
-        d.layer != old.layer || d.direction != old.direction)
+        d.layer != old.layer || d.direction != old.direction || !s.enabled)
         return false;
     BodyRec& b = bodies[s.body];
-    const bool solid = b.desc.type != BodyType::Static && !d.isTrigger;
-    if (!s.enabled || b.dirty) {
-        // Not in Bullet now, or the rebuild to come reads the new dimensions.
-        s.desc = d;
-        ResizeShape(s);
-        return true;
-    }
-    if (!solid) {
-        // Its own object: a static body's shape or a trigger.
-        s.desc = d;
-        ResizeShape(s);
-        if (s.inWorld) {
-            s.object->setWorldTransform(BodyPose(b) * LocalPose(d));
-            s.object->setFriction(d.friction);
-            s.object->setRestitution(d.restitution);
-            world->updateSingleAabb(s.object.get());
-        }
-        return true;
-    }
-    // A solid shape of a moving body: only as the body's one shape (a compound is made anew).
-    if (!b.rigid || !b.inWorld || b.rigid->getCollisionShape() != s.bt) return false;
+    // Only the one solid shape of a kinematic body in the simulation (an animated part growing or
+    // shrinking). Static and trigger objects and dynamic bodies are rebuilt as before: resized in place
+    // (their contacts kept, the step's forces too) the figures' play drifts further than the game's
+    // results allow.
+    if (b.desc.type != BodyType::Kinematic || d.isTrigger || b.dirty || !b.rigid || !b.inWorld ||
+        b.rigid->getCollisionShape() != s.bt)
+        return false;
     btRigidBody* rb = b.rigid.get();
     const btTransform inverse = b.comLocal.inverse();
     const btTransform pose = b.comIdentity ? rb->getWorldTransform() : rb->getWorldTransform() * inverse;
@@ -281,21 +267,15 @@ bool WorldImpl::Reshape(uint32_t shapeSlot, const ShapeDesc& d) {
     ResizeShape(s);
     b.comLocal = LocalPose(d);
     b.comIdentity = b.comLocal.getOrigin() == btVector3(0, 0, 0) && b.comLocal.getBasis() == btMatrix3x3::getIdentity();
-    if (b.desc.type == BodyType::Dynamic) {
-        btVector3 inertia(0, 0, 0);
-        s.bt->calculateLocalInertia(b.desc.mass, inertia);
-        rb->setMassProps(b.desc.mass, inertia);
-        rb->updateInertiaTensor();
-    }
     const btTransform placed = b.comIdentity ? pose : pose * b.comLocal;
     rb->setWorldTransform(placed);
-    // A kinematic body keeps the pose it began the step at, so it still pushes with the velocity of its
-    // move; a dynamic one is placed.
-    rb->setInterpolationWorldTransform(rb->isKinematicObject() ? (b.comIdentity ? start : start * b.comLocal) : placed);
+    // The body keeps the pose it began the step at, so it still pushes with the velocity of its move.
+    rb->setInterpolationWorldTransform(b.comIdentity ? start : start * b.comLocal);
     rb->setFriction(d.friction);
     rb->setRestitution(d.restitution);
-    rb->activate(true);
-    world->updateSingleAabb(rb);
+    rb->forceActivationState(ACTIVE_TAG);
+    rb->setDeactivationTime(0);
+    RefreshPairs(rb);
     if (!(b.comLocal == comBefore))
         for (uint32_t slot : b.joints) {
             JointRec& j = joints[slot];
@@ -307,6 +287,17 @@ bool WorldImpl::Reshape(uint32_t shapeSlot, const ShapeDesc& d) {
                 RebuildJoint(slot);
         }
     return true;
+}
+
+void WorldImpl::RefreshPairs(btCollisionObject* o) {
+    // The object's pairs are dropped and found again at its new bounds, as when it enters the world
+    // afresh, but its broadphase entry stays (no allocation).
+    world->updateSingleAabb(o);
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
+    broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, dispatcher.get());
+    const btVector3 min = proxy->m_aabbMin, max = proxy->m_aabbMax;
+    broadphase->setAabbForceUpdate(proxy, min, max, dispatcher.get());
 }
 
 void WorldImpl::RemoveFromWorld(BodyRec& b) {

@@ -238,11 +238,13 @@ struct WorldImpl {
     void RemoveFromWorld(BodyRec& b);
     void BuildShape(ShapeRec& s);  // makes s.shape from s.desc
     // A shape given new dimensions, placement or surface while keeping its kind, layer and trigger flag
-    // (a figure shrinking, say): resized where it is, and its body (when this is the body's only solid
-    // shape) gets its centre of mass, inertia, joint frames and bounds anew without leaving the world,
-    // so nothing is rebuilt or allocated. False when only a rebuild will do; nothing changed then.
+    // (a part growing, say): resized where it is, and its body (a kinematic body whose only solid shape
+    // this is) gets its centre of mass, inertia, joint frames, bounds and contacts anew without leaving the
+    // world, as a rebuild would but without one (and its allocations). False when only a rebuild will
+    // do; nothing changed then.
     bool Reshape(uint32_t shapeSlot, const ShapeDesc& d);
     void ResizeShape(ShapeRec& s);  // s.shape to the dimensions of s.desc, in place
+    void RefreshPairs(btCollisionObject* o);  // new bounds; contacts made anew as on entering the world
     void UpdateDamping(BodyRec& b);
     void UpdateFactors(BodyRec& b);
     void UpdateGravity(BodyRec& b);
