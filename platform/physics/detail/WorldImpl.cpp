@@ -376,7 +376,7 @@ void WorldImpl::Rebuild(uint32_t slot) {
                                   : b.rigid->getInterpolationWorldTransform() * b.comLocal.inverse();
         }
     }
-    for (uint32_t j : b.joints) RemoveJointConstraint(joints[j]);
+    for (uint32_t j : b.joints) DetachJoint(joints[j]);
     RemoveFromWorld(b);  // stores the pose in b.position / b.rotation
     const btTransform pose = ToBt(b.position, b.rotation);
     const bool moving = b.desc.type != BodyType::Static;
@@ -592,8 +592,13 @@ btQuaternion JointBasis(const Vector3& axis, const Vector3& swingAxis) {
     return q;
 }
 
+void WorldImpl::DetachJoint(JointRec& j) {
+    if (j.constraint && j.constraintInWorld) world->removeConstraint(j.constraint.get());
+    j.constraintInWorld = false;
+}
+
 void WorldImpl::RemoveJointConstraint(JointRec& j) {
-    if (j.constraint) world->removeConstraint(j.constraint.get());
+    DetachJoint(j);
     j.constraint.reset();
 }
 
@@ -618,12 +623,20 @@ bool WorldImpl::JointFrames(const JointRec& j, btTransform& frameA, btTransform&
 
 void WorldImpl::RebuildJoint(uint32_t slot) {
     JointRec& j = joints[slot];
-    RemoveJointConstraint(j);
+    DetachJoint(j);
     BodyRec& a = bodies[j.desc.body.index];
     btTransform frameA, frameB;
     btRigidBody* rbB = nullptr;
-    if (!JointFrames(j, frameA, frameB, rbB)) return;
-    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.rigid, *rbB, frameA, frameB, RO_XYZ);
+    if (!JointFrames(j, frameA, frameB, rbB)) {
+        j.constraint.reset();
+        return;
+    }
+    // The same two bodies (a ragdoll switched on or off rebuilds its bones): the constraint is framed
+    // anew rather than made again.
+    if (j.constraint && &j.constraint->getRigidBodyA() == a.rigid.get() && &j.constraint->getRigidBodyB() == rbB)
+        j.constraint->setFrames(frameA, frameB);
+    else
+        j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.rigid, *rbB, frameA, frameB, RO_XYZ);
     auto* c = j.constraint.get();
     c->setLinearLowerLimit(btVector3(0, 0, 0));
     c->setLinearUpperLimit(btVector3(0, 0, 0));
@@ -633,6 +646,7 @@ void WorldImpl::RebuildJoint(uint32_t slot) {
     c->setAngularLowerLimit(btVector3(j.desc.lowTwistLimit * d2r, -s1, -s2));
     c->setAngularUpperLimit(btVector3(j.desc.highTwistLimit * d2r, s1, s2));
     world->addConstraint(c, !j.desc.enableCollision);
+    j.constraintInWorld = true;
 }
 
 // ---------------------------------------------------------------- step

@@ -107,6 +107,7 @@ struct JointRec {
     // Joint frame rotations in each body's own frame, fixed when the joint was made.
     btQuaternion rotInA = btQuaternion::getIdentity(), rotInB = btQuaternion::getIdentity();
     std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    bool constraintInWorld = false;  // the constraint may be kept out of the world, to be framed anew
 };
 
 // Layer filter for the broadphase: pairs that should never touch are not even kept.
@@ -254,7 +255,8 @@ struct WorldImpl {
     // The joint's frames in its bodies' Bullet frames and the second body it holds on to (Bullet's
     // fixed body for the world). False when the joint cannot act now.
     bool JointFrames(const JointRec& j, btTransform& frameA, btTransform& frameB, btRigidBody*& rbB);
-    void RemoveJointConstraint(JointRec& j);
+    void DetachJoint(JointRec& j);            // out of the world, kept for a rebuild
+    void RemoveJointConstraint(JointRec& j);  // out of the world and destroyed
 
     btTransform BodyPose(const BodyRec& b) const;  // the body's own frame in the world
     Vector3 BodyPosition(const BodyRec& b) const { return FromBt(BodyPose(b).getOrigin()); }
