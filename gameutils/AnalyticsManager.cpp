@@ -74,6 +74,7 @@ void AnalyticsManager::ResetAllFps() {
 float AnalyticsManager::AverageFps() const { return _fpsSeconds > 0 ? _fpsFrames / _fpsSeconds : 0.0f; }
 
 void AnalyticsManager::AddEvent(const std::string& key) {
+    if (recordFile.empty()) return;  // events come during play (ad loads): no line is made for nobody
     Json j = {{"event", key}, {"at", NowSeconds()}};
     Write(j.dump());
 }

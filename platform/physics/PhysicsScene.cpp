@@ -443,7 +443,7 @@ void PhysicsScene::CreatePendingJoints() {
 
 // ---------------------------------------------------------------- step
 
-void PhysicsScene::SyncTransforms() {
+void PhysicsScene::Sync(bool stepsNext) {
     // Nothing placed anew, no layer changed and no body or collider came, went or changed since the last
     // pass: every body and shape is where its transform says, so the scan would find nothing.
     if (!layoutChanged_ && Transform::placementChanges() == seenPlacements_ && LayerValue::changes() == seenLayers_) {
@@ -496,21 +496,24 @@ void PhysicsScene::SyncTransforms() {
         rb->passPose_ = false;
         if (s != rb->stamp_) {
             rb->stamp_ = s;
-            Pose pose;
+            // Written straight into the body's fields: a pose built on the stack and copied over them
+            // costs a stalled load per body (the copy reads across the stores that built it).
             if (parent && parent->passPose_) {
-                pose = {parent->passPosition_ + parent->passRotation_ * Vector3::Scale(parent->passScale_, t->localPosition()),
-                        parent->passRotation_ * t->localRotation(), Vector3::Scale(parent->passScale_, t->localScale())};
+                rb->passPosition_ =
+                    parent->passPosition_ + parent->passRotation_ * Vector3::Scale(parent->passScale_, t->localPosition());
+                rb->passRotation_ = parent->passRotation_ * t->localRotation();
+                rb->passScale_ = Vector3::Scale(parent->passScale_, t->localScale());
             } else {
-                pose = WorldPose(t);
+                const Pose pose = WorldPose(t);
+                rb->passPosition_ = pose.position;
+                rb->passRotation_ = pose.rotation;
+                rb->passScale_ = pose.scale;
             }
-            rb->passPosition_ = pose.position;
-            rb->passRotation_ = pose.rotation;
-            rb->passScale_ = pose.scale;
             rb->passPose_ = true;
             // A change of scale alone (a figure growing) also changes the stamp; placing the body where
             // it already is would only throw away the position and rotation moves asked for this step
             // (FollowPose keeps them).
-            world_.FollowPose(rb->body_, pose.position, pose.rotation, rb->isKinematic_);
+            world_.FollowPose(rb->body_, rb->passPosition_, rb->passRotation_, rb->isKinematic_, stepsNext);
             rb->awake_ = true;
         }
         // Colliders on the body's own object move with it; only a new scale or layer changes them.
@@ -644,7 +647,11 @@ void PhysicsScene::Dispatch() {
             const size_t before = deliveries.size();
             addReceivers(self, other, kind, int(used));
             if (deliveries.size() == before) continue;
-            if (used == collisions.size()) collisions.emplace_back();
+            if (used == collisions.size()) {
+                // A pair's points come from Bullet manifolds of at most four: room for them at once.
+                collisions.emplace_back();
+                collisions.back().contacts.reserve(8);
+            }
             Collision& c = collisions[used++];
             c.contacts.clear();
             c.collider = other;
@@ -703,7 +710,7 @@ void PhysicsScene::Dispatch() {
 }
 
 void PhysicsScene::FixedStep(float dt) {
-    SyncTransforms();
+    Sync(true);
     world_.Step(dt);
     WriteBack();
     Dispatch();

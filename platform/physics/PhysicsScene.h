@@ -34,7 +34,7 @@ public:
 
     // Pushes transform changes made by game code into the simulation: kinematic bodies sweep to their
     // transform, dynamic ones are placed there, colliders follow their placement, world scale and layer.
-    void SyncTransforms();
+    void SyncTransforms() { Sync(false); }
 
     physics::PhysicsWorld& world() { return world_; }
     const physics::PhysicsWorld& world() const { return world_; }
@@ -80,6 +80,8 @@ private:
     void Unpark(Rigidbody* rb);
     void UnparkJointed(Rigidbody* rb);
     void Dispatch();
+    // SyncTransforms; `stepsNext` when the world steps right after (kinematic moves are taken at once).
+    void Sync(bool stepsNext);
 
     physics::PhysicsWorld world_;
     std::vector<Rigidbody*> rigidbodies_;

@@ -321,15 +321,23 @@ void PhysicsWorld::MovePose(BodyId id, const Vector3& position, const Quaternion
     impl_->Queue(id.index);
 }
 
-void PhysicsWorld::FollowPose(BodyId id, const Vector3& position, const Quaternion& rotation, bool move) {
+void PhysicsWorld::FollowPose(BodyId id, const Vector3& position, const Quaternion& rotation, bool move,
+                              bool stepsNext) {
     const char* where = "FollowPose";
     BodyRec& b = impl_->Body(id, where);
-    if ((b.hasMovePosition || b.hasMoveRotation) && impl_->StandsAt(b, position, rotation)) return;
+    const bool pending = b.hasMovePosition || b.hasMoveRotation;
+    if (pending && impl_->StandsAt(b, position, rotation)) return;
     if (!move || b.desc.type == BodyType::Static) {
         move ? MovePose(id, position, rotation) : SetPose(id, position, rotation);
         return;
     }
     CheckVector(where, "position", position);
+    // Interpolating bodies note their pose before the move as the step begins, so they wait for it.
+    if (stepsNext && !pending && b.desc.type == BodyType::Kinematic && b.rigid && b.inWorld && !b.dirty &&
+        !b.desc.interpolate) {
+        impl_->MoveKinematic(b, position, CheckRotation(where, "rotation", rotation));
+        return;
+    }
     b.moveRotation = CheckRotation(where, "rotation", rotation);
     b.movePosition = position;
     b.hasMovePosition = b.hasMoveRotation = true;
@@ -504,6 +512,7 @@ void PhysicsWorld::SetShape(ShapeId id, const ShapeDesc& desc) {
     ShapeRec& s = impl_->Shape(id, "SetShape");
     BodyRec& b = impl_->bodies[s.body];
     ShapeDesc d = CheckShapeDesc(*impl_, "SetShape", b, desc);
+    if (impl_->Reshape(id.index, d)) return;
     if (s.desc.type == ShapeType::Mesh) --impl_->meshes[s.desc.mesh.index].users;
     if (d.type == ShapeType::Mesh) ++impl_->meshes[d.mesh.index].users;
     s.desc = d;

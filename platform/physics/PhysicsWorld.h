@@ -70,7 +70,12 @@ public:
     void MovePose(BodyId body, const Vector3& position, const Quaternion& rotation);  // both at once
     // Brings the body to where its scene object now is: with `move` during the next step (MovePose),
     // otherwise at once (SetPose). A body with a move waiting that already stands there keeps the move.
-    void FollowPose(BodyId body, const Vector3& position, const Quaternion& rotation, bool move);
+    // `stepsNext`: the world steps right after this pass and nothing reads it in between. A kinematic
+    // body taking part in the simulation then takes its move at once instead of in the step (one pass
+    // over the bodies fewer); Bullet still derives the push velocity from the pose the body began the
+    // step at, which a rebuild or a reshape before the step keeps.
+    void FollowPose(BodyId body, const Vector3& position, const Quaternion& rotation, bool move,
+                    bool stepsNext = false);
     // Pose blended between the two last steps (alpha 0 = previous, 1 = latest); the latest pose for
     // bodies without interpolation.
     void InterpolatedPose(BodyId body, float alpha, Vector3& position, Quaternion& rotation) const;

@@ -87,7 +87,10 @@ void TweenSystem::Sweep() {
         if (!t->ended_ && !t->TargetAlive()) End(*t);
     // Ended tweens are destroyed only after the list is compact again: destroying a tween destroys
     // its functions and whatever they captured.
+    // The list of the dead keeps its capacity from one sweep to the next (a sweep in the middle of
+    // this one, from a destructor, starts a list of its own).
     std::vector<std::unique_ptr<Tween>> dead;
+    dead.swap(dead_);
     size_t keep = 0;
     for (size_t i = 0; i < tweens_.size(); ++i) {
         if (tweens_[i]->ended_)
@@ -96,6 +99,8 @@ void TweenSystem::Sweep() {
             tweens_[keep++] = std::move(tweens_[i]);
     }
     tweens_.resize(keep);
+    dead.clear();
+    if (dead.capacity() > dead_.capacity()) dead_.swap(dead);
 }
 
 int TweenSystem::Kill(const Object& target, bool complete) {

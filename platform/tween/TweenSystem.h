@@ -34,6 +34,7 @@ private:
     // tween keeps alive, so a key is never reused by another object while listed). IsTweening and
     // Kill look only at the target's own tweens.
     std::unordered_map<const ObjectHandle*, std::vector<Tween*>> byTarget_;
+    std::vector<std::unique_ptr<Tween>> dead_;  // Sweep's buffer, empty between sweeps
 };
 
 // Adds the TweenSystem to the engine (once; a second call returns the one already there).

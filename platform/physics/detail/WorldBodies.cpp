@@ -45,6 +45,13 @@ void WorldImpl::PlaceBody(BodyRec& b) {
     }
 }
 
+void WorldImpl::MoveKinematic(BodyRec& b, const Vector3& position, const Quaternion& rotation) {
+    const btTransform pose = ToBt(position, rotation);
+    b.rigid->setWorldTransform(b.comIdentity ? pose : pose * b.comLocal);
+    b.rigid->activate(true);
+    if (b.hasOwnObjects) PlaceOwnObjects(b);
+}
+
 void WorldImpl::InterpolatedPose(const BodyRec& b, float t, Vector3& position, Quaternion& rotation) const {
     btTransform pose = BodyPose(b);
     if (!b.desc.interpolate || b.desc.type == BodyType::Static || !b.inWorld || !b.rigid->isActive()) {

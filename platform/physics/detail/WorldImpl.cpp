@@ -216,6 +216,90 @@ void WorldImpl::BuildShape(ShapeRec& s) {
     s.bt = s.shape ? s.shape.get() : meshes[d.mesh.index].bvh.get();
 }
 
+void WorldImpl::ResizeShape(ShapeRec& s) {
+    const ShapeDesc& d = s.desc;
+    switch (d.type) {
+        case ShapeType::Box: {
+            auto* box = static_cast<btBoxShape*>(s.shape.get());
+            const btVector3 h = BoxHalfExtents(d);
+            const btScalar margin = std::min(btScalar(0.04), std::min({h.x(), h.y(), h.z()}) * btScalar(0.2));
+            box->setMargin(margin);
+            box->setImplicitShapeDimensions(h - btVector3(margin, margin, margin));
+            break;
+        }
+        case ShapeType::Sphere: static_cast<btSphereShape*>(s.shape.get())->setUnscaledRadius(std::max(SphereRadius(d), 1e-4f)); break;
+        case ShapeType::Capsule: {
+            float r, hh;
+            CapsuleDims(d, r, hh);
+            r = std::max(r, 1e-4f);
+            btVector3 dims(r, r, r);
+            dims[d.direction] = hh;
+            auto* capsule = static_cast<btCapsuleShape*>(s.shape.get());
+            capsule->setImplicitShapeDimensions(dims);
+            capsule->setLocalScaling(btVector3(1, 1, 1));  // takes the margin (the radius) from the dimensions
+            break;
+        }
+        case ShapeType::Mesh: break;
+    }
+}
+
+bool WorldImpl::Reshape(uint32_t shapeSlot, const ShapeDesc& d) {
+    ShapeRec& s = shapes[shapeSlot];
+    const ShapeDesc& old = s.desc;
+    if (!s.shape || d.type != old.type || d.type == ShapeType::Mesh || d.isTrigger != old.isTrigger ||
+        d.layer != old.layer || d.direction != old.direction || !s.enabled)
+        return false;
+    BodyRec& b = bodies[s.body];
+    // Only the one solid shape of a kinematic body in the simulation (an animated part growing or
+    // shrinking). Static and trigger objects and dynamic bodies are rebuilt as before: resized in place
+    // (their contacts kept, the step's forces too) the figures' play drifts further than the game's
+    // results allow.
+    if (b.desc.type != BodyType::Kinematic || d.isTrigger || b.dirty || !b.rigid || !b.inWorld ||
+        b.rigid->getCollisionShape() != s.bt)
+        return false;
+    btRigidBody* rb = b.rigid.get();
+    const btTransform inverse = b.comLocal.inverse();
+    const btTransform pose = b.comIdentity ? rb->getWorldTransform() : rb->getWorldTransform() * inverse;
+    const btTransform start =
+        b.comIdentity ? rb->getInterpolationWorldTransform() : rb->getInterpolationWorldTransform() * inverse;
+    const btTransform comBefore = b.comLocal;
+    s.desc = d;
+    ResizeShape(s);
+    b.comLocal = LocalPose(d);
+    b.comIdentity = b.comLocal.getOrigin() == btVector3(0, 0, 0) && b.comLocal.getBasis() == btMatrix3x3::getIdentity();
+    const btTransform placed = b.comIdentity ? pose : pose * b.comLocal;
+    rb->setWorldTransform(placed);
+    // The body keeps the pose it began the step at, so it still pushes with the velocity of its move.
+    rb->setInterpolationWorldTransform(b.comIdentity ? start : start * b.comLocal);
+    rb->setFriction(d.friction);
+    rb->setRestitution(d.restitution);
+    rb->forceActivationState(ACTIVE_TAG);
+    rb->setDeactivationTime(0);
+    RefreshPairs(rb);
+    if (!(b.comLocal == comBefore))
+        for (uint32_t slot : b.joints) {
+            JointRec& j = joints[slot];
+            btTransform frameA, frameB;
+            btRigidBody* rbB = nullptr;
+            if (j.constraint && JointFrames(j, frameA, frameB, rbB) && rbB == &j.constraint->getRigidBodyB())
+                j.constraint->setFrames(frameA, frameB);
+            else
+                RebuildJoint(slot);
+        }
+    return true;
+}
+
+void WorldImpl::RefreshPairs(btCollisionObject* o) {
+    // The object's pairs are dropped and found again at its new bounds, as when it enters the world
+    // afresh, but its broadphase entry stays (no allocation).
+    world->updateSingleAabb(o);
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
+    broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, dispatcher.get());
+    const btVector3 min = proxy->m_aabbMin, max = proxy->m_aabbMax;
+    broadphase->setAabbForceUpdate(proxy, min, max, dispatcher.get());
+}
+
 void WorldImpl::RemoveFromWorld(BodyRec& b) {
     if (b.inWorld && b.rigid) {
         btTransform pose = BodyPose(b);
@@ -279,11 +363,20 @@ void WorldImpl::Rebuild(uint32_t slot) {
     BodyRec& b = bodies[slot];
     b.dirty = false;
     btVector3 velocity(0, 0, 0), angular(0, 0, 0);
+    // A kinematic body keeps the pose it began the step at (in its own frame: the centre of mass may
+    // move), so a move made before the rebuild still pushes with its velocity.
+    bool keepStart = false;
+    btTransform start;
     if (b.inWorld && b.rigid) {
         velocity = b.rigid->getLinearVelocity();
         angular = b.rigid->getAngularVelocity();
+        if (b.rigid->isKinematicObject()) {
+            keepStart = true;
+            start = b.comIdentity ? b.rigid->getInterpolationWorldTransform()
+                                  : b.rigid->getInterpolationWorldTransform() * b.comLocal.inverse();
+        }
     }
-    for (uint32_t j : b.joints) RemoveJointConstraint(joints[j]);
+    for (uint32_t j : b.joints) DetachJoint(joints[j]);
     RemoveFromWorld(b);  // stores the pose in b.position / b.rotation
     const btTransform pose = ToBt(b.position, b.rotation);
     const bool moving = b.desc.type != BodyType::Static;
@@ -296,6 +389,8 @@ void WorldImpl::Rebuild(uint32_t slot) {
     if (moving) {
         const btVector3 inertia = LayOutRigid(b, solids);
         SetRigidState(b, pose, inertia, velocity, angular, solids);
+        if (keepStart && b.desc.type == BodyType::Kinematic)
+            b.rigid->setInterpolationWorldTransform(b.comIdentity ? start : start * b.comLocal);
         EnterWorld(slot, pose, solids.empty());
     }
     for (uint32_t j : b.joints) RebuildJoint(j);
@@ -497,22 +592,25 @@ btQuaternion JointBasis(const Vector3& axis, const Vector3& swingAxis) {
     return q;
 }
 
+void WorldImpl::DetachJoint(JointRec& j) {
+    if (j.constraint && j.constraintInWorld) world->removeConstraint(j.constraint.get());
+    j.constraintInWorld = false;
+}
+
 void WorldImpl::RemoveJointConstraint(JointRec& j) {
-    if (j.constraint) world->removeConstraint(j.constraint.get());
+    DetachJoint(j);
     j.constraint.reset();
 }
 
-void WorldImpl::RebuildJoint(uint32_t slot) {
-    JointRec& j = joints[slot];
-    RemoveJointConstraint(j);
-    BodyRec& a = bodies[j.desc.body.index];
+bool WorldImpl::JointFrames(const JointRec& j, btTransform& frameA, btTransform& frameB, btRigidBody*& rbB) {
+    const BodyRec& a = bodies[j.desc.body.index];
     // A joint only acts on a body that simulates; on a static one it waits until that changes.
-    if (a.desc.type == BodyType::Static || !a.inWorld || a.dirty) return;
-    btTransform frameA = a.comLocal.inverse() * btTransform(j.rotInA, ToBt(j.desc.anchor));
-    btRigidBody* rbB = &btTypedConstraint::getFixedBody();
-    btTransform frameB(j.rotInB, ToBt(j.desc.connectedAnchor));
+    if (a.desc.type == BodyType::Static || !a.inWorld || a.dirty) return false;
+    frameA = a.comLocal.inverse() * btTransform(j.rotInA, ToBt(j.desc.anchor));
+    rbB = &btTypedConstraint::getFixedBody();
+    frameB = btTransform(j.rotInB, ToBt(j.desc.connectedAnchor));
     if (j.desc.connectedBody.valid()) {
-        BodyRec& b = bodies[j.desc.connectedBody.index];
+        const BodyRec& b = bodies[j.desc.connectedBody.index];
         if (b.desc.type != BodyType::Static && b.inWorld && !b.dirty) {
             rbB = b.rigid.get();
             frameB = b.comLocal.inverse() * frameB;
@@ -520,7 +618,25 @@ void WorldImpl::RebuildJoint(uint32_t slot) {
             frameB = BodyPose(b) * frameB;  // fixed to the world where the static body is
         }
     }
-    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.rigid, *rbB, frameA, frameB, RO_XYZ);
+    return true;
+}
+
+void WorldImpl::RebuildJoint(uint32_t slot) {
+    JointRec& j = joints[slot];
+    DetachJoint(j);
+    BodyRec& a = bodies[j.desc.body.index];
+    btTransform frameA, frameB;
+    btRigidBody* rbB = nullptr;
+    if (!JointFrames(j, frameA, frameB, rbB)) {
+        j.constraint.reset();
+        return;
+    }
+    // The same two bodies (a ragdoll switched on or off rebuilds its bones): the constraint is framed
+    // anew rather than made again.
+    if (j.constraint && &j.constraint->getRigidBodyA() == a.rigid.get() && &j.constraint->getRigidBodyB() == rbB)
+        j.constraint->setFrames(frameA, frameB);
+    else
+        j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*a.rigid, *rbB, frameA, frameB, RO_XYZ);
     auto* c = j.constraint.get();
     c->setLinearLowerLimit(btVector3(0, 0, 0));
     c->setLinearUpperLimit(btVector3(0, 0, 0));
@@ -530,6 +646,7 @@ void WorldImpl::RebuildJoint(uint32_t slot) {
     c->setAngularLowerLimit(btVector3(j.desc.lowTwistLimit * d2r, -s1, -s2));
     c->setAngularUpperLimit(btVector3(j.desc.highTwistLimit * d2r, s1, s2));
     world->addConstraint(c, !j.desc.enableCollision);
+    j.constraintInWorld = true;
 }
 
 // ---------------------------------------------------------------- step

@@ -107,6 +107,7 @@ struct JointRec {
     // Joint frame rotations in each body's own frame, fixed when the joint was made.
     btQuaternion rotInA = btQuaternion::getIdentity(), rotInB = btQuaternion::getIdentity();
     std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    bool constraintInWorld = false;  // the constraint may be kept out of the world, to be framed anew
 };
 
 // Layer filter for the broadphase: pairs that should never touch are not even kept.
@@ -237,13 +238,25 @@ struct WorldImpl {
     void EnterWorld(uint32_t bodySlot, const btTransform& pose, bool noSolids);
     void RemoveFromWorld(BodyRec& b);
     void BuildShape(ShapeRec& s);  // makes s.shape from s.desc
+    // A shape given new dimensions, placement or surface while keeping its kind, layer and trigger flag
+    // (a part growing, say): resized where it is, and its body (a kinematic body whose only solid shape
+    // this is) gets its centre of mass, inertia, joint frames, bounds and contacts anew without leaving the
+    // world, as a rebuild would but without one (and its allocations). False when only a rebuild will
+    // do; nothing changed then.
+    bool Reshape(uint32_t shapeSlot, const ShapeDesc& d);
+    void ResizeShape(ShapeRec& s);  // s.shape to the dimensions of s.desc, in place
+    void RefreshPairs(btCollisionObject* o);  // new bounds; contacts made anew as on entering the world
     void UpdateDamping(BodyRec& b);
     void UpdateFactors(BodyRec& b);
     void UpdateGravity(BodyRec& b);
     void ApplyInfo(ObjectInfo& info, uint32_t layers);
     void PlaceOwnObjects(const BodyRec& b);  // static and trigger objects follow the body pose
     void RebuildJoint(uint32_t jointSlot);
-    void RemoveJointConstraint(JointRec& j);
+    // The joint's frames in its bodies' Bullet frames and the second body it holds on to (Bullet's
+    // fixed body for the world). False when the joint cannot act now.
+    bool JointFrames(const JointRec& j, btTransform& frameA, btTransform& frameB, btRigidBody*& rbB);
+    void DetachJoint(JointRec& j);            // out of the world, kept for a rebuild
+    void RemoveJointConstraint(JointRec& j);  // out of the world and destroyed
 
     btTransform BodyPose(const BodyRec& b) const;  // the body's own frame in the world
     Vector3 BodyPosition(const BodyRec& b) const { return FromBt(BodyPose(b).getOrigin()); }
@@ -272,6 +285,9 @@ struct WorldImpl {
     void Wake(BodyRec& b);
     void DropFrozenVelocity(BodyRec& b);  // after the constraints changed
     void PlaceBody(BodyRec& b);           // at b.position / b.rotation at once
+    // A kinematic body in the world moved for the coming step: its interpolation pose stays where the
+    // step begins, for Bullet to derive the push velocity from.
+    void MoveKinematic(BodyRec& b, const Vector3& position, const Quaternion& rotation);
     // Within float rounding of that pose (a scale change alone moves the stamp, not the body).
     bool StandsAt(const BodyRec& b, const Vector3& position, const Quaternion& rotation) const;
     void InterpolatedPose(const BodyRec& b, float t, Vector3& position, Quaternion& rotation) const;

@@ -622,3 +622,66 @@ TEST_F(PhysicsSceneTest, ABehaviourListeningOnlyForStaysHearsThem) {
     EXPECT_EQ(recorder->Count("Ball:Enter:Ground"), 1);
     EXPECT_EQ(counter->stays, recorder->Count("Ball:Stay:Ground"));
 }
+
+// A kinematic body takes its move as the step's sync reads its transform. When the same pass also
+// changes its collider (a new layer or scale), the body keeps the pose it began the step at, so it still
+// pushes with the velocity of its move.
+TEST_F(PhysicsSceneTest, AKinematicBodyChangedInTheSamePassKeepsItsPushVelocity) {
+    enum class Change { None, Layer, Scale };
+    for (Change change : {Change::None, Change::Layer, Change::Scale}) {
+        SCOPED_TRACE(change == Change::None ? "moving only" : change == Change::Layer ? "new layer" : "new scale");
+        GameObject* pusher = Object("Pusher", {-3, 0.5f, 0});
+        auto* rb = pusher->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(true);
+        pusher->AddComponent<BoxCollider>();
+        GameObject* ball = Ball("Ball", {0, 0.5f, 0});
+        Frames(1);
+        const physics::PhysicsWorld& world = PhysicsScene::Instance().world();
+        for (int i = 1; i <= 100; ++i) {
+            pusher->transform()->SetPosition({-3.0f + 0.05f * i, 0.5f, 0});
+            if (change == Change::Layer) pusher->layer = i % 2 ? 8 : 0;
+            if (change == Change::Scale) pusher->transform()->SetLocalScale(Vector3::one() * (i % 2 ? 1.01f : 1.0f));
+            Frames(1);
+            ASSERT_NEAR(world.Velocity(rb->bodyId()).x, 0.05f / 0.02f, 1e-2f) << "frame " << i;
+        }
+        EXPECT_NEAR(rb->position().x, 2.0f, 1e-4f);
+        EXPECT_GT(ball->transform()->position().x, 2.4f) << "pushed ahead";
+        engine.scene().DestroyImmediate(pusher);
+        engine.scene().DestroyImmediate(ball);
+    }
+}
+
+// A dead figure shrinks away where it stands: its collider is resized in place, frame by frame, and
+// queries see it at its size of the moment while its feet stay on the ground.
+TEST_F(PhysicsSceneTest, AShrinkingColliderHasItsSizeInQueries) {
+    for (bool kinematic : {false, true}) {
+        SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
+        GameObject* figure = Object("Figure", {0, 0, 0});
+        auto* rb = figure->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(kinematic);
+        rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+        auto* capsule = figure->AddComponent<CapsuleCollider>();
+        capsule->SetCenter({0, 0.9f, 0});
+        capsule->SetRadius(0.3f);
+        capsule->SetHeight(1.8f);
+        Frames(25);
+        for (int i = 1; i <= 16; ++i) {
+            const float scale = 1.0f - 0.05f * i;
+            figure->transform()->SetLocalScale(Vector3::one() * scale);
+            Frames(1);
+            // Its feet stay on the ground, so its top comes down with the scale.
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 10)) << "scale " << scale;
+            EXPECT_EQ(hit.collider, capsule);
+            EXPECT_NEAR(hit.point.y, 1.8f * scale, 0.02f) << "scale " << scale;
+            EXPECT_NEAR(figure->transform()->position().y, 0.0f, 0.02f);
+            // A ray passing where its side was a frame ago misses now.
+            const float side = 0.3f * (scale + 0.05f) - 0.005f;
+            EXPECT_FALSE(Physics::Raycast({side, 0.9f * scale, -5}, {0, 0, 1}, 10, ~(1 << ground->layer)))
+                << "scale " << scale;
+            EXPECT_TRUE(Physics::Raycast({0.3f * scale - 0.01f, 0.9f * scale, -5}, {0, 0, 1}, 10, ~(1 << ground->layer)))
+                << "scale " << scale;
+        }
+        engine.scene().DestroyImmediate(figure);
+    }
+}
