@@ -57,6 +57,15 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
             }
             return argv[++i];
         };
+        // The next argument as a path or folder: present and not empty.
+        auto nonEmpty = [&](const char* noun) -> const char* {
+            const char* v = value((std::string("a ") + noun).c_str());
+            if (v && !*v) {
+                error = arg + " needs a non-empty " + noun;
+                return nullptr;
+            }
+            return v;
+        };
         if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--window") {
@@ -82,22 +91,14 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
                 o.assetsDir = argv[++i];
             }
         } else if (arg == "--bake-navmeshes") {
-            const char* v = value("a folder");
+            const char* v = nonEmpty("folder");
             if (!v) return std::nullopt;
-            if (!*v) {
-                error = "--bake-navmeshes needs a non-empty folder";
-                return std::nullopt;
-            }
             o.bakeNavMeshesDir = v;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--data-dir" || arg == "--assets" || arg == "--script" || arg == "--dump" || arg == "--log") {
-            const char* v = value("a path");
+            const char* v = nonEmpty("path");
             if (!v) return std::nullopt;
-            if (!*v) {
-                error = arg + " needs a non-empty path";
-                return std::nullopt;
-            }
             std::string& dst = arg == "--data-dir" ? o.dataDir
                              : arg == "--assets"   ? o.assetsDir
                              : arg == "--script"   ? o.scriptFile
@@ -116,12 +117,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         } else if (arg == "--audio") {
             o.audio = true;
         } else if (arg == "--audio-wav") {
-            const char* v = value("a path");
+            const char* v = nonEmpty("path");
             if (!v) return std::nullopt;
-            if (!*v) {
-                error = "--audio-wav needs a non-empty path";
-                return std::nullopt;
-            }
             o.audioWav = v;
         } else if (arg == "--size") {
             const char* v = value("a size WxH");

@@ -34,14 +34,22 @@ float Length(const std::vector<Vector3>& corners) {
     return d;
 }
 
-class LevelPathsTest : public game_test::GameFixture {};
+class LevelPathsTest : public game_test::GameFixture {
+protected:
+    // Starts the game on the largest map; its navigation mesh stays held for the test.
+    NavMeshData::Impl* StartLargestMap() {
+        PlayerPrefs::SetInt("LEVEL1", 10);
+        StartGame(3);
+        mesh = NavMesh::active();
+        return mesh ? &mesh->impl() : nullptr;
+    }
+    std::shared_ptr<const NavMeshData> mesh;
+};
 
 TEST_F(LevelPathsTest, AnUnreachableEndEndsWhereTheFullSearchEndsByAFreshSearchsRoute) {
-    PlayerPrefs::SetInt("LEVEL1", 10);  // the largest map
-    StartGame(3);
-    const std::shared_ptr<const NavMeshData> mesh = NavMesh::active();
-    ASSERT_TRUE(mesh);
-    NavMeshData::Impl& impl = mesh->impl();
+    NavMeshData::Impl* found = StartLargestMap();
+    ASSERT_NE(found, nullptr);
+    NavMeshData::Impl& impl = *found;
     ASSERT_TRUE(impl.piecesKnown);
     const int pieces = static_cast<int>(impl.pieceStart.size()) - 1;
     ASSERT_GE(pieces, 2) << "the map has ground the streets do not reach";
@@ -108,11 +116,9 @@ TEST_F(LevelPathsTest, AnUnreachableEndEndsWhereTheFullSearchEndsByAFreshSearchs
 // every path is the same with and without reuse, in either round; and the nearest polygon of every end is
 // Detour's own.
 TEST_F(LevelPathsTest, ReusedAnswersAreTheFreshQueriesAnswers) {
-    PlayerPrefs::SetInt("LEVEL1", 10);  // the largest map
-    StartGame(3);
-    const std::shared_ptr<const NavMeshData> mesh = NavMesh::active();
-    ASSERT_TRUE(mesh);
-    NavMeshData::Impl& impl = mesh->impl();
+    NavMeshData::Impl* found = StartLargestMap();
+    ASSERT_NE(found, nullptr);
+    NavMeshData::Impl& impl = *found;
     std::vector<Vector3> points;
     Map* map = HLBehaviour::GAME->map();
     for (Transform* route : map->aISpots->children())
