@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "app/BackButton.h"
 #include "app/Touchables.h"
 #include "app/Window.h"
 
@@ -284,6 +285,7 @@ void GameApp::WriteLayout(const std::string& screenshot, const std::string& plac
         o["kind"] = w.kind;
         if (!w.text.empty()) o["text"] = w.text;
         if (w.kind == "button") o["interactable"] = w.interactable;
+        if (w.worldSpace) o["worldSpace"] = true;
         o["rect"] = {w.x, w.y, w.w, w.h};
         widgets.push_back(std::move(o));
     }
@@ -291,6 +293,27 @@ void GameApp::WriteLayout(const std::string& screenshot, const std::string& plac
     std::ofstream out(file, std::ios::trunc);
     out << doc.dump(1) << '\n';
     if (!out) throw ScriptError("script step " + place + ": cannot write " + file);
+}
+
+// A finger down and up on the window where the last frame drew the button, or at the step's point:
+// whatever is drawn on top there takes it, so a button off the window or under another widget
+// cannot be pressed, unlike a tap by name.
+void GameApp::Press(const ScriptStep& step) {
+    if (!window) throw ScriptError("script step " + step.place + ": no window to press on (running headless)");
+    float x = step.x, y = step.y;
+    if (!step.text.empty()) {
+        float w = 0, h = 0;
+        if (!window->ButtonRect(step.text, x, y, w, h))
+            throw ScriptError("script step " + step.place + ": no button named \"" + step.text + "\" on the screen");
+        x += w / 2, y += h / 2;
+    }
+    if (x < 0 || y < 0 || x >= window->width() || y >= window->height()) {
+        throw ScriptError("script step " + step.place + ": (" + std::to_string(x) + ", " + std::to_string(y) + ")" +
+                          (step.text.empty() ? "" : ", the middle of \"" + step.text + "\",") + " lies outside the " +
+                          std::to_string(window->width()) + "x" + std::to_string(window->height()) + " window");
+    }
+    window->InjectPointer(0, x, y);
+    window->InjectPointer(2, x, y);
 }
 
 void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
@@ -312,6 +335,9 @@ void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
                 target->Click();
                 break;
             }
+            case ScriptStep::Kind::Press:
+                Press(step);
+                break;
             case ScriptStep::Kind::Screenshot: {
                 if (!window) throw ScriptError("script step " + step.place + ": no window to take a screenshot of (running headless)");
                 std::string error;
@@ -369,6 +395,7 @@ int GameApp::Run() {
             if (!ownWindow) Log::Info(error + ": running headless");
         }
         window = ownWindow.get();
+        if (window) window->SetBackHandler(Back);
         struct Unset {
             ~Unset() { window = nullptr; }
         } unset;

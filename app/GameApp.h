@@ -29,6 +29,7 @@ private:
     bool Boot();
     void Frame();
     void RunScript(const std::vector<ScriptStep>& steps);
+    void Press(const ScriptStep& step);
     void Dump(const std::string& label);
     // One frame of a windowed run at the display's rate; false once the run is over.
     bool WindowFrame();

@@ -28,7 +28,7 @@ std::vector<ScriptStep> ReadScript(const std::string& file, const std::string& t
         std::string place = "[" + std::to_string(i) + "]";
         auto fail = [&](const std::string& problem) { throw AssetError(file, place, problem); };
         if (!s.is_object() || s.size() != 1)
-            fail("a step is an object with one key: frames, seconds, dump, quit, stick, release, tap, screenshot or state");
+            fail("a step is an object with one key: frames, seconds, dump, quit, stick, release, tap, press, screenshot or state");
         const std::string key = s.begin().key();
         const Json& v = s.begin().value();
         ScriptStep step;
@@ -69,6 +69,18 @@ std::vector<ScriptStep> ReadScript(const std::string& file, const std::string& t
             if (!v.is_string() || v.get<std::string>().empty()) fail("expected the name of a button's object");
             step.kind = ScriptStep::Kind::Tap;
             step.text = v.get<std::string>();
+        } else if (key == "press") {
+            // A finger on the window: where a button is drawn (by its object's name), or at [x, y].
+            step.kind = ScriptStep::Kind::Press;
+            if (v.is_string() && !v.get<std::string>().empty()) {
+                step.text = v.get<std::string>();
+            } else if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number() &&
+                       std::isfinite(v[0].get<double>()) && std::isfinite(v[1].get<double>())) {
+                step.x = v[0].get<float>();
+                step.y = v[1].get<float>();
+            } else {
+                fail("expected the name of a button's object or [x, y] in window pixels");
+            }
         } else if (key == "screenshot") {
             if (!v.is_string() || v.get<std::string>().empty()) fail("expected the name of a PNG file");
             step.kind = ScriptStep::Kind::Screenshot;

@@ -8,11 +8,11 @@ namespace horde {
 
 // One step of a scripted run (--script FILE): a JSON array of objects, run in order.
 struct ScriptStep {
-    enum class Kind { Frames, Dump, Quit, Stick, Release, Tap, Screenshot, State };
+    enum class Kind { Frames, Dump, Quit, Stick, Release, Tap, Press, Screenshot, State };
     Kind kind = Kind::Frames;
     long frames = 0;      // Frames; {"seconds": S} becomes S / 0.02 frames
-    std::string text;     // Dump label, Tap button name, Screenshot file, State name
-    float x = 0, y = 0;   // Stick direction
+    std::string text;     // Dump label, Tap or Press button name, Screenshot file, State name
+    float x = 0, y = 0;   // Stick direction; Press point in window pixels when no name is given
     std::string place;    // "[3]": where the step is in the file, for errors while running
 };
 

@@ -53,6 +53,7 @@ struct Window::Impl {
     int width = 0, height = 0;  // drawable size in pixels
     double refresh = 1.0 / 60.0;
     bool open = true;
+    std::function<bool()> back;  // what Escape does first (the phone's back button)
     bool overlay = false;
     std::vector<uint8_t> pixels, flipped;  // screenshot buffers, kept between shots
 
@@ -290,7 +291,7 @@ bool Window::PollEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) g.UpdateSize();
                 break;
             case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE) g.open = false;
+                if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !(g.back && g.back())) g.open = false;
                 if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) g.overlay = !g.overlay;
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -353,6 +354,8 @@ void Window::ShowOverlay(bool shown) { impl_->overlay = shown; }
 bool Window::ButtonRect(const std::string& objectName, float& x, float& y, float& w, float& h) const {
     return impl_->ui.ButtonRect(objectName, x, y, w, h);
 }
+
+void Window::SetBackHandler(std::function<bool()> back) { impl_->back = std::move(back); }
 
 void Window::InjectPointer(int phase, float x, float y) {
     if (phase == 0) impl_->ui.PointerDown(x, y);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/ui/UiRenderer.h"
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace horde {
 
 // The game's window: an SDL2 window with an OpenGL 3.3 core context, the scene drawn by the GL
 // renderer and the interface by ImGui; mouse and touch go to the interface (buttons, else the
-// joystick), the arrow keys push the joystick as a second stick, Escape closes, F3 shows frame times.
+// joystick), the arrow keys push the joystick as a second stick, Escape is the phone's back button
+// (it closes the window when the back handler has nothing to close), F3 shows frame times.
 // SDL and GL stay inside Window.cpp.
 class Window {
 public:
@@ -46,6 +48,9 @@ public:
     std::vector<platform::UiRenderer::WidgetRect> WidgetRects() const;
     int width() const;   // drawable size in pixels
     int height() const;
+    // What Escape does before closing the window: true when it closed something (an overlay of the
+    // game), and the window stays open.
+    void SetBackHandler(std::function<bool()> back);
     // Feeds a pointer event as if it came from the mouse (tests, scripted input).
     void InjectPointer(int phase, float x, float y);  // 0 down, 1 drag, 2 up
 

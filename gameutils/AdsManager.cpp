@@ -152,7 +152,13 @@ void AdsManager::HideBanner(bool hide) {
         _service->HideBanner(GetBannerKey());
     else
         _service->ShowBanner(GetBannerKey());
-    Show(iBanner.get(), !hide);
+    SyncBannerStrip();
+}
+
+// The strip backs the banner where it is on screen: shown and loaded. Before the first load (or while
+// every load fails) there is no banner, and an empty strip would only hide the game.
+void AdsManager::SyncBannerStrip() {
+    Show(iBanner.get(), _isEnableBanner && !_bannerHide && _service && _service->bannerVisible());
 }
 
 // ---- interstitials ----
@@ -417,6 +423,7 @@ void AdsManager::UnPauseMusic() {
 
 void AdsManager::Update() {
     LoaderRotate();
+    SyncBannerStrip();
     if (_delayInterstitial > 0) _delayInterstitial -= Time::deltaTime;
 }
 

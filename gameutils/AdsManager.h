@@ -81,6 +81,7 @@ private:
     void InitializeInterstitialAds();
     void InitializeRewardedAds();
     void LoaderRotate();
+    void SyncBannerStrip();
     const HLConfig* Config() const;
 
     void OnInterstitialDisplayed();

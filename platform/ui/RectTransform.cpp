@@ -7,7 +7,8 @@ void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
     t.Field("anchor", &RectTransform::anchor)
         .Field("anchoredPosition", &RectTransform::anchoredPosition)
         .Field("sizeDelta", &RectTransform::sizeDelta)
-        .Field("pivot", &RectTransform::pivot);
+        .Field("pivot", &RectTransform::pivot)
+        .Field("stretch", &RectTransform::stretch);
 }
 
 RectTransform::Rect RectTransform::ScreenRect(float width, float height, float scale) const {
@@ -15,6 +16,7 @@ RectTransform::Rect RectTransform::ScreenRect(float width, float height, float s
 }
 
 RectTransform::Rect RectTransform::RectIn(const Rect& parent, float scale) const {
+    if (stretch) return parent;
     Rect r;
     r.w = sizeDelta.x * scale;
     r.h = sizeDelta.y * scale;

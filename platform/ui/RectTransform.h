@@ -16,6 +16,9 @@ public:
     Vector2 anchoredPosition;          // reference pixels from the anchor, y up
     Vector2 sizeDelta{300, 100};       // width and height in reference pixels
     Vector2 pivot{0.5f, 0.5f};
+    // Covers the whole rectangle it is placed in (a full-screen backdrop, whatever the screen's shape);
+    // anchor, position, size and pivot are then unused. Its children are laid out in that rectangle.
+    bool stretch = false;
 
     // The rectangle on a screen of `width` x `height` pixels, y down from the top-left (as drawn),
     // scaled by `scale` (real pixels per reference pixel).

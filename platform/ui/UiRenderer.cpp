@@ -40,6 +40,7 @@ struct Widget {
     bool card = false;            // a card in a row rather than a wide button
     bool marked = false;          // a button with an active image under it (a chosen card)
     bool labelPlaced = false;     // the label has a RectTransform of its own: drawn in labelRect
+    bool world = false;           // a label floating over the level (a world-space text)
     RectTransform::Rect labelRect;
 };
 
@@ -74,6 +75,7 @@ bool Inside(const Widget& w, float x, float y) { return x >= w.x && x <= w.x + w
 
 struct UiRenderer::Impl {
     std::vector<Widget> widgets;
+    std::vector<Widget> reordered;  // scratch for PutWorldLabelsUnder
     TextureLookup textureLookup;
     // Rectangles of objects with a RectTransform, resolved this frame (parents before children).
     std::vector<std::pair<const Transform*, RectTransform::Rect>> rects;
@@ -93,6 +95,7 @@ struct UiRenderer::Impl {
 
     Impl() {
         widgets.reserve(256);
+        reordered.reserve(256);
         labels.reserve(256);
         rowParents.reserve(16);
         rects.reserve(256);
@@ -303,6 +306,7 @@ struct UiRenderer::Impl {
             wd.h = size.y + 2 * padY;
             wd.x = v.x * width - wd.w * 0.5f;
             wd.y = (1 - v.y) * height - wd.h * 0.5f;
+            wd.world = true;
         } else if (text->GetComponent<RectTransform>()) {
             SetRect(wd, Resolve(text->transform()));
         } else {
@@ -338,6 +342,18 @@ struct UiRenderer::Impl {
             placement.textCursor += wd.h + 18 * scale;
         }
         return true;
+    }
+
+    // Labels over the level belong to the scene: drawn before (under) every screen widget, the HUD and
+    // the menus, whenever their objects were made (a level's signs are made after the interface).
+    void PutWorldLabelsUnder() {
+        reordered.clear();
+        for (const Widget& w : widgets)
+            if (w.world) reordered.push_back(w);
+        if (reordered.empty()) return;
+        for (const Widget& w : widgets)
+            if (!w.world) reordered.push_back(w);
+        widgets.swap(reordered);
     }
 
     // Text with a dark outline so it reads on any background.
@@ -457,6 +473,11 @@ struct UiRenderer::Impl {
             DrawSprite(dl, tex, ImVec2(wd.x, wd.y), ImVec2(wd.x + wd.w, wd.y + wd.h), Rgba(image->color), image->sliceBorder, image->preserveAspect);
             return;
         }
+        if (wd.x <= 0 && wd.y <= 0 && wd.x + wd.w >= width && wd.y + wd.h >= height) {
+            // A backdrop over the whole window: flat, without a plate's rim and corners at the edges.
+            dl->AddRectFilled(ImVec2(0, 0), ImVec2(static_cast<float>(width), static_cast<float>(height)), Rgba(image->color));
+            return;
+        }
         float r = 18 * scale;
         dl->AddRectFilled(ImVec2(wd.x, wd.y + 6 * scale), ImVec2(wd.x + wd.w, wd.y + wd.h + 6 * scale), IM_COL32(0, 0, 0, 60), r);
         dl->AddRectFilled(ImVec2(wd.x, wd.y), ImVec2(wd.x + wd.w, wd.y + wd.h), Rgba(image->color), r);
@@ -564,6 +585,7 @@ void UiRenderer::Draw(Scene& scene, int width, int height) {
     Impl& g = *impl_;
     if (!g.font) g.font = ImGui::GetFont();
     g.Layout(scene, width, height);
+    g.PutWorldLabelsUnder();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     for (const Widget& w : g.widgets) {
         switch (w.kind) {
@@ -612,6 +634,7 @@ std::vector<UiRenderer::WidgetRect> UiRenderer::Rects() const {
         r.kind = wd.kind == Kind::Button ? "button" : wd.kind == Kind::Text ? "text" : "image";
         if (wd.kind == Kind::Button) r.interactable = static_cast<const Button*>(wd.component)->interactable;
         if (wd.label) r.text = wd.label->text;
+        r.worldSpace = wd.world;
         r.x = wd.x, r.y = wd.y, r.w = wd.w, r.h = wd.h;
         out.push_back(std::move(r));
     }

@@ -20,7 +20,8 @@ class Scene;
 // plates, raised buttons, circles for the joystick). A press on a clickable button clicks
 // it when released over it; a press anywhere else goes to the scene's active Joystick, which appears
 // under the finger and is drawn while held. An Image marked as a raycast target (a full-screen blocker)
-// stops a press on it from reaching what is drawn under it.
+// stops a press on it from reaching what is drawn under it. Texts floating over the level (world
+// space) are drawn first, under every other widget, as part of the scene.
 //
 // Needs a current ImGui context; Draw goes between ImGui::NewFrame and ImGui::Render. Layout and
 // drawing reuse preallocated storage, so a steady frame allocates nothing.
@@ -67,10 +68,12 @@ public:
     bool ButtonRect(const std::string& objectName, float& x, float& y, float& w, float& h) const;
 
     // Every widget the last Draw laid out, in drawing order: the object's path, "button", "text" or
-    // "image", a button's interactable switch, the text shown, and the rectangle (window pixels, y down).
+    // "image", a button's interactable switch, the text shown, whether it is a label floating over the
+    // level (drawn first, under the interface), and the rectangle (window pixels, y down).
     struct WidgetRect {
         std::string path, kind, text;
         bool interactable = false;
+        bool worldSpace = false;
         float x = 0, y = 0, w = 0, h = 0;
     };
     std::vector<WidgetRect> Rects() const;

@@ -1,9 +1,13 @@
-// Every screen of the game (home, bonus offer, play, win, lose) at three phone and tablet shapes,
-// taken in a window under a virtual X display. The pictures and the layout of their widgets go to
-// build/screenshots/<shape>/ to be looked at; the test checks what must be on them: the offer's two
-// cards whole on the screen, side by side and centred with their icon, name and video mark; every
-// button and text on the screen; the level number shown; and no frame where the scene's empty
-// background (the void beyond the town) shows.
+// Every screen a player can reach (home, settings, the mediation debugger, bonus offer, play, win,
+// lose, and the interstitial and rewarded video before and after their close button shows) at three
+// phone and tablet shapes, taken in a window under a virtual X display. The pictures and the layout of
+// their widgets go to build/screenshots/<shape>/ to be looked at; the test checks what must be on them:
+// every button and text wholly on the screen and none poking out from under a panel, labels over the
+// level under the interface (tests/support/ScreenLayoutChecks.h); the offer's two cards whole on the
+// screen, side by side and centred with their icon, name and video mark; the level number shown; an
+// advertisement's title, countdown and (once it may be closed) close button; and no frame where the
+// scene's empty background (the void beyond the town) shows. Overlays are closed by pressing the
+// window where their buttons are drawn, as a finger would, not by name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,12 +15,18 @@
 #include <fstream>
 
 #include "platform/core/Reflection.h"
+#include "platform/storage/KeyValueStore.h"
 #include "tests/platform/render/gl/PngTestSupport.h"
+#include "tests/support/ScreenLayoutChecks.h"
 #include "tests/support/TestSupport.h"
 
 using platform::Json;
+using test_support::LayoutRect;
+using test_support::RectOf;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Shape {
     const char* name;
@@ -25,31 +35,13 @@ struct Shape {
 // A tall phone (9:19.5), a common phone (9:16) and a tablet (3:4).
 const Shape kShapes[] = {{"9x19.5", 540, 1170}, {"9x16", 720, 1280}, {"3x4", 900, 1200}};
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name << " " << s.width << "x" << s.height; }
-const char* const kScreens[] = {"home", "settings", "play", "win", "offer", "lose"};
+const char* const kScreens[] = {"home", "settings", "debugger", "play", "win", "offer", "lose"};
+const char* const kAdScreens[] = {"rewarded", "rewarded-closable", "interstitial", "interstitial-closable", "after-ads"};
 
 // The camera's background colour in the scene (what shows where nothing is drawn), as bytes.
 constexpr int kVoid[3] = {163, 184, 199};
 
-struct Rect {
-    float x = 0, y = 0, w = 0, h = 0;
-    float right() const { return x + w; }
-    float bottom() const { return y + h; }
-};
-
-Rect RectOf(const Json& widget) {
-    const Json& r = widget["rect"];
-    return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-const Json* Widget(const Json& layout, const std::string& pathTail) {
-    for (const Json& w : layout["widgets"])
-        if (EndsWith(w["path"].get<std::string>(), pathTail)) return &w;
-    return nullptr;
-}
+const Json* Widget(const Json& layout, const std::string& pathTail) { return test_support::FindWidget(layout, pathTail); }
 
 // Pixels of the frame showing the background colour exactly (within rounding), by row.
 int VoidPixels(const gl_test::Image& img, int& worstRow) {
@@ -67,61 +59,73 @@ int VoidPixels(const gl_test::Image& img, int& worstRow) {
     return total;
 }
 
-class ScreensTest : public ::testing::TestWithParam<Shape> {};
-
-}  // namespace
-
-TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
-    const Shape shape = GetParam();
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is missing: run scripts/setup";
-    std::string out = std::string(HORDE_BUILD_DIR) + "/screenshots/" + shape.name;
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-    test_support::TempDir dir;
-
-    // Level 1's home, its settings panel, play, the win, then level 2's home with the offer (after the
-    // decline button has faded in), then a lost level.
-    auto shot = [&](const char* screen) { return R"({"screenshot": ")" + out + "/" + screen + R"(.png"})"; };
-    std::string script = "[" + std::string(R"({"frames": 5}, )") + shot("home") + R"(, {"tap": "bSetting"}, {"frames": 5}, )" +
-                         shot("settings") + R"(, {"tap": "bClose"}, {"frames": 5}, {"tap": "bPlay"}, {"frames": 40}, )" + shot("play") +
-                         R"(, {"state": "Win"}, {"frames": 5}, )" + shot("win") + R"(, {"tap": "bNext"}, {"seconds": 3.5}, )" + shot("offer") +
-                         R"(, {"tap": "bNo"}, {"frames": 30}, {"state": "Lose"}, {"frames": 5}, )" + shot("lose") + "]";
-    test_support::WriteBytes(dir / "screens.json", script);
-    std::string cmd = "xvfb-run -a -s '-screen 0 1000x1400x24' " + std::string(HORDE_BINARY) + " --window --size " +
-                      std::to_string(shape.width) + "x" + std::to_string(shape.height) + " --seed 5 --data-dir " + (dir / "data") +
-                      " --script " + (dir / "screens.json") + " >" + (dir / "out.txt") + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << test_support::ReadBytes(dir / "out.txt");
-
-    for (const char* screen : kScreens) {
-        SCOPED_TRACE(std::string(shape.name) + " " + screen);
+class ScreensTest : public ::testing::TestWithParam<Shape> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is missing: run scripts/setup";
+        out = std::string(HORDE_BUILD_DIR) + "/screenshots/" + GetParam().name;
+        fs::create_directories(out);
+    }
+    std::string Shot(const char* screen) const { return R"({"screenshot": ")" + out + "/" + screen + R"(.png"})"; }
+    void Forget(const char* const* screens, size_t n) const {
+        for (size_t i = 0; i < n; ++i)
+            for (const char* ext : {".png", ".json"}) fs::remove(out + "/" + screens[i] + ext);
+    }
+    // The game in a window of the shape (or headless), from the data folder `data`, running `steps`.
+    void Run(const std::string& data, const std::string& steps, const std::string& extra = "", bool window = true, int seed = 5) {
+        test_support::WriteBytes(dir / "script.json", "[" + steps + "]");
+        const Shape shape = GetParam();
+        std::string cmd = window ? "xvfb-run -a -s '-screen 0 1000x1400x24' " + std::string(HORDE_BINARY) + " --window --size " +
+                                       std::to_string(shape.width) + "x" + std::to_string(shape.height)
+                                 : std::string(HORDE_BINARY) + " --headless";
+        cmd += " --seed " + std::to_string(seed) + " --data-dir " + (dir / data) + " --script " + (dir / "script.json") + " " + extra + " >" + (dir / "out.txt") + " 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << test_support::ReadBytes(dir / "out.txt");
+    }
+    Json Layout(const char* screen) const {
+        std::ifstream in(out + "/" + screen + ".json");
+        EXPECT_TRUE(in) << out << "/" << screen << ".json";
+        return in ? Json::parse(in) : Json::object();
+    }
+    // What holds on every screen: the picture and its layout agree on the window, no widget lies off it
+    // or half under a panel, and the empty background does not show.
+    void ExpectSound(const char* screen) const {
+        SCOPED_TRACE(std::string(GetParam().name) + " " + screen);
+        const Shape shape = GetParam();
         std::string base = out + "/" + screen;
         gl_test::Image img = gl_test::ReadPng(base + ".png");
         ASSERT_EQ(img.width, shape.width) << base << ".png";
         ASSERT_EQ(img.height, shape.height);
-        std::ifstream in(base + ".json");
-        ASSERT_TRUE(in) << base << ".json";
-        Json layout = Json::parse(in);
+        Json layout = Layout(screen);
         ASSERT_EQ(layout["width"], shape.width);
-
-        // Every button and text lies on the screen (full-screen shades behind panels are larger on purpose).
-        for (const Json& w : layout["widgets"]) {
-            if (w["kind"] == "image") continue;
-            Rect r = RectOf(w);
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.right() <= shape.width && r.bottom() <= shape.height)
-                << w["path"] << " at " << w["rect"] << " is not wholly on the screen";
-        }
+        std::vector<std::string> faults = test_support::LayoutFaults(layout);
+        EXPECT_TRUE(faults.empty()) << test_support::JoinLines(faults);
         int worstRow = -1;
         int voids = VoidPixels(img, worstRow);
         EXPECT_LT(voids, img.width / 2) << "the empty background shows (" << voids << " pixels, most on row " << worstRow << ")";
     }
 
-    auto layoutOf = [&](const char* screen) {
-        std::ifstream in(out + "/" + screen + ".json");
-        return Json::parse(in);
-    };
-    Json home = layoutOf("home"), offer = layoutOf("offer"), win = layoutOf("win"), play = layoutOf("play"), lose = layoutOf("lose");
+    std::string out;
+    test_support::TempDir dir;
+};
+
+}  // namespace
+
+TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
+    const Shape shape = GetParam();
+    Forget(kScreens, std::size(kScreens));
+
+    // Level 1's home, its settings panel, the mediation debugger (two quick taps on the version line),
+    // both closed again by pressing their buttons, play, the win, then level 2's home with the offer
+    // (after the decline button has faded in), then a lost level.
+    Run("data", R"({"frames": 5}, )" + Shot("home") + R"(, {"press": "bSetting"}, {"frames": 5}, )" + Shot("settings") +
+                    R"(, {"press": "bVersion"}, {"frames": 3}, {"press": "bVersion"}, {"frames": 3}, )" + Shot("debugger") +
+                    R"(, {"press": "bCloseDebugger"}, {"frames": 3}, {"press": "bClose"}, {"frames": 3}, {"press": "bPlay"}, {"frames": 40}, )" +
+                    Shot("play") + R"(, {"state": "Win"}, {"frames": 5}, )" + Shot("win") + R"(, {"press": "bNext"}, {"seconds": 3.5}, )" +
+                    Shot("offer") + R"(, {"press": "bNo"}, {"frames": 30}, {"state": "Lose"}, {"frames": 5}, )" + Shot("lose"));
+    for (const char* screen : kScreens) ExpectSound(screen);
+
+    Json home = Layout("home"), offer = Layout("offer"), win = Layout("win"), play = Layout("play"), lose = Layout("lose");
     EXPECT_EQ(home["state"], "Home");
-    EXPECT_EQ(play["state"], "Playing");
     EXPECT_EQ(win["state"], "Win");
     EXPECT_EQ(lose["state"], "Lose");
     ASSERT_NE(Widget(home, "MenuHome/tLevel"), nullptr);
@@ -135,10 +139,16 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     EXPECT_NE(Widget(play, "MenuGame/Counter/iCop"), nullptr);
     EXPECT_NE(Widget(win, "MenuWin/bNext"), nullptr);
     EXPECT_NE(Widget(lose, "MenuLose/bRetry"), nullptr);
-    Json settings = layoutOf("settings");
+    Json settings = Layout("settings");
     for (const char* part : {"bSoundEffect", "bSoundMusic", "bVibration"})
         EXPECT_NE(Widget(settings, std::string("HLManager/SettingManager/panelBts/") + part), nullptr) << part;
     EXPECT_NE(Widget(settings, "HLManager/SettingManager/bClose"), nullptr);
+    Json debugger = Layout("debugger");
+    const Json* lines = Widget(debugger, "MediationScreen/MediationDebugger/tDebugger");
+    ASSERT_NE(lines, nullptr) << "the debugger did not open";
+    EXPECT_EQ((*lines)["text"].get<std::string>().rfind("MEDIATION DEBUGGER", 0), 0u);
+    EXPECT_NE(Widget(debugger, "MediationScreen/MediationDebugger/bCloseDebugger"), nullptr);
+    EXPECT_EQ(play["state"], "Playing") << "the debugger or the settings panel stayed open over the home screen";
 
     // The offer: exactly two cards, side by side, apart, centred, each with its icon, name and video mark.
     std::vector<const Json*> cards;
@@ -148,7 +158,7 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
             cards.push_back(&w);
     }
     ASSERT_EQ(cards.size(), 2u) << offer["widgets"];
-    const Rect a = RectOf(*cards[0]), b = RectOf(*cards[1]);
+    const LayoutRect a = RectOf(*cards[0]), b = RectOf(*cards[1]);
     EXPECT_GT(b.x, a.right() + 8) << "the cards touch or overlap";
     EXPECT_NEAR(a.y, b.y, 0.5) << "the cards are not side by side";
     EXPECT_NEAR((a.x + b.right()) / 2, shape.width / 2.0f, 2) << "the pair is not centred";
@@ -156,13 +166,13 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     EXPECT_NE((*cards[0])["text"], (*cards[1])["text"]) << "the same bonus twice";
     for (const Json* c : cards) {
         std::string path = (*c)["path"];
-        Rect card = RectOf(*c);
+        LayoutRect card = RectOf(*c);
         EXPECT_TRUE((*c)["text"] == "ROLLER" || (*c)["text"] == "FLY" || (*c)["text"] == "GIANT") << path << " shows no bonus name";
         EXPECT_TRUE(card.x >= 0 && card.right() <= shape.width && card.y >= 0 && card.bottom() <= shape.height) << path;
         for (const char* part : {"/iIcon", "/iVideo"}) {
             const Json* p = Widget(offer, path.substr(path.rfind("/Cards/")) + part);
             ASSERT_NE(p, nullptr) << path << part;
-            Rect r = RectOf(*p);
+            LayoutRect r = RectOf(*p);
             EXPECT_TRUE(r.x >= card.x && r.right() <= card.right() && r.y >= card.y && r.bottom() <= card.bottom()) << path << part;
         }
     }
@@ -175,7 +185,7 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     for (int y = static_cast<int>(a.y + a.h * 0.3f); y < a.y + a.h * 0.7f; y += 2)
         for (int x = static_cast<int>(a.right()) + 3; x < b.x - 3; ++x, ++gapAll) gapPurple += purple(picture.at(x, y));
     EXPECT_GT(gapPurple, gapAll * 9 / 10) << "the gap between the cards does not show the panel";
-    for (const Rect& card : {a, b}) {
+    for (const LayoutRect& card : {a, b}) {
         int face = 0, all = 0;
         for (int x = static_cast<int>(card.x + card.w * 0.2f); x < card.x + card.w * 0.8f; ++x, ++all)
             face += cardFace(picture.at(x, static_cast<int>(card.y + card.h * 0.08f)));
@@ -185,6 +195,84 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     const Json* no = Widget(offer, "Bonuses/bNo");
     ASSERT_NE(no, nullptr) << "the decline button is shown after 1.5 s";
     EXPECT_GT(RectOf(*no).y, std::max(a.bottom(), b.bottom())) << "the decline button sits below the cards";
+}
+
+// The shipped content, but with interstitials paced 1 s apart instead of 20 s (the first request of a
+// run is still refused), so the test reaches one without drawing 20 s of play: the pacing itself is
+// the ads tests' business, the look of the advertisement this one's.
+std::string ContentWithQuickInterstitials(const fs::path& root) {
+    const fs::path shipped = HORDE_SOURCE_ASSETS;
+    fs::create_directories(root / "Config");
+    for (const auto& e : fs::directory_iterator(shipped))
+        if (e.path().filename() != "Config") fs::create_directory_symlink(e.path(), root / e.path().filename());
+    for (const auto& e : fs::directory_iterator(shipped / "Config"))
+        if (e.path().filename() != "HLConfig.json") fs::create_symlink(e.path(), root / "Config" / e.path().filename());
+    Json config = Json::parse(test_support::ReadBytes(shipped / "Config/HLConfig.json"));
+    config["fields"]["InterstitialInterval"] = 1;
+    test_support::WriteBytes(root / "Config/HLConfig.json", config.dump(2));
+    return root.string();
+}
+
+TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScreen) {
+    Forget(kAdScreens, std::size(kAdScreens));
+    const std::string assets = "--assets " + ContentWithQuickInterstitials(fs::path(dir / "assets"));
+    for (const char* data : {"look", "data"}) {
+        fs::create_directories(dir / data);
+        auto store = platform::KeyValueStore::Open(dir / (std::string(data) + "/prefs.db"));
+        ASSERT_TRUE(store);
+        store->SetInt("LEVEL1", 2);  // a home screen with the bonus offer
+    }
+    // Which card's video is ready 4 s in: a headless run from the same state.
+    const std::string offerWait = R"({"seconds": 4})";
+    // A seed whose network displays both advertisements asked for (the shipped one fails 2% of displays).
+    const int seed = 7;
+    Run("look", offerWait + R"(, {"dump": "offer"})", assets + " --dump " + (dir / "offer.jsonl"), false, seed);
+    Json offer = Json::parse(test_support::ReadBytes(dir / "offer.jsonl"));
+    std::string card;
+    for (const Json& o : offer["objects"]) {
+        const std::string path = o["path"];
+        if (path.rfind("UI/MenuHome/Bonuses/Cards/Card", 0) == 0 && std::count(path.begin(), path.end(), '/') == 4 &&
+            o["activeSelf"].get<bool>() && o["components"]["Button"]["interactable"].get<bool>() && card.empty())
+            card = path.substr(path.rfind('/') + 1);
+    }
+    ASSERT_FALSE(card.empty()) << "no card ready for a rewarded video after 4 s";
+
+    // The card's video, shot as it starts and once it may be closed, closed early from the screen; then
+    // the level, left for home twice: the first request of the run is refused, the second shows an
+    // interstitial, shot the same way and closed from the screen.
+    const std::string closeDelay = R"({"seconds": 2.1})";
+    Run("data", offerWait + R"(, {"press": ")" + card + R"("}, {"frames": 2}, )" + Shot("rewarded") + ", " + closeDelay + ", " +
+                    Shot("rewarded-closable") + R"(, {"press": "bCloseAd"}, {"frames": 3}, {"press": "bNo"}, {"frames": 3},)" +
+                    R"( {"press": "bBack"}, {"frames": 3}, {"state": "Playing"}, {"frames": 3}, {"press": "bBack"}, {"frames": 2}, )" +
+                    Shot("interstitial") + ", " + closeDelay + ", " + Shot("interstitial-closable") +
+                    R"(, {"press": "bCloseAd"}, {"frames": 3}, )" + Shot("after-ads"),
+        assets, true, seed);
+
+    struct Expected {
+        const char* screen;
+        const char* title;
+        const char* countdown;
+        bool closable;
+    };
+    for (const Expected& e : {Expected{"rewarded", "REWARDED VIDEO", "Reward in ", false}, Expected{"rewarded-closable", "REWARDED VIDEO", "Reward in ", true},
+                              Expected{"interstitial", "ADVERTISEMENT", "Closes in ", false},
+                              Expected{"interstitial-closable", "ADVERTISEMENT", "Closes in ", true}}) {
+        SCOPED_TRACE(e.screen);
+        ExpectSound(e.screen);
+        Json layout = Layout(e.screen);
+        const Json* title = Widget(layout, "MediationScreen/AdScreen/tAdTitle");
+        const Json* countdown = Widget(layout, "MediationScreen/AdScreen/tCountdown");
+        ASSERT_NE(title, nullptr) << "no title on the advertisement";
+        EXPECT_EQ((*title)["text"], e.title);
+        ASSERT_NE(countdown, nullptr) << "no countdown on the advertisement";
+        EXPECT_EQ((*countdown)["text"].get<std::string>().rfind(e.countdown, 0), 0u) << (*countdown)["text"];
+        EXPECT_EQ(Widget(layout, "MediationScreen/AdScreen/bCloseAd") != nullptr, e.closable) << "the close button shows only once it may be used";
+        EXPECT_EQ(Widget(layout, "MediationScreen/AdBanner"), nullptr) << "the banner shows over a full-screen advertisement";
+    }
+    ExpectSound("after-ads");
+    Json after = Layout("after-ads");
+    EXPECT_EQ(after["state"], "Home") << "the interstitial's close did not lead home";
+    EXPECT_EQ(Widget(after, "MediationScreen/AdScreen"), nullptr) << "the advertisement is still on the screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreensTest, ::testing::ValuesIn(kShapes),

@@ -253,7 +253,13 @@ TEST_F(AdsFlowTest, WithNoAdUnitsTheManagerStaysInactive) {
 
 TEST_F(AdsFlowTest, TheBannerShowsAtSetUpAndThePrivacyButtonFollowsTheConsentRules) {
     StartAt(1);
+    // Set up and asked to show, but not loaded yet: no empty strip in its place.
+    ASSERT_TRUE(FramesUntil([&] { return service().IsInitialized(); }, 250));
+    Frames(1);
+    ASSERT_FALSE(service().bannerVisible());
+    EXPECT_FALSE(Find("HLManager/AdsManager/iBanner")->activeSelf()) << "the strip shows before the banner has loaded";
     ASSERT_TRUE(FramesUntil([&] { return Find("MediationScreen/AdBanner")->activeSelf(); }, 250));
+    Frames(1);
     EXPECT_TRUE(Find("HLManager/AdsManager/iBanner")->activeSelf());
     // Outside the consent rules: the privacy page, no banner change.
     ads().DisplayGDPR();

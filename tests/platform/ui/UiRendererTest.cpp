@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "platform/render/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -43,10 +44,10 @@ protected:
         io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
     }
     void TearDown() override { ImGui::DestroyContext(); }
-    void Frame() {
+    void Frame(int width = kW, int height = kH) {
         engine.Frame(0.02f);
         ImGui::NewFrame();
-        ui.Draw(engine.scene(), kW, kH);
+        ui.Draw(engine.scene(), width, height);
         ImGui::Render();
     }
     Button* AddButton(const char* name, Transform* parent = nullptr, const char* label = nullptr) {
@@ -211,6 +212,69 @@ TEST_F(UiRendererTest, ARaycastTargetImageStopsPressesToWhatLiesUnderIt) {
     Frame();
     Tap(p.cx(), p.cy());
     EXPECT_EQ(clicks, "bClose;bPlay;");
+}
+
+// A stretched backdrop is the screen at every shape, so what is anchored to its edges (a full-screen
+// advertisement's close button, its countdown) stays on the screen; a fixed oversized one put them
+// off it.
+TEST_F(UiRendererTest, AStretchedBackdropKeepsWhatIsAnchoredToItsEdgesOnTheScreen) {
+    GameObject* backdrop = GameObject::Create("AdScreen");
+    backdrop->AddComponent<RectTransform>()->stretch = true;
+    backdrop->AddComponent<Image>()->raycastTarget = true;
+    Button* close = AddButton("bCloseAd", backdrop->transform(), "X");
+    auto* rt = close->gameObject()->AddComponent<RectTransform>();
+    rt->anchor = rt->pivot = {1, 1};
+    rt->anchoredPosition = {-24, -24};
+    rt->sizeDelta = {100, 100};
+    for (auto [w, h] : {std::pair{540, 1170}, {720, 1280}, {900, 1200}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Frame(w, h);
+        const float scale = std::min(w / float(kW), h / float(kH));
+        bool backdropSeen = false;
+        for (const auto& r : ui.Rects())
+            if (r.path == "AdScreen") {
+                backdropSeen = true;
+                EXPECT_FLOAT_EQ(r.x, 0);
+                EXPECT_FLOAT_EQ(r.y, 0);
+                EXPECT_FLOAT_EQ(r.w, w);
+                EXPECT_FLOAT_EQ(r.h, h);
+            }
+        EXPECT_TRUE(backdropSeen);
+        Rect c = RectOf("bCloseAd");
+        EXPECT_NEAR(c.x + c.w, w - 24 * scale, 0.01f) << "at the screen's right edge";
+        EXPECT_NEAR(c.y, 24 * scale, 0.01f) << "at the screen's top edge";
+        clicks.clear();
+        Tap(c.cx(), c.cy());
+        EXPECT_EQ(clicks, "bCloseAd;");
+    }
+}
+
+// A label floating over the level (a pressure plate's counter) is part of the scene: it goes under
+// the interface even when its object is made after the interface's, as a level's signs are.
+TEST_F(UiRendererTest, WorldSpaceLabelsAreDrawnUnderTheInterface) {
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>();
+    Button* back = AddButton("bBack", nullptr, "HOME");
+    back->gameObject()->AddComponent<RectTransform>()->sizeDelta = {300, 200};  // at the screen's centre
+    GameObject* sign = GameObject::Create("Sign");
+    sign->transform()->SetPosition(cam->transform()->position() + cam->transform()->forward() * 10);
+    auto* counter = sign->AddComponent<Text>();
+    counter->text = "0/4";
+    counter->worldSpace = true;
+    Frame();
+
+    std::vector<UiRenderer::WidgetRect> rects = ui.Rects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].path, "Sign") << "the world's label is drawn first, under the button";
+    EXPECT_TRUE(rects[0].worldSpace);
+    EXPECT_EQ(rects[1].path, "bBack");
+    EXPECT_FALSE(rects[1].worldSpace);
+    const Rect b = RectOf("bBack");
+    EXPECT_TRUE(rects[0].x < b.cx() && b.cx() < rects[0].x + rects[0].w && rects[0].y < b.cy() && b.cy() < rects[0].y + rects[0].h)
+        << "the label lies over the button's middle, where the drawing order shows";
+    Tap(b.cx(), b.cy());
+    EXPECT_EQ(clicks, "bBack;");
 }
 
 // A row of cards (two of three shown, as the bonus offer does): side by side, centred in the row's
