@@ -36,7 +36,7 @@ struct Shape {
 const Shape kShapes[] = {{"9x19.5", 540, 1170}, {"9x16", 720, 1280}, {"3x4", 900, 1200}};
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name << " " << s.width << "x" << s.height; }
 const char* const kScreens[] = {"home", "settings", "debugger", "play", "win", "offer", "lose"};
-const char* const kAdScreens[] = {"rewarded", "rewarded-closable", "interstitial", "interstitial-closable", "after-ads"};
+const char* const kAdScreens[] = {"rewarded", "rewarded-closable", "play-plate", "interstitial", "interstitial-closable", "after-ads"};
 
 // The camera's background colour in the scene (what shows where nothing is drawn), as bytes.
 constexpr int kVoid[3] = {163, 184, 199};
@@ -79,12 +79,15 @@ protected:
                                        std::to_string(shape.width) + "x" + std::to_string(shape.height)
                                  : std::string(HORDE_BINARY) + " --headless";
         cmd += " --seed " + std::to_string(seed) + " --data-dir " + (dir / data) + " --script " + (dir / "script.json") + " " + extra + " >" + (dir / "out.txt") + " 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << test_support::ReadBytes(dir / "out.txt");
+        // On a failed step the screens taken until then are still checked.
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << test_support::ReadBytes(dir / "out.txt");
     }
+    // The layout written beside a screenshot; one without widgets (and a failure) when there is none.
     Json Layout(const char* screen) const {
         std::ifstream in(out + "/" + screen + ".json");
-        EXPECT_TRUE(in) << out << "/" << screen << ".json";
-        return in ? Json::parse(in) : Json::object();
+        if (in) return Json::parse(in);
+        ADD_FAILURE() << "no layout " << out << "/" << screen << ".json";
+        return Json{{"width", 0}, {"height", 0}, {"state", ""}, {"widgets", Json::array()}};
     }
     // What holds on every screen: the picture and its layout agree on the window, no widget lies off it
     // or half under a panel, and the empty background does not show.
@@ -132,6 +135,7 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     EXPECT_EQ((*Widget(home, "MenuHome/tLevel"))["text"], "LEVEL 1");
     ASSERT_NE(Widget(win, "MenuWin/iPanel/tLevel"), nullptr);
     EXPECT_EQ((*Widget(win, "MenuWin/iPanel/tLevel"))["text"], "LEVEL 1") << "the win screen names the level just won";
+    ASSERT_NE(Widget(offer, "MenuHome/tLevel"), nullptr);
     EXPECT_EQ((*Widget(offer, "MenuHome/tLevel"))["text"], "LEVEL 2");
     EXPECT_NE(Widget(home, "MenuHome/bPlay"), nullptr);
     EXPECT_EQ(Widget(home, "Cards/CardRoller"), nullptr) << "no offer on the first level";
@@ -220,7 +224,7 @@ TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScre
         fs::create_directories(dir / data);
         auto store = platform::KeyValueStore::Open(dir / (std::string(data) + "/prefs.db"));
         ASSERT_TRUE(store);
-        store->SetInt("LEVEL1", 2);  // a home screen with the bonus offer
+        store->SetInt("LEVEL1", 3);  // a home screen with the bonus offer, a level with a pressure plate
     }
     // Which card's video is ready 4 s in: a headless run from the same state.
     const std::string offerWait = R"({"seconds": 4})";
@@ -238,12 +242,12 @@ TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScre
     ASSERT_FALSE(card.empty()) << "no card ready for a rewarded video after 4 s";
 
     // The card's video, shot as it starts and once it may be closed, closed early from the screen; then
-    // the level, left for home twice: the first request of the run is refused, the second shows an
+    // the level (its plate's counter floats over the scene), left for home twice: the first request of the run is refused, the second shows an
     // interstitial, shot the same way and closed from the screen.
     const std::string closeDelay = R"({"seconds": 2.1})";
     Run("data", offerWait + R"(, {"press": ")" + card + R"("}, {"frames": 2}, )" + Shot("rewarded") + ", " + closeDelay + ", " +
-                    Shot("rewarded-closable") + R"(, {"press": "bCloseAd"}, {"frames": 3}, {"press": "bNo"}, {"frames": 3},)" +
-                    R"( {"press": "bBack"}, {"frames": 3}, {"state": "Playing"}, {"frames": 3}, {"press": "bBack"}, {"frames": 2}, )" +
+                    Shot("rewarded-closable") + R"(, {"press": "bCloseAd"}, {"frames": 3}, {"press": "bNo"}, {"frames": 3}, )" + Shot("play-plate") +
+                    R"(, {"press": "bBack"}, {"frames": 3}, {"state": "Playing"}, {"frames": 3}, {"press": "bBack"}, {"frames": 2}, )" +
                     Shot("interstitial") + ", " + closeDelay + ", " + Shot("interstitial-closable") +
                     R"(, {"press": "bCloseAd"}, {"frames": 3}, )" + Shot("after-ads"),
         assets, true, seed);
@@ -269,6 +273,10 @@ TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScre
         EXPECT_EQ(Widget(layout, "MediationScreen/AdScreen/bCloseAd") != nullptr, e.closable) << "the close button shows only once it may be used";
         EXPECT_EQ(Widget(layout, "MediationScreen/AdBanner"), nullptr) << "the banner shows over a full-screen advertisement";
     }
+    ExpectSound("play-plate");
+    Json play = Layout("play-plate");
+    EXPECT_EQ(play["state"], "Playing");
+    EXPECT_TRUE(std::any_of(play["widgets"].begin(), play["widgets"].end(), test_support::IsWorldLabel)) << "no plate's counter in the level";
     ExpectSound("after-ads");
     Json after = Layout("after-ads");
     EXPECT_EQ(after["state"], "Home") << "the interstitial's close did not lead home";

@@ -47,6 +47,8 @@ TEST(ScriptTest, RefusesMalformedScriptsNamingTheStep) {
         {R"([{"frames": -9223372036854775808}])", "[0].frames: expected a whole number"},
         {R"([{"stick": [0, 2]}])", "[0].stick: expected [x, y] with each from -1 to 1"},
         {R"([{"stick": [-1e39, 0]}])", "[0].stick: expected [x, y] with each"},
+        {R"([{"press": ""}])", "[0].press: expected the name of a button's object or [x, y]"},
+        {R"([{"press": [10]}])", "[0].press: expected the name of a button's object or [x, y]"},
     };
     for (auto [text, message] : cases) {
         test_support::WriteBytes(dir / "s.json", text);

@@ -96,6 +96,19 @@ TEST_F(WindowTest, HeadlessRunRefusesAScreenshotNamingTheStep) {
     EXPECT_NE(r.log.find("script step [1]: no window to take a screenshot of"), std::string::npos) << r.log;
 }
 
+TEST_F(WindowTest, APressNeedsAWindowAndAButtonDrawnOnIt) {
+    ProgramRun r = Horde("", "--headless --script " + Script(R"([{"frames": 1}, {"press": "bPlay"}])"));
+    EXPECT_EQ(r.code, 1) << r.log;
+    EXPECT_NE(r.log.find("script step [1]: no window to press on"), std::string::npos) << r.log;
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is missing";
+    r = Horde(Xvfb(), "--window --size 540x1170 --script " + Script(R"([{"frames": 2}, {"press": "bRetry"}])"));
+    EXPECT_EQ(r.code, 1) << r.log;
+    EXPECT_NE(r.log.find("script step [1]: no button named \"bRetry\" on the screen"), std::string::npos) << r.log;
+    r = Horde(Xvfb(), "--window --size 540x1170 --script " + Script(R"([{"frames": 2}, {"press": [540, 100]}])"));
+    EXPECT_EQ(r.code, 1) << r.log;
+    EXPECT_NE(r.log.find("lies outside the 540x1170 window"), std::string::npos) << r.log;
+}
+
 TEST_F(WindowTest, AskedForAWindowWithoutADisplayFailsClearly) {
     ProgramRun r = Horde("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ", "--window --frames 1");
     EXPECT_EQ(r.code, 1);
