@@ -72,13 +72,14 @@ protected:
             for (const char* ext : {".png", ".json"}) fs::remove(out + "/" + screens[i] + ext);
     }
     // The game in a window of the shape (or headless), from the data folder `data`, running `steps`.
-    void Run(const std::string& data, const std::string& steps, const std::string& extra = "", bool window = true, int seed = 5) {
+    void Run(const std::string& data, const std::string& steps, const std::string& extra = "", bool window = true) {
         test_support::WriteBytes(dir / "script.json", "[" + steps + "]");
         const Shape shape = GetParam();
         std::string cmd = window ? "xvfb-run -a -s '-screen 0 1000x1400x24' " + std::string(HORDE_BINARY) + " --window --size " +
                                        std::to_string(shape.width) + "x" + std::to_string(shape.height)
                                  : std::string(HORDE_BINARY) + " --headless";
-        cmd += " --seed " + std::to_string(seed) + " --data-dir " + (dir / data) + " --script " + (dir / "script.json") + " " + extra + " >" + (dir / "out.txt") + " 2>&1";
+        cmd += " --seed 5 --data-dir " + (dir / data) + " --script " + (dir / "script.json") + " " + extra;
+        cmd += " >" + (dir / "out.txt") + " 2>&1";
         // On a failed step the screens taken until then are still checked.
         EXPECT_EQ(std::system(cmd.c_str()), 0) << test_support::ReadBytes(dir / "out.txt");
     }
@@ -201,36 +202,41 @@ TEST_P(ScreensTest, EveryScreenIsWholeOnTheScreenAndShowsNoVoid) {
     EXPECT_GT(RectOf(*no).y, std::max(a.bottom(), b.bottom())) << "the decline button sits below the cards";
 }
 
-// The shipped content, but with interstitials paced 1 s apart instead of 20 s (the first request of a
-// run is still refused), so the test reaches one without drawing 20 s of play: the pacing itself is
-// the ads tests' business, the look of the advertisement this one's.
-std::string ContentWithQuickInterstitials(const fs::path& root) {
+// The shipped content over a quick and reliable network (it starts, loads and lets an advertisement be
+// closed within a fraction of a second, and never fails) with interstitials paced 0.5 s apart (the
+// first request of a run is still refused): the test reaches both advertisements without drawing
+// seconds of waiting. Timing and pacing are the ads tests' business, the look of the advertisements
+// this one's; the countdowns keep their shipped lengths.
+std::string ContentWithQuickAdvertising(const fs::path& root) {
     const fs::path shipped = HORDE_SOURCE_ASSETS;
     fs::create_directories(root / "Config");
     for (const auto& e : fs::directory_iterator(shipped))
         if (e.path().filename() != "Config") fs::create_directory_symlink(e.path(), root / e.path().filename());
+    auto change = [&](const char* file, const Json& fields) {
+        Json config = Json::parse(test_support::ReadBytes(shipped / "Config" / file));
+        for (const auto& [key, value] : fields.items()) config["fields"][key] = value;
+        test_support::WriteBytes(root / "Config" / file, config.dump(2));
+    };
+    change("HLConfig.json", {{"InterstitialInterval", 0.5}});
+    change("MediationNetwork.json", {{"initDelay", 0.1}, {"loadLatencyMin", 0.1}, {"loadLatencyMax", 0.2}, {"loadFailureRate", 0},
+                                     {"displayFailureRate", 0}, {"closeDelay", 0.5}});
     for (const auto& e : fs::directory_iterator(shipped / "Config"))
-        if (e.path().filename() != "HLConfig.json") fs::create_symlink(e.path(), root / "Config" / e.path().filename());
-    Json config = Json::parse(test_support::ReadBytes(shipped / "Config/HLConfig.json"));
-    config["fields"]["InterstitialInterval"] = 1;
-    test_support::WriteBytes(root / "Config/HLConfig.json", config.dump(2));
+        if (!fs::exists(root / "Config" / e.path().filename())) fs::create_symlink(e.path(), root / "Config" / e.path().filename());
     return root.string();
 }
 
 TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScreen) {
     Forget(kAdScreens, std::size(kAdScreens));
-    const std::string assets = "--assets " + ContentWithQuickInterstitials(fs::path(dir / "assets"));
+    const std::string assets = "--assets " + ContentWithQuickAdvertising(fs::path(dir / "assets"));
     for (const char* data : {"look", "data"}) {
         fs::create_directories(dir / data);
         auto store = platform::KeyValueStore::Open(dir / (std::string(data) + "/prefs.db"));
         ASSERT_TRUE(store);
         store->SetInt("LEVEL1", 3);  // a home screen with the bonus offer, a level with a pressure plate
     }
-    // Which card's video is ready 4 s in: a headless run from the same state.
-    const std::string offerWait = R"({"seconds": 4})";
-    // A seed whose network displays both advertisements asked for (the shipped one fails 2% of displays).
-    const int seed = 7;
-    Run("look", offerWait + R"(, {"dump": "offer"})", assets + " --dump " + (dir / "offer.jsonl"), false, seed);
+    // Which card the offer shows with its video ready: a headless run from the same state.
+    const std::string offerWait = R"({"seconds": 0.8})";
+    Run("look", offerWait + R"(, {"dump": "offer"})", assets + " --dump " + (dir / "offer.jsonl"), false);
     Json offer = Json::parse(test_support::ReadBytes(dir / "offer.jsonl"));
     std::string card;
     for (const Json& o : offer["objects"]) {
@@ -239,18 +245,18 @@ TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScre
             o["activeSelf"].get<bool>() && o["components"]["Button"]["interactable"].get<bool>() && card.empty())
             card = path.substr(path.rfind('/') + 1);
     }
-    ASSERT_FALSE(card.empty()) << "no card ready for a rewarded video after 4 s";
+    ASSERT_FALSE(card.empty()) << "no card ready for a rewarded video after 0.8 s";
 
     // The card's video, shot as it starts and once it may be closed, closed early from the screen; then
-    // the level (its plate's counter floats over the scene), left for home twice: the first request of the run is refused, the second shows an
-    // interstitial, shot the same way and closed from the screen.
-    const std::string closeDelay = R"({"seconds": 2.1})";
+    // the level (its plate's counter floats over the scene), left for home twice: the first request of
+    // the run is refused, the second shows an interstitial, shot the same way and closed from the screen.
+    const std::string closeDelay = R"({"seconds": 0.6})";
     Run("data", offerWait + R"(, {"press": ")" + card + R"("}, {"frames": 2}, )" + Shot("rewarded") + ", " + closeDelay + ", " +
-                    Shot("rewarded-closable") + R"(, {"press": "bCloseAd"}, {"frames": 3}, {"press": "bNo"}, {"frames": 3}, )" + Shot("play-plate") +
+                    Shot("rewarded-closable") + R"(, {"press": "bCloseAd"}, {"frames": 3}, {"state": "Playing"}, {"frames": 3}, )" + Shot("play-plate") +
                     R"(, {"press": "bBack"}, {"frames": 3}, {"state": "Playing"}, {"frames": 3}, {"press": "bBack"}, {"frames": 2}, )" +
                     Shot("interstitial") + ", " + closeDelay + ", " + Shot("interstitial-closable") +
                     R"(, {"press": "bCloseAd"}, {"frames": 3}, )" + Shot("after-ads"),
-        assets, true, seed);
+        assets);
 
     struct Expected {
         const char* screen;
@@ -258,7 +264,8 @@ TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScre
         const char* countdown;
         bool closable;
     };
-    for (const Expected& e : {Expected{"rewarded", "REWARDED VIDEO", "Reward in ", false}, Expected{"rewarded-closable", "REWARDED VIDEO", "Reward in ", true},
+    for (const Expected& e : {Expected{"rewarded", "REWARDED VIDEO", "Reward in ", false},
+                              Expected{"rewarded-closable", "REWARDED VIDEO", "Reward in ", true},
                               Expected{"interstitial", "ADVERTISEMENT", "Closes in ", false},
                               Expected{"interstitial-closable", "ADVERTISEMENT", "Closes in ", true}}) {
         SCOPED_TRACE(e.screen);
@@ -270,7 +277,8 @@ TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScre
         EXPECT_EQ((*title)["text"], e.title);
         ASSERT_NE(countdown, nullptr) << "no countdown on the advertisement";
         EXPECT_EQ((*countdown)["text"].get<std::string>().rfind(e.countdown, 0), 0u) << (*countdown)["text"];
-        EXPECT_EQ(Widget(layout, "MediationScreen/AdScreen/bCloseAd") != nullptr, e.closable) << "the close button shows only once it may be used";
+        EXPECT_EQ(Widget(layout, "MediationScreen/AdScreen/bCloseAd") != nullptr, e.closable)
+            << "the close button shows only once it may be used";
         EXPECT_EQ(Widget(layout, "MediationScreen/AdBanner"), nullptr) << "the banner shows over a full-screen advertisement";
     }
     ExpectSound("play-plate");
