@@ -227,6 +227,21 @@ def icon_cop():
     c.save("UI/IconCop.png")
 
 
+def markers():
+    """The off-screen markers: white, to be tinted by the figure's colour. The box is a round plate; the
+    arrow the same plate with a tip at the right, turned by the interface to point at its figure."""
+    plate = lambda x, y: sd_circle(x, y, 48, 48, 30)
+    box = Canvas(96, 96)
+    drop_shadow(box, plate, 3)
+    box.shape(plate, vgrad(hexc("ffffff"), hexc("d8d2e6"), 18, 78), 1, INK, 4)
+    box.save("UI/MarkerBox.png")
+    arrow = Canvas(96, 96)
+    pin = lambda x, y: min(plate(x, y), sd_poly(x, y, [(62, 24), (93, 48), (62, 72)]))
+    drop_shadow(arrow, pin, 3)
+    arrow.shape(pin, vgrad(hexc("ffffff"), hexc("d8d2e6"), 18, 78), 1, INK, 4)
+    arrow.save("UI/MarkerArrow.png")
+
+
 def joystick():
     c = Canvas(256, 256)
     c.shape(lambda x, y: sd_circle(x, y, 128, 128, 124), (1, 1, 1), 0.16)
@@ -430,6 +445,7 @@ def main():
     crown()
     icon_cop()
     joystick()
+    markers()
     video_mark()
     settings_gear()
     panel("Panel", hexc("4b3a78"), hexc("2c2150"), hexc("15102a"))
