@@ -26,24 +26,39 @@ Rect Shrunk(const Rect& r, Vector2 half) {
     return s;
 }
 
-// Moves `p` out of `block` to its nearest side that stays inside `room`; unchanged when none does.
-Vector2 PushedOut(Vector2 p, const Rect& block, const Rect& room) {
-    if (!Contains(block, p)) return p;
+bool Blocked(Vector2 p, const std::vector<Rect>& blocks) {
+    return std::any_of(blocks.begin(), blocks.end(), [&](const Rect& b) { return Contains(b, p); });
+}
+
+// The nearest point to `p` inside `room` and outside every block, looked for on the lines through `p`
+// that leave a block by one of its sides (and, when such a point lands on another block, once more from
+// there); `p` itself when it is free or nothing is.
+Vector2 Unblocked(Vector2 p, const std::vector<Rect>& blocks, const Rect& room) {
+    if (!Blocked(p, blocks)) return p;
     constexpr float kGap = 0.5f;
-    const Vector2 sides[4] = {{block.x - kGap, p.y}, {block.x + block.w + kGap, p.y}, {p.x, block.y - kGap}, {p.x, block.y + block.h + kGap}};
     Vector2 best = p;
     float bestDistance = INFINITY;
-    for (const Vector2& s : sides) {
-        float d = (s - p).Magnitude();
-        if (ContainsClosed(room, s) && d < bestDistance) best = s, bestDistance = d;
-    }
+    auto consider = [&](Vector2 q) {
+        if (float d = (q - p).Magnitude(); d < bestDistance && !Blocked(q, blocks)) best = q, bestDistance = d;
+    };
+    auto eachSide = [&](Vector2 q, auto&& visit) {
+        for (const Rect& b : blocks) {
+            if (!Contains(b, q)) continue;
+            for (Vector2 s : {Vector2{b.x - kGap, q.y}, Vector2{b.x + b.w + kGap, q.y}, Vector2{q.x, b.y - kGap}, Vector2{q.x, b.y + b.h + kGap}})
+                if (ContainsClosed(room, s)) visit(s);
+        }
+    };
+    eachSide(p, [&](Vector2 q) {
+        consider(q);
+        eachSide(q, consider);
+    });
     return best;
 }
 
 }  // namespace
 
 Vector2 OffscreenMarkers::EdgePoint(const Vector3& viewport, float width, float height, const Rect& safe, Vector2 half,
-                                    const std::vector<Rect>& avoid) {
+                                    const std::vector<Rect>& blocks) {
     // The direction from the screen's centre to the figure, y down; a figure behind the camera projects
     // mirrored, so its direction is turned back.
     float sign = viewport.z < 0 ? -1.0f : 1.0f;
@@ -60,10 +75,7 @@ Vector2 OffscreenMarkers::EdgePoint(const Vector3& viewport, float width, float 
     Vector2 p = c + d * std::max(0.0f, t);
     p.x = std::clamp(p.x, room.x, room.x + room.w);
     p.y = std::clamp(p.y, room.y, room.y + room.h);
-    // Off every keep-out rectangle (grown by the marker's half size); twice, as one push may land on another.
-    for (int pass = 0; pass < 2; ++pass)
-        for (const Rect& r : avoid) p = PushedOut(p, {r.x - half.x, r.y - half.y, r.w + 2 * half.x, r.h + 2 * half.y}, room);
-    return p;
+    return Unblocked(p, blocks, room);
 }
 
 bool OffscreenMarkers::LaidOutRect(const Transform& t, float width, float height, float scale, Rect& out) {
@@ -117,13 +129,15 @@ void OffscreenMarkers::LateUpdate() {
     const float width = static_cast<float>(Screen::width()), height = static_cast<float>(Screen::height());
     const float scale = RectTransform::ReferenceScale(width, height);
     avoid_.clear();
+    const Vector2 half = size * (0.5f * scale);
     for (const auto& k : keepOut) {
         Rect r;
-        if (k && k->gameObject()->activeInHierarchy() && LaidOutRect(*k, width, height, scale, r)) avoid_.push_back(r);
+        // Grown by the marker's half size: the places its centre must not take.
+        if (k && k->gameObject()->activeInHierarchy() && LaidOutRect(*k, width, height, scale, r))
+            avoid_.push_back({r.x - half.x, r.y - half.y, r.w + 2 * half.x, r.h + 2 * half.y});
     }
     const float inset = margin * scale;
     const Rect safe{inset, inset, width - 2 * inset, height - 2 * inset};
-    const Vector2 half = size * (0.5f * scale);
 
     size_t used = 0;
     for (OffscreenTarget* target : OffscreenTarget::Enabled()) {

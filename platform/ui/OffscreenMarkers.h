@@ -43,10 +43,11 @@ public:
     // The markers showing now, one per target outside the view.
     int shownCount() const;
 
-    // Where a marker of `half` half-size (window pixels) goes for a figure seen at `viewport` (see
-    // OffscreenTarget::ViewportPoint) on a `safe` area, kept off `avoid`: its centre, y down.
+    // Where a marker of `half` half-size (window pixels, y down) centres for a figure seen at `viewport`
+    // (see OffscreenTarget::ViewportPoint) on a window of `width` x `height` with the `safe` area; its
+    // centre stays out of `blocks` (keep-out rectangles already grown by `half`).
     static Vector2 EdgePoint(const Vector3& viewport, float width, float height, const RectTransform::Rect& safe,
-                             Vector2 half, const std::vector<RectTransform::Rect>& avoid);
+                             Vector2 half, const std::vector<RectTransform::Rect>& blocks);
 
 private:
     GameObject* Marker(size_t index);
@@ -55,7 +56,7 @@ private:
     static bool LaidOutRect(const Transform& t, float width, float height, float scale, RectTransform::Rect& out);
 
     std::vector<Ref<GameObject>> markers_;
-    std::vector<RectTransform::Rect> avoid_;  // this frame's keep-out rectangles, reused
+    std::vector<RectTransform::Rect> avoid_;  // this frame's keep-out rectangles (grown), reused
 };
 
 }  // namespace platform
