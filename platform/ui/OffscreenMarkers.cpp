@@ -5,6 +5,7 @@
 
 #include "platform/render/Screen.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/OffscreenTarget.h"
@@ -155,8 +156,12 @@ void OffscreenMarkers::LateUpdate() {
         if (GameObject* m = markers_[i].get()) m->SetActive(false);
 }
 
+// Off (the in-game screen hidden between levels): the markers go, and the next play makes them anew.
 void OffscreenMarkers::OnDisable() {
     for (OffscreenTarget* target : OffscreenTarget::Enabled()) target->SetMarker(nullptr);
+    for (auto& m : markers_)
+        if (GameObject* marker = m.get(); marker && marker->scene()) marker->scene()->Destroy(marker);
+    markers_.clear();
 }
 
 int OffscreenMarkers::shownCount() const {

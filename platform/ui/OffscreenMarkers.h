@@ -20,8 +20,8 @@ class Transform;
 // upright inside it. A marker sits where the line from the screen's centre to its figure leaves the
 // safe area (the screen less `margin` on every side) and is pushed off the rectangles of `keepOut`
 // (the HUD's buttons and counters), staying inside the safe area. A figure in view has none. Markers
-// are kept between frames and reused; they follow this object's activation (put it under the
-// in-game screen and they show only during play).
+// are kept between frames and reused while this object is on, and removed when it goes off (put it
+// under the in-game screen and they exist only during play).
 class OffscreenMarkers : public Behaviour {
     PLATFORM_REFLECT(OffscreenMarkers, Behaviour)
 public:

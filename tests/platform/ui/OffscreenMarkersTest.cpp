@@ -121,6 +121,12 @@ TEST_F(OffscreenMarkersTest, ASwitchedOffOrDestroyedFigureLosesItsMarker) {
     asleep->SetEnabled(true);
     engine.Frame(0.02f);
     EXPECT_EQ(markers->shownCount(), 1) << "a figure switched on again is pointed at again";
+
+    // Switched off (the in-game screen hidden between levels), the markers go with it.
+    markers->gameObject()->SetActive(false);
+    engine.Frame(0.02f);
+    EXPECT_EQ(markers->transform()->childCount(), 0);
+    EXPECT_EQ(asleep->marker(), nullptr);
 }
 
 }  // namespace
