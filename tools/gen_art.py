@@ -230,13 +230,14 @@ def icon_cop():
 def markers():
     """The off-screen markers: white, to be tinted by the figure's colour. The box is a round plate; the
     arrow the same plate with a tip at the right, turned by the interface to point at its figure."""
-    plate = lambda x, y: sd_circle(x, y, 48, 48, 30)
     box = Canvas(96, 96)
-    drop_shadow(box, plate, 3)
-    box.shape(plate, vgrad(hexc("ffffff"), hexc("d8d2e6"), 18, 78), 1, INK, 4)
+    square = lambda x, y: sd_rrect(x, y, 14, 14, 82, 82, 16)
+    drop_shadow(box, square, 3)
+    box.shape(square, vgrad(hexc("ffffff"), hexc("d8d2e6"), 14, 82), 1, INK, 4)
     box.save("UI/MarkerBox.png")
     arrow = Canvas(96, 96)
-    pin = lambda x, y: min(plate(x, y), sd_poly(x, y, [(62, 24), (93, 48), (62, 72)]))
+    plate = lambda x, y: sd_circle(x, y, 48, 48, 27)
+    pin = lambda x, y: min(plate(x, y), sd_poly(x, y, [(60, 21), (94, 48), (60, 75)]))
     drop_shadow(arrow, pin, 3)
     arrow.shape(pin, vgrad(hexc("ffffff"), hexc("d8d2e6"), 18, 78), 1, INK, 4)
     arrow.save("UI/MarkerArrow.png")

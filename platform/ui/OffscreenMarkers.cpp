@@ -104,7 +104,7 @@ GameObject* OffscreenMarkers::Marker(size_t index) {
     m->AddComponent<Image>()->preserveAspect = true;
     GameObject* icon = GameObject::Create("iIcon", m->transform());
     auto* irt = icon->AddComponent<RectTransform>();
-    irt->sizeDelta = size * 0.56f;
+    irt->sizeDelta = size * 0.5f;
     icon->AddComponent<Image>()->preserveAspect = true;
     markers_[index] = m;
     return m;
@@ -151,6 +151,8 @@ void OffscreenMarkers::LateUpdate() {
         GameObject* m = Marker(used++);
         Show(*m, *target, p, angle, scale);
         target->SetMarker(m);
+        // Later markers keep off this one too, so cops in the same direction do not hide each other.
+        avoid_.push_back({p.x - 2 * half.x, p.y - 2 * half.y, 4 * half.x, 4 * half.y});
     }
     for (size_t i = used; i < markers_.size(); ++i)
         if (GameObject* m = markers_[i].get()) m->SetActive(false);

@@ -19,7 +19,8 @@ class Transform;
 // rotation about z, toward its figure), and, when the target names an icon, a child "iIcon" drawn
 // upright inside it. A marker sits where the line from the screen's centre to its figure leaves the
 // safe area (the screen less `margin` on every side) and is pushed off the rectangles of `keepOut`
-// (the HUD's buttons and counters), staying inside the safe area. A figure in view has none. Markers
+// (the HUD's buttons and counters) and, where there is room, off the markers placed before it,
+// staying inside the safe area. A figure in view has none. Markers
 // are kept between frames and reused while this object is on, and removed when it goes off (put it
 // under the in-game screen and they exist only during play).
 class OffscreenMarkers : public Behaviour {
