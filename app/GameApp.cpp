@@ -45,6 +45,7 @@
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
+#include "platform/ui/OffscreenTarget.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -268,6 +269,21 @@ void GameApp::Dump(const std::string& label) {
     dump_->flush();
 }
 
+// Every figure the off-screen markers may point at: whether it is pointed at now (enabled), where the
+// camera sees it and the marker showing for it, so a check can tell a missing marker from one not due.
+static Json MarkerTargets() {
+    Json targets = Json::array();
+    for (OffscreenTarget* t : OffscreenTarget::Enabled()) {
+        Json o = Json::object();
+        o["path"] = t->transform()->GetPath();
+        Vector3 v;
+        if (t->ViewportPoint(v)) o["viewport"] = {v.x, v.y, v.z};
+        if (GameObject* m = t->marker()) o["marker"] = m->transform()->GetPath();
+        targets.push_back(std::move(o));
+    }
+    return targets;
+}
+
 void GameApp::WriteLayout(const std::string& screenshot, const std::string& place) {
     // Beside the picture: what the interface drew where, for checks that read rectangles, not pixels.
     std::string file = screenshot;
@@ -290,6 +306,7 @@ void GameApp::WriteLayout(const std::string& screenshot, const std::string& plac
         widgets.push_back(std::move(o));
     }
     doc["widgets"] = std::move(widgets);
+    doc["targets"] = MarkerTargets();
     std::ofstream out(file, std::ios::trunc);
     out << doc.dump(1) << '\n';
     if (!out) throw ScriptError("script step " + place + ": cannot write " + file);

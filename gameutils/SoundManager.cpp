@@ -116,6 +116,9 @@ void SoundManager::_PlayEffect(const std::string& song, const SoundEffectSetup& 
         source->transform()->SetParent(setup.spacialParent->transform(), false);
         source->transform()->SetLocalPosition(Vector3::zero());
         source->maxDistance = setup.spacialMaxDistance;
+        // Full loudness within half the hearing range (the crowd around the king), half as loud at its
+        // edge: the sounds of the action are not drowned by the king's flat grunt.
+        source->minDistance = setup.spacialMaxDistance * 0.5f;
         source->spatialBlend = 1;
     }
     if (!setup.loop) {

@@ -227,6 +227,22 @@ def icon_cop():
     c.save("UI/IconCop.png")
 
 
+def markers():
+    """The off-screen markers: white, to be tinted by the figure's colour. The box is a round plate; the
+    arrow the same plate with a tip at the right, turned by the interface to point at its figure."""
+    box = Canvas(96, 96)
+    square = lambda x, y: sd_rrect(x, y, 14, 14, 82, 82, 16)
+    drop_shadow(box, square, 3)
+    box.shape(square, vgrad(hexc("ffffff"), hexc("d8d2e6"), 14, 82), 1, INK, 4)
+    box.save("UI/MarkerBox.png")
+    arrow = Canvas(96, 96)
+    plate = lambda x, y: sd_circle(x, y, 48, 48, 27)
+    pin = lambda x, y: min(plate(x, y), sd_poly(x, y, [(60, 21), (94, 48), (60, 75)]))
+    drop_shadow(arrow, pin, 3)
+    arrow.shape(pin, vgrad(hexc("ffffff"), hexc("d8d2e6"), 18, 78), 1, INK, 4)
+    arrow.save("UI/MarkerArrow.png")
+
+
 def joystick():
     c = Canvas(256, 256)
     c.shape(lambda x, y: sd_circle(x, y, 128, 128, 124), (1, 1, 1), 0.16)
@@ -430,6 +446,7 @@ def main():
     crown()
     icon_cop()
     joystick()
+    markers()
     video_mark()
     settings_gear()
     panel("Panel", hexc("4b3a78"), hexc("2c2150"), hexc("15102a"))

@@ -98,6 +98,9 @@ def build_template(name, tag, layer, material, color, isCop):
         g = mp+S+"/Gun"
         comps.append({"type":"ShootingBehaviour","fields":{"shootingTiming":SHOOTING_TIMING,
             "shotSpot":g+"/ShotSpot","baseSpot":g+"/BaseSpot","shells":g+"/Shells"}})
+        # an arrow at the screen's edge while the cop is out of view (switched off while it sleeps,
+        # removed when it dies)
+        comps.append({"type":"OffscreenTarget","fields":{"shape":"Arrow","color":[0.35,0.6,1,1],"icon":"UI/IconCop","height":1.2}})
     return {"name":name,"tag":tag,"layer":layer,"components":comps,"children":[
         model,
         {"name":"CheckFall","position":[0,0.1,0]},

@@ -15,10 +15,16 @@ import wave
 RATE = 22050
 
 
+# The mix: how far below the common peak a clip is written, in dB. The king's grunt comes every five or
+# six seconds and is heard everywhere alike (flat); it sits under the bites and shots heard near him.
+LEVELS_DB = {"KingIdles": -8.0}
+
+
 def write(path, samples):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     peak = max(1e-9, max(abs(s) for s in samples))
-    scale = 0.85 * 32767 / peak  # every clip peaks at the same level
+    level = LEVELS_DB.get(os.path.basename(os.path.dirname(path)), 0.0)
+    scale = 0.85 * 32767 / peak * 10 ** (level / 20)  # every clip peaks at the same level, less its mix level
     frames = b"".join(struct.pack("<h", int(round(s * scale))) for s in samples)
     with wave.open(path, "wb") as w:
         w.setnchannels(1)

@@ -20,6 +20,7 @@
 #include "platform/navigation/NavMeshPath.h"
 #include "platform/scene/GameObject.h"
 #include "platform/time/Time.h"
+#include "platform/ui/OffscreenTarget.h"
 
 
 namespace Hollin {
@@ -184,7 +185,11 @@ void AIController::SetCop() {
     }
 }
 
-void AIController::SetAsleep() { SetState(States::None); }
+void AIController::SetAsleep() {
+    SetState(States::None);
+    // A sleeping cop is no threat: no marker points at it.
+    if (auto* marker = GetComponent<platform::OffscreenTarget>()) marker->SetEnabled(false);
+}
 
 void AIController::SetFollow() {
     SetState(States::None);

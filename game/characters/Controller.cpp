@@ -28,6 +28,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/scene/Layers.h"
+#include "platform/ui/OffscreenTarget.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
@@ -366,6 +367,7 @@ void Controller::GoKillPrey() {
 
 void Controller::Die(Transform* /*target*/) {
     if (!isAlive || !_canDie) return;
+    RemoveMarker();
     if (!isZombie) {
         if (isInfected) return;
         if (PLAYER && PLAYER->zombiesParent) _t->SetParent(PLAYER->zombiesParent.get(), true);
@@ -431,8 +433,17 @@ void Controller::Destruct() {
     if (Scene* scene = gameObject()->scene()) scene->Destroy(gameObject());
 }
 
+// A fallen figure is no longer pointed at from the screen's edge (a blast infects without Die).
+void Controller::RemoveMarker() {
+    auto* marker = GetComponent<OffscreenTarget>();
+    if (!marker) return;
+    marker->SetEnabled(false);  // gone from the edge this frame already
+    if (Scene* scene = gameObject()->scene()) scene->Destroy(marker);
+}
+
 void Controller::Ragdoll(bool zombify) {
     if (zombify) {
+        RemoveMarker();
         isInfected = true;
         if (GAME && GAME->map()) GAME->map()->AddZombie(_t.get());
     }

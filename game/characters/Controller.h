@@ -132,6 +132,7 @@ public:
 
 private:
     void ZombieDeath();
+    void RemoveMarker();
     bool IsLeader() const;
     bool RollerOn() const;
     bool GiantOn() const;

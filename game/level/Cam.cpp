@@ -33,6 +33,7 @@ void Cam::Reflect(TypeBuilder<Cam>& t) {
     t.Field("hlCamera", &Cam::hlCamera)
         .Field("constraint", &Cam::constraint)
         .Field("lookat", &Cam::lookat)
+        .Field("ears", &Cam::ears)
         .Field("_changeTarget", &Cam::_changeTarget)
         .Field("_blend", &Cam::_blend);
 }
@@ -118,6 +119,8 @@ void Cam::SetOffset() {
     float range = PLAYER ? PLAYER->GetRange() : 1.0f;
     float k = range / 4.25f + 0.75f;
     constraint->translationOffset = Vector3(0, 6 * k, 8 * k);
+    // The rig looks at its target from the offset away, so the target is that far straight ahead.
+    if (ears) ears->SetLocalPosition(Vector3(0, 0, constraint->translationOffset.Magnitude()));
 }
 
 void Cam::Pause() {

@@ -38,11 +38,16 @@ public:
     platform::Ref<platform::PositionConstraint> constraint;
     // Turns the rig: two sources.
     platform::Ref<platform::LookAtConstraint> lookat;
+    // Where the player hears from (the object with the scene's audio listener), a child of the rig: kept
+    // on the line of sight at the followed figure, so a bite beside the king is heard beside the king,
+    // panned as the camera sees it. Optional.
+    platform::Ref<platform::Transform> ears;
 
     // Follows `target`, cross-fading from the current target over `timing` seconds (0: at the next
     // animation step). Alternates the source slot the target goes to, then recomputes the offset.
     void Follow(platform::Transform* target, float timing);
-    // Offset from the horde's range r: (0, 6k, 8k) with k = r / 4.25 + 0.75. Jumps, not animated.
+    // Offset from the horde's range r: (0, 6k, 8k) with k = r / 4.25 + 0.75. Jumps, not animated; the
+    // ears move with it to the followed figure.
     void SetOffset();
     // Stops the rig's position following, and resumes it.
     void Pause();

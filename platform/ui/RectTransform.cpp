@@ -1,5 +1,9 @@
 #include "platform/ui/RectTransform.h"
 
+#include <algorithm>
+
+#include "platform/render/Screen.h"
+
 namespace platform {
 
 PLATFORM_DEFINE_TYPE(RectTransform)
@@ -26,6 +30,10 @@ RectTransform::Rect RectTransform::RectIn(const Rect& parent, float scale) const
     r.x = ax - pivot.x * r.w;
     r.y = ay - (1 - pivot.y) * r.h;
     return r;
+}
+
+float RectTransform::ReferenceScale(float width, float height) {
+    return std::min(width / static_cast<float>(Screen::kDefaultWidth), height / static_cast<float>(Screen::kDefaultHeight));
 }
 
 }  // namespace platform

@@ -29,6 +29,8 @@ public:
     // The same inside `parent` (y down): anchors are fractions of the parent's rectangle. A
     // RectTransform under another one is laid out in its parent's rectangle, else in the screen's.
     Rect RectIn(const Rect& parent, float scale) const;
+    // Real pixels per reference pixel on a window of `width` x `height`: the reference screen fitted inside.
+    static float ReferenceScale(float width, float height);
 };
 
 }  // namespace platform

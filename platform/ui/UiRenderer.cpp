@@ -466,9 +466,23 @@ struct UiRenderer::Impl {
         CentredText(dl, wd, Rgba(wd.label->color), wd.label->text.c_str());
     }
 
+    // A picture turned about its centre by `degrees`, counter-clockwise as seen, fitted keeping its proportions.
+    static void DrawTurnedSprite(ImDrawList* dl, const Texture& tex, const Widget& wd, float degrees, ImU32 tint) {
+        float k = std::min(wd.w / tex.width, wd.h / tex.height), hw = tex.width * k * 0.5f, hh = tex.height * k * 0.5f;
+        float a = -degrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);  // y down: counter-clockwise is negative
+        ImVec2 o(wd.x + wd.w * 0.5f, wd.y + wd.h * 0.5f);
+        auto at = [&](float x, float y) { return ImVec2(o.x + x * c - y * s, o.y + x * s + y * c); };
+        dl->AddImageQuad(tex.id, at(-hw, -hh), at(hw, -hh), at(hw, hh), at(-hw, hh), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1), tint);
+    }
+
     void DrawImage(ImDrawList* dl, const Widget& wd) {
         auto* image = static_cast<Image*>(wd.component);
         Texture tex;
+        // An image object turned about z (a marker's arrow) draws its picture turned.
+        if (float turn = image->transform()->localEulerAngles().z; turn != 0 && SpriteOf(image, tex)) {
+            DrawTurnedSprite(dl, tex, wd, turn, Rgba(image->color));
+            return;
+        }
         if (SpriteOf(image, tex)) {
             DrawSprite(dl, tex, ImVec2(wd.x, wd.y), ImVec2(wd.x + wd.w, wd.y + wd.h), Rgba(image->color), image->sliceBorder, image->preserveAspect);
             return;

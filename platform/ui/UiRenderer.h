@@ -12,7 +12,8 @@ class Scene;
 //
 // Every active Button, Text and Image is drawn where its RectTransform puts it (in the rectangle of the
 // nearest ancestor with one, or placed by a HorizontalLayout on its parent, then moved by the object's
-// own local position in reference pixels, as an animation of it does); objects without one
+// own local position in reference pixels, as an animation of it does; an image's picture turns with
+// the object's rotation about z); objects without one
 // are laid out automatically: buttons stacked at the bottom centre, texts and images at the top. A
 // Text on a button's object (or under it) is the button's label, drawn in its own rectangle when it has
 // a RectTransform. Images with a picture (and buttons whose image has one) draw it tinted by their

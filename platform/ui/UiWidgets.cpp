@@ -1,6 +1,10 @@
+// The reflection tables of the user-interface widgets: kept in this one file, which every program that
+// draws an interface links, so each widget type is known to the asset reader.
 #include "platform/ui/Button.h"
 #include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/OffscreenMarkers.h"
+#include "platform/ui/OffscreenTarget.h"
 #include "platform/ui/Text.h"
 
 namespace platform {
@@ -36,5 +40,22 @@ void Image::Reflect(TypeBuilder<Image>& t) {
 
 PLATFORM_DEFINE_TYPE(HorizontalLayout)
 void HorizontalLayout::Reflect(TypeBuilder<HorizontalLayout>& t) { t.Field("spacing", &HorizontalLayout::spacing); }
+
+PLATFORM_DEFINE_TYPE(OffscreenTarget)
+void OffscreenTarget::Reflect(TypeBuilder<OffscreenTarget>& t) {
+    t.Field("shape", &OffscreenTarget::shape)
+        .Field("color", &OffscreenTarget::color)
+        .Field("icon", &OffscreenTarget::icon)
+        .Field("height", &OffscreenTarget::height);
+}
+
+PLATFORM_DEFINE_TYPE(OffscreenMarkers)
+void OffscreenMarkers::Reflect(TypeBuilder<OffscreenMarkers>& t) {
+    t.Field("boxSprite", &OffscreenMarkers::boxSprite)
+        .Field("arrowSprite", &OffscreenMarkers::arrowSprite)
+        .Field("size", &OffscreenMarkers::size)
+        .Field("margin", &OffscreenMarkers::margin)
+        .Field("keepOut", &OffscreenMarkers::keepOut);
+}
 
 }  // namespace platform

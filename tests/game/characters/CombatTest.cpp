@@ -13,6 +13,7 @@
 #include "game/characters/Controller.h"
 #include "game/characters/ShootingBehaviour.h"
 #include "game/core/Game.h"
+#include "game/core/MenuGame.h"
 #include "game/core/MenuLose.h"
 #include "game/level/CharacterStat.h"
 #include "game/level/Map.h"
@@ -33,6 +34,9 @@
 #include "platform/scene/Instantiate.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/OffscreenTarget.h"
+#include "platform/ui/Text.h"
 #include "tests/game/GameFixture.h"
 
 using namespace platform;
@@ -422,6 +426,88 @@ TEST_F(CombatTest, TheLastMemberShotLosesAndRetryReplaysTheLevel) {
     EXPECT_EQ(horde()->childCount(), 1);
     EXPECT_TRUE(Bullets().empty()) << "the lost level's bullets went with its trash";
     EXPECT_EQ(static_cast<int>(map()->cops().size()), map()->copAmount);
+}
+
+// The lose screen shows in the frame the king dies, as the state changes, but it starts clear and
+// enters over about a second: the shade darkens, the panel fades in as it drops into place.
+TEST_F(CombatTest, TheLoseScreenEntersOverASecondSoTheKingsFallStaysInSight) {
+    Controller* cop = CopFacingLeader(8);
+    ASSERT_NE(cop, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return game()->state() == Game::States::Lose; }, 10));
+    MenuLose& lose = *game()->menuLose;
+    ASSERT_TRUE(lose.gameObject()->activeInHierarchy());
+    auto alpha = [&](const char* path) {
+        Transform* t = lose.transform()->Find(path);
+        EXPECT_NE(t, nullptr) << path;
+        if (!t) return -1.0f;
+        if (auto* i = t->gameObject()->GetComponent<Image>()) return i->color.a;
+        return t->gameObject()->GetComponent<Text>()->color.a;
+    };
+    const char* parts[] = {"iShade", "iPanel", "iPanel/tTitle", "bRetry"};
+    for (const char* part : parts) EXPECT_LT(alpha(part), 0.05f) << part << " covers the scene at once";
+    Frames(25);  // half a second
+    EXPECT_GT(alpha("iShade"), 0.02f) << "the shade is on its way";
+    EXPECT_LT(alpha("iShade"), 0.5f);
+    EXPECT_LT(alpha("iPanel"), 0.9f);
+    EXPECT_GT(lose.panel->localPosition().y, 1.0f) << "the panel is still dropping";
+    Frames(40);
+    EXPECT_NEAR(alpha("iShade"), 0.55f, 0.01f);
+    for (const char* part : {"iPanel", "iPanel/tTitle", "bRetry"}) EXPECT_NEAR(alpha(part), 1, 0.01f) << part;
+    EXPECT_NEAR(lose.panel->localPosition().y, 0, 0.01f) << "the panel in its place";
+
+    // Shown again (the next loss) it enters again from clear; hidden, it keeps its designed look.
+    game()->SetState(Game::States::Home);
+    EXPECT_NEAR(alpha("iPanel"), 1, 0.01f);
+    game()->SetState(Game::States::Playing);
+    game()->SetState(Game::States::Lose);
+    EXPECT_LT(alpha("iPanel"), 0.05f);
+}
+
+// ---- what the HUD tells the player ------------------------------------------------------------------
+
+// Awake cops carry a marker (the arrow at the screen's edge while out of view); sleeping ones carry a
+// switched-off one, and a cop loses it when it is bitten or blown up.
+TEST_F(CombatTest, OnlyAwakeCopsArePointedAtAndAFallenCopIsNoLonger) {
+    Controller* sleeper = Cop(true);
+    Controller* watcher = Cop(false);
+    ASSERT_TRUE(sleeper && watcher);
+    auto* asleepMarker = sleeper->GetComponent<OffscreenTarget>();
+    ASSERT_NE(asleepMarker, nullptr) << "the Cop template carries a marker";
+    EXPECT_FALSE(asleepMarker->enabled());
+    ASSERT_NE(watcher->GetComponent<OffscreenTarget>(), nullptr);
+    EXPECT_TRUE(watcher->GetComponent<OffscreenTarget>()->isActiveAndEnabled());
+    EXPECT_EQ(OffscreenTarget::Enabled().size(), 1u);
+
+    watcher->Die(nullptr);
+    EXPECT_TRUE(OffscreenTarget::Enabled().empty()) << "gone from the edge in the frame of the bite";
+    Frames(1);
+    EXPECT_EQ(watcher->GetComponent<OffscreenTarget>(), nullptr);
+    sleeper->Ragdoll(true);  // an explosion infects without Die
+    Frames(1);
+    EXPECT_EQ(sleeper->GetComponent<OffscreenTarget>(), nullptr);
+    EXPECT_EQ(NewCivilian(leader()->transform()->position() + Vector3(6, 0, 0))->GetComponent<OffscreenTarget>(), nullptr)
+        << "civilians carry none";
+}
+
+// The horde counter shows the horde's size; each figure that joins pops it for a moment.
+TEST_F(CombatTest, TheHordeCounterCountsTheHordeAndPopsWhenAFigureJoins) {
+    MenuGame& hud = *game()->menuGame;
+    ASSERT_TRUE(hud.hordeUI);
+    Text& counter = *hud.hordeUI;
+    const int designed = counter.fontSize;
+    EXPECT_EQ(counter.text, "1");
+    Frames(10);
+    EXPECT_EQ(counter.fontSize, designed) << "no pop without a new member";
+
+    Controller* civilian = NewCivilian(leader()->transform()->position() + Vector3(3, 0, 0));
+    Frames(1);
+    civilian->Die(nullptr);  // bitten: a member of the horde from now on
+    Frames(3);
+    EXPECT_EQ(counter.text, "2");
+    EXPECT_GT(counter.fontSize, designed * 1.15f) << "the counter pops";
+    Frames(25);
+    EXPECT_EQ(counter.fontSize, designed) << "and settles back";
+    EXPECT_EQ(counter.text, std::to_string(horde()->childCount()));
 }
 
 // The scene dump writes every reflected field of the gun, the bullet, the hit and event receivers and

@@ -4,6 +4,8 @@
 // before; with the player's sound setting off the same events leave the file silent.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "game/characters/AIController.h"
@@ -95,6 +97,8 @@ protected:
         EXPECT_FALSE(follower->isAlive);
 
         while (Time::time < m.death + 1.5f) Frames(1);
+        // The cop fires from a few steps ahead of the king (the king has wandered meanwhile).
+        cop->transform()->SetPosition(leader->transform()->position() + Vector3(0, 0, -4));
         sound->PlayEffect("GunShot", 1, 1, cop->gameObject(), 10, false, std::to_string(cop->GetInstanceID()), 0.03f);
         m.shot = Time::time;
         while (Time::time < m.shot + 1.0f) Frames(1);
@@ -110,6 +114,20 @@ protected:
         return peak;
     }
 
+    // The loudest 50 ms between two times of the recording, louder channel, in dB below full scale.
+    static float LoudestDb(const PcmData& pcm, float from, float to) {
+        const size_t window = static_cast<size_t>(pcm.sampleRate / 20), a = static_cast<size_t>(std::max(0.0f, from) * pcm.sampleRate);
+        const size_t b = std::min(pcm.frames(), static_cast<size_t>(to * pcm.sampleRate));
+        double loudest = 0;
+        for (size_t start = a; start + window <= b; start += window / 2)
+            for (size_t c = 0; c < static_cast<size_t>(pcm.channels); ++c) {
+                double sum = 0;
+                for (size_t i = start; i < start + window; ++i) sum += std::pow(pcm.samples[i * static_cast<size_t>(pcm.channels) + c] / 32768.0, 2);
+                loudest = std::max(loudest, sum / window);
+            }
+        return static_cast<float>(10 * std::log10(loudest + 1e-12));
+    }
+
     bool effectsOn = true;
     int bitingAi = 0;
     Ref<Controller> _follower, _prey, _cop;
@@ -122,7 +140,7 @@ TEST_F(SoundInGameTest, GruntsBitesDeathsAndShotsAreHeardWhenTheyHappen) {
     StartSound("1-sound", [&] { AudioSystem::Find()->Open(AudioOutput::Loopback(file, kRate)); });
     ASSERT_EQ(AudioSystem::Find()->kind(), AudioOutput::Kind::Loopback);
     ASSERT_NE(AudioSystem::Find()->listener(), nullptr);
-    EXPECT_EQ(AudioSystem::Find()->listener()->gameObject()->name, "Main Camera");
+    EXPECT_EQ(AudioSystem::Find()->listener()->gameObject()->name, "Ears");
     Moments m = PlayScene();
     ASSERT_GT(m.bite, 0);
 
@@ -171,6 +189,26 @@ TEST_F(SoundInGameTest, GruntsBitesDeathsAndShotsAreHeardWhenTheyHappen) {
         EXPECT_LE(Peak(pcm, e.at - 0.6f, e.at - 0.08f), 4) << "quiet just before";
         EXPECT_GT(Peak(pcm, e.at - 0.04f, e.at + 0.3f), 300) << "heard as it happens, at " << e.at << " s";
     }
+}
+
+// The mix heard from the player's place: a bite by a follower next to the king and a shot by a cop a
+// few steps away are at least as loud as the king's grunt, which comes every five seconds and must not
+// drown the action.
+TEST_F(SoundInGameTest, ABiteOrAShotNearTheLeaderIsHeardAtLeastAsLoudAsTheGrunt) {
+    std::string file = dir / "mix.wav";
+    StartSound("1-sound", [&] { AudioSystem::Find()->Open(AudioOutput::Loopback(file, kRate)); });
+    Moments m = PlayScene();
+    ASSERT_GT(m.bite, 0);
+    ASSERT_GT(m.grunt, 0);
+    StopEngine();
+
+    PcmData pcm = ReadWav(file);
+    const float grunt = LoudestDb(pcm, m.grunt - 0.04f, m.grunt + 1.0f), bite = LoudestDb(pcm, m.bite - 0.04f, m.bite + 0.4f),
+                shot = LoudestDb(pcm, m.shot - 0.04f, m.shot + 0.4f);
+    std::printf("loudest 50 ms: grunt %.1f dB, bite %.1f dB, shot %.1f dB (full scale)\n", grunt, bite, shot);
+    EXPECT_GE(bite, grunt) << "the bite beside the king is drowned by the grunt";
+    EXPECT_GE(shot, grunt) << "the shot a few steps away is drowned by the grunt";
+    EXPECT_GT(grunt, -30) << "the grunt is still heard";
 }
 
 TEST_F(SoundInGameTest, WithSoundSwitchedOffInTheSettingsTheSameSceneIsSilent) {
