@@ -42,7 +42,31 @@ struct Widget {
     bool labelPlaced = false;     // the label has a RectTransform of its own: drawn in labelRect
     bool world = false;           // a label floating over the level (a world-space text)
     RectTransform::Rect labelRect;
+    // Where the object stands in the scene's hierarchy: the sibling index at each level from its root
+    // (the root's place among the scene's roots first). Later in this order draws over earlier.
+    static constexpr int kMaxDepth = 12;
+    uint16_t path[kMaxDepth] = {};
+    uint8_t depth = 0;
 };
+
+// The object's place in the hierarchy, root first; deeper than kMaxDepth counts as its ancestor's.
+void FindHierarchyPlace(Widget& wd) {
+    uint16_t up[64];
+    int n = 0;
+    for (const Transform* t = wd.component->transform(); t && n < 64; t = t->parent())
+        up[n++] = static_cast<uint16_t>(std::min(t->GetSiblingIndex(), 0xFFFF));
+    wd.depth = static_cast<uint8_t>(std::min(n, Widget::kMaxDepth));
+    for (int i = 0; i < wd.depth; ++i) wd.path[i] = up[n - 1 - i];
+}
+
+// Scene order: parents before their children, earlier siblings (and roots) before later ones.
+bool DrawnBefore(const Widget& a, const Widget& b) {
+    if (a.world != b.world) return a.world;  // labels over the level lie under every screen widget
+    const int n = std::min(a.depth, b.depth);
+    for (int i = 0; i < n; ++i)
+        if (a.path[i] != b.path[i]) return a.path[i] < b.path[i];
+    return a.depth < b.depth;
+}
 
 ImU32 Rgba(const Color& c, float alphaScale = 1) {
     auto b = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -75,7 +99,6 @@ bool Inside(const Widget& w, float x, float y) { return x >= w.x && x <= w.x + w
 
 struct UiRenderer::Impl {
     std::vector<Widget> widgets;
-    std::vector<Widget> reordered;  // scratch for PutWorldLabelsUnder
     TextureLookup textureLookup;
     // Rectangles of objects with a RectTransform, resolved this frame (parents before children).
     std::vector<std::pair<const Transform*, RectTransform::Rect>> rects;
@@ -95,7 +118,6 @@ struct UiRenderer::Impl {
 
     Impl() {
         widgets.reserve(256);
-        reordered.reserve(256);
         labels.reserve(256);
         rowParents.reserve(16);
         rects.reserve(256);
@@ -344,16 +366,13 @@ struct UiRenderer::Impl {
         return true;
     }
 
-    // Labels over the level belong to the scene: drawn before (under) every screen widget, the HUD and
-    // the menus, whenever their objects were made (a level's signs are made after the interface).
-    void PutWorldLabelsUnder() {
-        reordered.clear();
-        for (const Widget& w : widgets)
-            if (w.world) reordered.push_back(w);
-        if (reordered.empty()) return;
-        for (const Widget& w : widgets)
-            if (!w.world) reordered.push_back(w);
-        widgets.swap(reordered);
+    // Widgets draw (and take touches, topmost first) in the order of the scene's hierarchy, whenever
+    // their objects were made: a marker made during play stays under an advertisement shown over the
+    // game, and labels over the level lie under every screen widget, the HUD and the menus (a level's
+    // signs are made after the interface).
+    void PutInDrawOrder() {
+        for (Widget& w : widgets) FindHierarchyPlace(w);
+        std::stable_sort(widgets.begin(), widgets.end(), DrawnBefore);
     }
 
     // Text with a dark outline so it reads on any background.
@@ -599,7 +618,7 @@ void UiRenderer::Draw(Scene& scene, int width, int height) {
     Impl& g = *impl_;
     if (!g.font) g.font = ImGui::GetFont();
     g.Layout(scene, width, height);
-    g.PutWorldLabelsUnder();
+    g.PutInDrawOrder();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     for (const Widget& w : g.widgets) {
         switch (w.kind) {
