@@ -57,14 +57,31 @@ async function openPage(query, before = null) {
     }
     return null;
   };
-  const call = (fn, ...a) => page.evaluate((f, args) => Module.ccall(f, 'number', args.map(() => 'string'), args), fn, a);
+  // Calls into the game; before the runtime is up, -1 (or null for floats).
+  const call = (fn, ...a) => page.evaluate((f, args) =>
+    window.Module?.calledRun ? Module.ccall(f, 'number', args.map(() => 'string'), args) : -1, fn, a);
   const floats = async (fn, n, ...a) => page.evaluate((f, n, args) => {
+    if (!window.Module?.calledRun) return null;
     const p = Module.ccall(f, 'number', args.map(() => 'string'), args);
     return p ? Array.from(Module.HEAPF32.subarray(p >> 2, (p >> 2) + n)) : null;
   }, fn, n, a);
   return { page, lines, waitFor, call, floats };
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Stores the level the next page plays (after its save reached IndexedDB); answers the map count.
+const storeLevel = async (level) => {
+  const { page, call } = await openPage('?seed=11');
+  for (let t = 0; t < 100 && (await call('horde_state')) !== 1; t++) await sleep(100);
+  const maps = await call('horde_map_count');
+  await page.evaluate((n) => Module.ccall('horde_set_stored_level', 'number', ['number'], [n]), level ?? maps);
+  for (let t = 0; t < 50; t++) {
+    if (await page.evaluate(() => Module.hordeSyncIdle && Module.hordeSyncIdle())) break;
+    await sleep(100);
+  }
+  await page.close();
+  return maps;
+};
 
 try {
   // 1. Start-up, home screen, a tap on PLAY and a drag on the joystick.
@@ -238,19 +255,6 @@ try {
       const [ms, steps] = await opened.floats('horde_step_timing', 2) ?? [0, 0];
       return { ...opened, ms, steps, level };
     };
-    // Stores the level the next page plays (after its save reached IndexedDB); answers the map count.
-    const storeLevel = async (level) => {
-      const { page, call } = await openPage('?seed=11');
-      for (let t = 0; t < 100 && (await call('horde_state')) !== 1; t++) await sleep(100);
-      const maps = await call('horde_map_count');
-      await page.evaluate((n) => Module.ccall('horde_set_stored_level', 'number', ['number'], [n]), level ?? maps);
-      for (let t = 0; t < 50; t++) {
-        if (await page.evaluate(() => Module.hordeSyncIdle && Module.hordeSyncIdle())) break;
-        await sleep(100);
-      }
-      await page.close();
-      return maps;
-    };
     await storeLevel(1);
     const first = await throttled('?autoplay=1&levels=1&seed=11');
     await first.page.close();
@@ -283,27 +287,37 @@ try {
   // 8. Offline after the first visit: the page opens from the service worker's copy, the stored
   // level is kept, and a level plays.
   {
-    const { page: online, call: onlineCall } = await openPage('?seed=6');
-    for (let t = 0; t < 100 && (await onlineCall('horde_state')) !== 1; t++) await sleep(100);
-    const storedBefore = await onlineCall('horde_stored_level');
-    await online.close();
+    // The first level: its home screen shows PLAY (later ones may open on a bonus offer).
+    await storeLevel(1);
+    const storedBefore = 1;
     offline = true;
     server.closeAllConnections();
     await new Promise((done) => server.close(done));
-    const { page, lines, call, floats } = await openPage('?seed=6', (p) => p.setOfflineMode(true));
-    let play = null;
-    for (let t = 0; t < 200 && !play; t++) { play = await floats('horde_button_rect', 4, 'bPlay'); if (!play) await sleep(100); }
+    const { page, lines, waitFor, call, floats } = await openPage('?seed=6', (p) => p.setOfflineMode(true));
+    const started = await waitFor(/HLManager : Initialize !/, 60);
+    let state = 0;
+    for (let t = 0; t < 100 && state !== 1; t++) { await sleep(100); state = await call('horde_state'); }
+    await sleep(500);
     const stored = await call('horde_stored_level');
-    check(play !== null && stored === storedBefore, `offline, the home screen opens with the stored level ${stored} (was ${storedBefore})`);
+    await page.screenshot({ path: join(outDir, 'web-offline-home.png') });
+    // With no network the home screen says so ("NO INTERNET"), as on a phone: the game needs the
+    // network to play. The page itself came from the service worker: the server is gone.
+    check(started && state === 1 && stored === storedBefore,
+          `offline, the page opens from its offline copy on the home screen with the stored level ${stored} (was ${storedBefore})`);
+    // The network comes back; the server is still gone, so every file still comes from the copy.
+    await page.setOfflineMode(false);
+    let play = null;
+    for (let t = 0; t < 100 && !play; t++) { play = await floats('horde_button_rect', 4, 'bPlay'); if (!play) await sleep(100); }
     if (play) {
       await page.touchscreen.tap(play[0] + play[2] / 2, play[1] + play[3] / 2);
-      let state = 0;
       for (let t = 0; t < 50 && state !== 2; t++) { await sleep(100); state = await call('horde_state'); }
       const from = await call('horde_game_time');
       await sleep(1500);
       const to = await call('horde_game_time');
-      check(state === 2 && to > from, `offline, a level plays (state ${state}, game time ${from.toFixed(2)} -> ${to.toFixed(2)})`);
-      await page.screenshot({ path: join(outDir, 'web-offline.png') });
+      check(state === 2 && to > from, `with the server gone, a level plays from the offline copy (state ${state}, game time ${from.toFixed(2)} -> ${to.toFixed(2)})`);
+      await page.screenshot({ path: join(outDir, 'web-offline-level.png') });
+    } else {
+      check(false, 'with the network back the home screen shows PLAY');
     }
     const errors = lines.filter((l) => /\[E\]|\[pageerror\]|\[console error\]/.test(l));
     check(errors.length === 0, `no errors offline${errors.length ? ': ' + errors.join(' | ') : ''}`);
