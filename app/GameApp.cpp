@@ -11,6 +11,7 @@
 
 #include "game/level/Player.h"
 #include "game/core/DataManager.h"
+#include "game/core/ResourcesManager.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/Transform.h"
 #endif
@@ -51,6 +52,12 @@ namespace fs = std::filesystem;
 using namespace platform;
 
 namespace horde {
+
+#ifdef __EMSCRIPTEN__
+// The browser's side of a frame (defined with the page's calls at the end of this file).
+void CountWebStep(std::chrono::steady_clock::duration took);
+void TellPageTheState();
+#endif
 
 namespace {
 // The signal (SIGTERM, SIGINT) that asked the game to stop; the frame loops end at the next frame.
@@ -216,13 +223,18 @@ bool GameApp::WindowFrame() {
     if ((frames >= 0 && windowFrames_ >= frames) || stopRequested || quit_ || !window->PollEvents()) return false;
     auto now = std::chrono::steady_clock::now();
 #ifdef __EMSCRIPTEN__
+    struct TellPage {
+        ~TellPage() { TellPageTheState(); }
+    } tell;
     if (autoplay_) {
         // The bot in the browser plays fixed 0.02 s frames as fast as the page allows (a dozen
         // milliseconds of them per animation frame), so a level takes seconds, not minutes.
         do {
             autoplay_->BeforeFrame();
             if (autoplay_->done()) return false;
+            auto start = std::chrono::steady_clock::now();
             engine_->Frame(Time::fixedDeltaTime);
+            CountWebStep(std::chrono::steady_clock::now() - start);
         } while (std::chrono::steady_clock::now() - now < std::chrono::milliseconds(12));
         window->SetUpdateMilliseconds(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
         window->Present(*engine_);
@@ -472,6 +484,29 @@ int GameApp::Run() {
 }  // namespace horde
 
 #ifdef __EMSCRIPTEN__
+namespace {
+// The game step's own time in the browser bot's fixed frames, since the page last asked.
+double webStepMs = 0;
+long webSteps = 0;
+int webToldState = -1;
+}  // namespace
+
+namespace horde {
+void CountWebStep(std::chrono::steady_clock::duration took) {
+    webStepMs += std::chrono::duration<double, std::milli>(took).count();
+    ++webSteps;
+}
+
+// The page keeps the screen awake while a level is played: it hears of every change of state.
+void TellPageTheState() {
+    auto* game = Hollin::HLBehaviour::GAME.get();
+    int state = game ? static_cast<int>(game->state()) : 0;
+    if (state == webToldState) return;
+    webToldState = state;
+    EM_ASM({ if (Module.hordeStateChanged) Module.hordeStateChanged($0); }, state);
+}
+}  // namespace horde
+
 // What the page (and its browser test) may ask of the running game. Positions are in the canvas's
 // CSS pixels, the units a touch on the page uses.
 namespace {
@@ -508,6 +543,28 @@ EMSCRIPTEN_KEEPALIVE int horde_stored_level() {
     auto* data = Hollin::HLBehaviour::DATAMANAGER.get();
     return data ? data->GetLevel() : 0;
 }
+// Makes `level` the stored level: the next home screen (a reload, say) plays it.
+EMSCRIPTEN_KEEPALIVE int horde_set_stored_level(int level) {
+    auto* data = Hollin::HLBehaviour::DATAMANAGER.get();
+    if (!data || level < Hollin::DataManager::DEFAULT_LEVEL) return 0;
+    data->SetInt(Hollin::DataManager::LEVEL, level);
+    return 1;
+}
+// How many maps the game ships (levels past them play a random one).
+EMSCRIPTEN_KEEPALIVE int horde_map_count() {
+    auto* resources = Hollin::HLBehaviour::RESOURCESMANAGER.get();
+    return resources ? static_cast<int>(resources->mapCount()) : 0;
+}
+// The mean time of one game step (a 0.02 s frame of the bot) in milliseconds since the last call,
+// and how many steps that mean covers; the count is written to the answer's second float.
+EMSCRIPTEN_KEEPALIVE const float* horde_step_timing() {
+    webAnswer[0] = webSteps ? static_cast<float>(webStepMs / webSteps) : 0.0f;
+    webAnswer[1] = static_cast<float>(webSteps);
+    webStepMs = 0, webSteps = 0;
+    return webAnswer;
+}
+// Game time in seconds (it stands still while the page is hidden).
+EMSCRIPTEN_KEEPALIVE float horde_game_time() { return Time::time; }
 // The game's state: 0 none, 1 home, 2 playing, 3 lose, 4 win.
 EMSCRIPTEN_KEEPALIVE int horde_state() {
     auto* game = Hollin::HLBehaviour::GAME.get();

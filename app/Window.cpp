@@ -101,6 +101,9 @@ struct Window::Impl {
         auto t1 = Clock::now();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // Two frames can carry one timestamp (a browser's coarse timer, virtual time in a test), and
+        // ImGui refuses a step of zero.
+        if (!(ImGui::GetIO().DeltaTime > 0)) ImGui::GetIO().DeltaTime = 1e-4f;
         // The interface lays itself out in drawable pixels; on a high-density screen (a phone's
         // browser, a Retina display) SDL's window units are larger, so ImGui must not scale again.
         ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));

@@ -5,6 +5,8 @@
                          switches, the video mark (RGBA, drawn with anti-aliased shapes)
   assets/Textures/*.png  tiling detail textures for the ground, roads, pavement, walls and roofs
                          (grey, around white, so a material's colour is kept and only modulated)
+  web/icons/*.png        the browser build's app icons: the king's green head under his crown, at
+                         the sizes phones ask for (a maskable one keeps its drawing in the safe circle)
 
 Run from the checkout: python3 tools/gen_art.py. The output is content: edit this file and run it
 again instead of editing the pictures.
@@ -16,6 +18,7 @@ import struct
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+WEB_ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "icons")
 
 
 def write_png(path, w, h, rows, channels):
@@ -110,7 +113,7 @@ class Canvas:
                 else:
                     self.blend(i, col, c * alpha)
 
-    def save(self, name):
+    def save(self, name, root=ROOT):
         rows = []
         for y in range(self.h):
             r = bytearray()
@@ -118,7 +121,7 @@ class Canvas:
                 p = self.px[y * self.w + x]
                 r += bytes(int(max(0, min(1, v)) * 255 + 0.5) for v in p)
             rows.append(r)
-        write_png(os.path.join(ROOT, name), self.w, self.h, rows, 4)
+        write_png(os.path.join(root, name), self.w, self.h, rows, 4)
 
 
 def hexc(s):
@@ -439,6 +442,55 @@ def tex_roof():
     texture("Roof", 128, lambda x, y: (0.68 if (y % 16) < 2 else 0.86 + 0.12 * n(x, y)) - 0.06 * ((y % 16) / 16))
 
 
+# ---------------------------------------------------------------- the browser build's app icons
+
+THEME = hexc("1d2b22")  # the page's background and theme colour
+
+
+def app_icon(name, size, maskable):
+    """The king's green head under his crown. A maskable icon is cropped to any shape by the phone,
+    so it fills the whole square and keeps the drawing inside the central safe circle (80 %)."""
+    c = Canvas(size, size)
+    u = size / 128.0  # drawn on a 128-unit grid, scaled to the size
+    if maskable:
+        c.shape(lambda x, y: -1.0, vgrad(hexc("2c4a35"), THEME, 0, size))
+        k, oy = 0.72, 0.14 * size   # the drawing shrunk into the safe circle, centred
+    else:
+        c.shape(lambda x, y: sd_rrect(x, y, 0, 0, size, size, 28 * u), vgrad(hexc("2c4a35"), THEME, 0, size))
+        k, oy = 0.9, 0.05 * size
+    ox = (1 - k) * size / 2
+    s = k * u
+    P = lambda px, py: (ox + px * s, oy + py * s)
+    outline = max(1.0, 3.5 * s)
+    hx, hy = P(64, 80)
+    head = lambda x, y: sd_circle(x, y, hx, hy, 36 * s)
+    c.shape(lambda x, y: head(x, y - 3 * s) - 1.5 * s, SHADOW, 0.3)
+    c.shape(head, vgrad(hexc("9cf06a"), hexc("3c9a2c"), hy - 36 * s, hy + 36 * s), 1, INK, outline)
+    for ex in (50, 78):  # hollow eyes and a grim mouth
+        exx, eyy = P(ex, 76)
+        c.shape(lambda x, y, exx=exx, eyy=eyy: sd_circle(x, y, exx, eyy, 7 * s), hexc("f4ffe8"), 1, INK, outline * 0.7)
+        c.shape(lambda x, y, exx=exx, eyy=eyy: sd_circle(x, y, exx + 1.5 * s, eyy + 1.5 * s, 3 * s), INK)
+    (ax, ay), (bx, by) = P(50, 98), P(78, 98)
+    c.shape(lambda x, y: sd_segment(x, y, ax, ay, bx, by, 2.5 * s), INK)
+    pts = [P(px, py) for (px, py) in [(24, 30), (42, 44), (64, 10), (86, 44), (104, 30), (96, 58), (32, 58)]]
+    crown_shape = lambda x, y: sd_poly(x, y, pts) - 1.5 * s
+    c.shape(crown_shape, vgrad(hexc("fff6aa"), hexc("ffd646"), P(0, 10)[1], P(0, 58)[1]), 1, hexc("7a4a08"), outline)
+    for (gx, gy) in [(24, 28), (64, 9), (104, 28)]:
+        cx, cy = P(gx, gy)
+        c.shape(lambda x, y, cx=cx, cy=cy: sd_circle(x, y, cx, cy, 5 * s), hexc("fff3b8"), 1, hexc("7a4a08"), outline * 0.8)
+    gx, gy = P(64, 50)
+    c.shape(lambda x, y: sd_circle(x, y, gx, gy, 4.5 * s), hexc("e8413c"), 1, hexc("5a2a08"), outline * 0.6)
+    c.save(name, WEB_ICONS)
+
+
+def app_icons():
+    app_icon("icon-192.png", 192, False)
+    app_icon("icon-512.png", 512, False)
+    app_icon("icon-maskable-512.png", 512, True)
+    app_icon("apple-touch-icon.png", 180, True)
+    app_icon("favicon-32.png", 32, False)
+
+
 def main():
     icon_roller()
     icon_fly()
@@ -463,6 +515,7 @@ def main():
     tex_bricks()
     tex_windows()
     tex_roof()
+    app_icons()
 
 
 if __name__ == "__main__":
