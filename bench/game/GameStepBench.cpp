@@ -25,7 +25,6 @@
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
-#include "platform/navigation/NavigationSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Instantiate.h"
 
@@ -91,11 +90,6 @@ Shares FollowerShares() {
     return {static_cast<double>(withPath) / running, static_cast<double>(hunting) / running};
 }
 
-NavFlowFields::Counts FieldCounts() {
-    NavigationSystem* nav = NavigationSystem::Find();
-    return nav && nav->fields() ? nav->fields()->counts() : NavFlowFields::Counts{};
-}
-
 // `cops` cops on a ring around the horde, awake and firing or asleep; without cops the leader runs the
 // streets.
 void Run(benchmark::State& state, int followers, int cops, bool firing) {
@@ -155,7 +149,6 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         };
         const int firedBefore = bullets(false);
         double withPath = 0, hunting = 0;
-        const NavFlowFields::Counts fieldsBefore = FieldCounts();
         int samples = 0, liveSum = 0;
         uint64_t allocations = 0, spawns = 0;
         // Steps that made no scene object (no bullet, no effect) and their allocations, and the most
@@ -194,12 +187,8 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
         }
         state.counters["horde"] = HLBehaviour::PLAYER->zombiesParent->childCount();
         state.counters["with_path"] = samples ? withPath / samples : 0;
-        // The share of the followers that hunt, and of the path requests a shared field answered.
+        // The share of the followers that hunt: alike for every size of horde.
         state.counters["hunting"] = samples ? hunting / samples : 0;
-        const NavFlowFields::Counts fields = FieldCounts();
-        const double asked = static_cast<double>(fields.answered - fieldsBefore.answered + fields.declined -
-                                                 fieldsBefore.declined);
-        state.counters["from_fields"] = asked > 0 ? static_cast<double>(fields.answered - fieldsBefore.answered) / asked : 0;
         // Heap allocations per step (operator new in every form, Bullet's and Detour's allocators), and
         // scene objects made per step (bullets, effects and their children).
         state.counters["allocs_per_step"] = samples ? static_cast<double>(allocations) / samples : 0;

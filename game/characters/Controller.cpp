@@ -516,7 +516,6 @@ void Controller::SetLeader() {
                 auto* obstacle = gameObject()->AddComponent<NavMeshObstacle>();
                 obstacle->SetRadius(_agent->radius());
                 obstacle->SetHeight(_agent->height());
-                obstacle->SetSharedField(true);  // the horde's paths to it are read from one field
             }
             _agent->SetEnabled(false);
             scene->Destroy(_agent.get());

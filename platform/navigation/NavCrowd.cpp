@@ -803,11 +803,6 @@ bool NavCrowd::hasPath(NavAgentId id) const { return impl_->Get(id, "NavCrowd::h
 
 bool NavCrowd::isOnNavMesh(NavAgentId id) const { return impl_->OnMesh(impl_->Get(id, "NavCrowd::isOnNavMesh")); }
 
-std::uint32_t NavCrowd::polygon(NavAgentId id) const {
-    const Agent& a = impl_->Get(id, "NavCrowd::polygon");
-    return impl_->OnMesh(a) ? impl_->Of(a)->corridor.getFirstPoly() : 0;
-}
-
 bool NavCrowd::hasArrived(NavAgentId id) const { return impl_->Get(id, "NavCrowd::hasArrived").arrived; }
 
 NavMeshPathStatus NavCrowd::pathStatus(NavAgentId id) const { return impl_->Get(id, "NavCrowd::pathStatus").status; }

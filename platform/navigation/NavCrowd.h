@@ -120,8 +120,6 @@ public:
     bool pathPending(NavAgentId agent) const;
     bool hasPath(NavAgentId agent) const;
     bool isOnNavMesh(NavAgentId agent) const;
-    // The mesh polygon the agent stands on (0 off the mesh).
-    std::uint32_t polygon(NavAgentId agent) const;
     // True once the agent has come to its end (see Arrival above), until it gets a new one.
     bool hasArrived(NavAgentId agent) const;
     NavMeshPathStatus pathStatus(NavAgentId agent) const;

@@ -166,7 +166,6 @@ bool NavMeshAgent::Warp(const Vector3& position) {
 }
 
 bool NavMeshAgent::CalculatePath(const Vector3& target, NavMeshPath& path) const {
-    if (system_ && system_->FieldPath(this, target, path)) return true;
     const NavCrowd* crowd = Crowd();
     const Vector3 from = crowd && crowd->isOnNavMesh(id_) ? crowd->position(id_) : FootPosition();
     return NavMesh::CalculatePath(from, target, NavMesh::AllAreas, path);

@@ -449,12 +449,6 @@ bool NavMeshData::CalculatePath(const Vector3& from, const Vector3& to, int area
     if (!endRef) return false;
     path.status_ = impl_->FindRoute(startRef, start, endRef, end, filter, path.polygons_);
     if (path.status_ == NavMeshPathStatus::PathInvalid) return false;
-    FinishPath(start, end, path);
-    return true;
-}
-
-void NavMeshData::FinishPath(const float* start, const float* end, NavMeshPath& path) const {
-    path.meshSerial_ = impl_->serial;
     // The corners are straightened when asked for; the end is found here as the straightening finds
     // it: on the last polygon, and merged into the start when the two all but coincide.
     float first[3], last[3];
@@ -478,6 +472,7 @@ void NavMeshData::FinishPath(const float* start, const float* end, NavMeshPath& 
         impl_->StraightCorners(start, end, path.polygons_, path.corners_);
         path.end_ = path.corners_.empty() ? Vector3{end[0], end[1], end[2]} : path.corners_.back();
     }
+    return true;
 }
 
 std::vector<std::uint8_t> NavMeshData::Serialize() const {

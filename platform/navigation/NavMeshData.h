@@ -42,9 +42,6 @@ public:
     // Computes a path from `from` to `to` over the areas in `areaMask`. True for a complete or a
     // partial path; false (status PathInvalid, no corners) when either end is off the mesh.
     bool CalculatePath(const Vector3& from, const Vector3& to, int areaMask, NavMeshPath& path) const;
-    // Completes `path`, whose polygons and status are set, from `start` (on its first polygon) to `end`
-    // (on its last): its ends, and corners to be straightened when asked for.
-    void FinishPath(const float* start, const float* end, NavMeshPath& path) const;
 
     // The mesh as bytes (settings, source hash and tiles), read back by Deserialize on the same kind of
     // machine and the same build of the navigation library.

@@ -14,9 +14,7 @@ namespace platform {
 PLATFORM_DEFINE_TYPE(NavMeshObstacle)
 
 void NavMeshObstacle::Reflect(TypeBuilder<NavMeshObstacle>& t) {
-    t.Field("radius", &NavMeshObstacle::radius_)
-        .Field("height", &NavMeshObstacle::height_)
-        .Field("sharedField", &NavMeshObstacle::sharedField_);
+    t.Field("radius", &NavMeshObstacle::radius_).Field("height", &NavMeshObstacle::height_);
 }
 
 namespace {
@@ -30,8 +28,7 @@ void Require(const NavMeshObstacle& o, const char* field, float value) {
 
 }  // namespace
 
-NavMeshObstacle::NavMeshObstacle(const NavMeshObstacle& o)
-    : Behaviour(o), radius_(o.radius_), height_(o.height_), sharedField_(o.sharedField_) {}
+NavMeshObstacle::NavMeshObstacle(const NavMeshObstacle& o) : Behaviour(o), radius_(o.radius_), height_(o.height_) {}
 
 NavMeshObstacle::~NavMeshObstacle() {
     if (system_) system_->Forget(this);

@@ -25,10 +25,6 @@ public:
     void SetRadius(float value);  // > 0
     float height() const { return height_; }
     void SetHeight(float value);  // > 0
-    // Agents bound for points near it read their paths from one field built from it each step (see
-    // NavFlowFields): a horde following its leader.
-    bool sharedField() const { return sharedField_; }
-    void SetSharedField(bool value) { sharedField_ = value; }
     void CheckAsset(AssetCheck& check) const override;
 
     // The radius and height the crowd gives it now, with the object's scale.
@@ -43,7 +39,6 @@ private:
 
     float radius_ = 0.35f;
     float height_ = 2.0f;
-    bool sharedField_ = false;
 
     NavigationSystem* system_ = nullptr;  // set while registered
     NavAgentId id_;                       // set while in the system's crowd

@@ -36,7 +36,6 @@ public:
 private:
     friend class NavMeshData;
     friend class NavCrowd;
-    friend class NavFlowFields;
     NavMeshPathStatus status_ = NavMeshPathStatus::PathInvalid;
     mutable std::vector<Vector3> corners_;
     std::vector<std::uint32_t> polygons_;  // the route, start polygon first

@@ -72,13 +72,9 @@ void NavigationSystem::SetMesh(std::shared_ptr<const NavMeshData> mesh) {
     for (NavMeshAgent* a : agents_) Detach(a);
     for (NavMeshObstacle* o : obstacles_) o->id_ = {};
     crowd_.reset();
-    fields_.reset();
     mesh_ = std::move(mesh);
     if (!mesh_) return;
     crowd_ = std::make_unique<NavCrowd>(mesh_, crowdSettings_);
-    fields_ = std::make_unique<NavFlowFields>(mesh_);
-    fieldSources_.reserve(4);
-    BeginFieldStep();
     for (NavMeshAgent* a : agents_) Attach(a);
     for (NavMeshObstacle* o : obstacles_) Attach(o);
 }
@@ -120,18 +116,6 @@ void NavigationSystem::Forget(NavMeshObstacle* o) {
     o->id_ = {};
     obstacles_.erase(std::remove(obstacles_.begin(), obstacles_.end(), o), obstacles_.end());
     o->system_ = nullptr;
-}
-
-void NavigationSystem::BeginFieldStep() {
-    fieldSources_.clear();
-    for (const NavMeshObstacle* o : obstacles_)
-        if (o->sharedField()) fieldSources_.push_back(o->transform()->position());
-    fields_->BeginStep(fieldSources_);
-}
-
-bool NavigationSystem::FieldPath(const NavMeshAgent* a, const Vector3& target, NavMeshPath& path) {
-    if (!fields_ || !a->id_ || !crowd_->isOnNavMesh(a->id_)) return false;
-    return fields_->CalculatePath(crowd_->polygon(a->id_), crowd_->position(a->id_), target, path);
 }
 
 void NavigationSystem::Attach(NavMeshObstacle* o) {
@@ -253,9 +237,6 @@ void NavigationSystem::FixedStep(float dt) {
         }
         a->seenChange_ = t->changeCount();
     }
-    // The fields of the coming step are rooted where the sources stand now (the physics step still to
-    // come moves them a few centimetres).
-    BeginFieldStep();
 }
 
 }  // namespace platform

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "platform/navigation/NavCrowd.h"
-#include "platform/navigation/NavFlowFields.h"
 #include "platform/navigation/NavMeshData.h"
 #include "platform/scene/Engine.h"
 
@@ -55,8 +54,6 @@ public:
     // Null while there is no mesh.
     NavCrowd* crowd() { return crowd_.get(); }
     const NavCrowd* crowd() const { return crowd_.get(); }
-    // The fields shared by agents bound for the same place; null while there is no mesh.
-    NavFlowFields* fields() { return fields_.get(); }
     // Applies to crowds made from now on (the next SetMesh).
     void SetCrowdSettings(const NavCrowd::Settings& settings) { crowdSettings_ = settings; }
 
@@ -66,8 +63,6 @@ public:
     // For an agent being destroyed without lifecycle calls: forgets it without touching its object.
     void Forget(NavMeshAgent* agent);
     size_t agentCount() const { return agents_.size(); }
-    // A path for the agent read from a field of this step (see NavFlowFields); false when none answers.
-    bool FieldPath(const NavMeshAgent* agent, const Vector3& target, NavMeshPath& path);
     // ---- used by NavMeshObstacle
     void Register(NavMeshObstacle* obstacle);
     void Unregister(NavMeshObstacle* obstacle);
@@ -85,9 +80,6 @@ private:
 
     std::shared_ptr<const NavMeshData> mesh_;
     std::unique_ptr<NavCrowd> crowd_;
-    std::unique_ptr<NavFlowFields> fields_;
-    std::vector<Vector3> fieldSources_;
-    void BeginFieldStep();
     NavCrowd::Settings crowdSettings_;
     std::vector<NavMeshAgent*> agents_;
     std::vector<NavMeshObstacle*> obstacles_;

@@ -134,3 +134,32 @@ TEST_F(HordeBodiesTest, CarKnocksDownFollowersInItsWay) {
     }
     EXPECT_GE(knocked, 2) << "the car drove through the horde";
 }
+
+// The largest level: the leader runs up the ramp of a terrace and stops on top; its followers come up
+// the ramp after it and gather round it on the terrace.
+TEST_F(HordeBodiesTest, FollowersComeUpTheRampOntoTheTerraceAfterTheLeader) {
+    Play(10, true);
+    Transform* terrace = HLBehaviour::GAME->map()->transform()->Find("Walls/TerraceP7");
+    Transform* ramp = HLBehaviour::GAME->map()->transform()->Find("Walls/TerraceP7Ramp");
+    ASSERT_TRUE(terrace && ramp);
+    // The ramp climbs toward the terrace along x; the leader starts below its foot, facing up it.
+    const Vector3 up = Vector3(terrace->position().x - ramp->position().x, 0, 0).Normalized();
+    const Vector3 foot = ramp->position() - up * 5.0f;
+    leader->body()->SetPosition({foot.x, leader->transform()->position().y, foot.z});
+    Frames(1);
+    std::vector<Controller*> horde = Followers(6, leader->transform()->position() - up * 2.0f, 1.0f);
+    Frames(25);
+    const float heading = std::atan2(up.x, up.z) * 57.29578f;
+    const float top = terrace->position().y + terrace->lossyScale().y * 0.5f;
+    for (int i = 0; i < 400; ++i) {
+        if (Flat(leader->transform()->position(), terrace->position()) > 1.0f) HLBehaviour::PLAYER->Move(heading);
+        else HLBehaviour::PLAYER->ReleasePan();
+        Frames(1);
+    }
+    ASSERT_GT(leader->transform()->position().y, top - 0.2f) << "the leader is not on the terrace";
+    int onTop = 0;
+    for (Controller* c : horde)
+        onTop += c->transform()->position().y > top - 0.2f &&
+                 Flat(c->transform()->position(), leader->transform()->position()) < 4.0f;
+    EXPECT_GE(onTop, 5) << "the horde stayed below the terrace";
+}
