@@ -30,6 +30,8 @@ constexpr float kBlockedSeconds = 0.5f;
 // How far a destination may lie from the mesh: sideways, and in agent heights up or down.
 constexpr float kDestinationReach = 4.0f;
 constexpr float kDestinationHeights = 2.0f;
+// A body this near its agent after a step went where the agent went.
+constexpr float kFollowTolerance = 1e-3f;
 // DetourCrowd's corridors hold up to 256 polygons; longer routes are followed in pieces (the crowd
 // plans the rest when the agent nears the end of the piece).
 constexpr int kCorridorPolygons = 255;
@@ -612,7 +614,9 @@ void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
     Impl& m = *impl_;
     m.Get(id, "NavCrowd::SetParams");
     CheckParams(params, "NavCrowd::SetParams");
-    if (params.radius > m.maxRadius) m.Rebuild(m.capacity, params.radius);
+    // Room for more than this radius: an obstacle growing step by step (a leader scaled up over two
+    // seconds) rebuilds the crowd a few times, not on every step.
+    if (params.radius > m.maxRadius) m.Rebuild(m.capacity, std::max(params.radius, 1.5f * m.maxRadius));
     Agent& a = m.agents[id.index];
     a.params = params;
     a.appliedSpeed = m.SpeedCap(a);
@@ -704,10 +708,14 @@ bool NavCrowd::Follow(NavAgentId id, const Vector3& position, const Vector3& vel
                                     " is not finite");
     if (!m.OnMesh(a)) return false;
     dtCrowdAgent* ag = m.Of(a);
-    if (dtVdist(ag->npos, &position.x) > reach) return false;
+    const float d = dtVdist(ag->npos, &position.x);
+    if (d > reach) return false;
     // Along the surface, as the crowd moves its own agents: walls and edges hold the agent on the mesh.
-    ag->corridor.movePosition(&position.x, m.mesh->query, &m.filter);
-    dtVcopy(ag->npos, ag->corridor.getPos());
+    // A body that went just where its agent went (nothing touched it) leaves the agent where it is.
+    if (d > kFollowTolerance) {
+        ag->corridor.movePosition(&position.x, m.mesh->query, &m.filter);
+        dtVcopy(ag->npos, ag->corridor.getPos());
+    }
     dtVset(ag->vel, velocity.x, 0, velocity.z);
     return true;
 }
