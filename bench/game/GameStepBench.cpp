@@ -69,20 +69,25 @@ private:
     NavMeshPath path_;
 };
 
-// Of the followers whose AI runs (on the mesh, following or hunting), the share that has a path to
-// walk after the step: what their path requests of the step gave.
-double ShareWithPath() {
+// Of the followers whose AI runs (on the mesh, following or hunting): the share that has a path to
+// walk after the step (what their path requests of the step gave), and the share that hunts.
+struct Shares {
+    double withPath = 1, hunting = 0;
+};
+Shares FollowerShares() {
     std::vector<AIController*> ais;
     HLBehaviour::PLAYER->zombiesParent->gameObject()->GetComponentsInChildren<AIController>(ais);
-    int running = 0, withPath = 0;
+    int running = 0, withPath = 0, hunting = 0;
     for (AIController* ai : ais) {
         if (!ai->IsOnActiveNavMesh()) continue;
         if (ai->state() != AIController::States::Follow && ai->state() != AIController::States::Hunt) continue;
         auto* agent = ai->GetComponent<NavMeshAgent>();
         ++running;
         withPath += agent->hasPath() || agent->pathPending();
+        hunting += ai->state() == AIController::States::Hunt;
     }
-    return running ? static_cast<double>(withPath) / running : 1.0;
+    if (!running) return {};
+    return {static_cast<double>(withPath) / running, static_cast<double>(hunting) / running};
 }
 
 // `cops` cops on a ring around the horde, awake and firing or asleep; without cops the leader runs the
@@ -143,7 +148,7 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
             return liveOnly ? live : static_cast<int>(all.size());
         };
         const int firedBefore = bullets(false);
-        double withPath = 0;
+        double withPath = 0, hunting = 0;
         int samples = 0, liveSum = 0;
         uint64_t allocations = 0, spawns = 0;
         // Steps that made no scene object (no bullet, no effect) and their allocations, and the most
@@ -173,13 +178,17 @@ void Run(benchmark::State& state, int followers, int cops, bool firing) {
             } else {
                 spawningMost = std::max(spawningMost, stepAllocations);
             }
-            withPath += ShareWithPath();
+            const Shares shares = FollowerShares();
+            withPath += shares.withPath;
+            hunting += shares.hunting;
             liveSum += bullets(true);
             ++samples;
             state.ResumeTiming();
         }
         state.counters["horde"] = HLBehaviour::PLAYER->zombiesParent->childCount();
         state.counters["with_path"] = samples ? withPath / samples : 0;
+        // The share of the followers that hunt: alike for every size of horde.
+        state.counters["hunting"] = samples ? hunting / samples : 0;
         // Heap allocations per step (operator new in every form, Bullet's and Detour's allocators), and
         // scene objects made per step (bullets, effects and their children).
         state.counters["allocs_per_step"] = samples ? static_cast<double>(allocations) / samples : 0;
@@ -202,5 +211,5 @@ void GameStep(benchmark::State& state) { Run(state, static_cast<int>(state.range
 void GameStepUnderFire(benchmark::State& state) { Run(state, 300, 20, state.range(0) != 0); }
 }  // namespace
 
-BENCHMARK(GameStep)->Arg(30)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(150);
+BENCHMARK(GameStep)->Arg(30)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(150);
 BENCHMARK(GameStepUnderFire)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(150);

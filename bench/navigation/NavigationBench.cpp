@@ -220,7 +220,8 @@ void BM_Crowd300_RawDetour(benchmark::State& state) {
             ag->targetState = DT_CROWDAGENT_TARGET_VALID;
             ag->targetReplan = false;
             ag->targetReplanTime = 0;
-            ag->boundary.reset();
+            // The walls around the agent stay as they are: the crowd refreshes them once the agent has
+            // moved on, as the engine's crowd does for a path set from outside (timing both alike).
         }
         crowd->update(kStep, nullptr);
     }

@@ -22,6 +22,7 @@
 #include "platform/core/Quaternion.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SpriteRenderer.h"
@@ -387,6 +388,7 @@ void Controller::ZombieDeath() {
     isAlive = false;
     if (_animator) _animator->SetEnabled(false);
     if (auto* col = GetComponent<Collider>()) col->SetEnabled(false);
+    if (auto* obstacle = GetComponent<NavMeshObstacle>()) obstacle->SetEnabled(false);  // nothing to steer round
     SetMeshColorOverride(Color(0.7f, 0.7f, 0.7f, 1));
     _zombificationTimer = 1;  // the fade must not paint the grey over
     Transform& t = *_t;
@@ -520,6 +522,12 @@ void Controller::SetLeader() {
     Scene* scene = gameObject()->scene();
     if (scene) {
         if (_agent) {
+            // The horde's agents steer round the leader and stop at its side instead of shoving it.
+            if (!GetComponent<NavMeshObstacle>()) {
+                auto* obstacle = gameObject()->AddComponent<NavMeshObstacle>();
+                obstacle->SetRadius(_agent->radius());
+                obstacle->SetHeight(_agent->height());
+            }
             _agent->SetEnabled(false);
             scene->Destroy(_agent.get());
         }

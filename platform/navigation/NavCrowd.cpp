@@ -30,6 +30,8 @@ constexpr float kBlockedSeconds = 0.5f;
 // How far a destination may lie from the mesh: sideways, and in agent heights up or down.
 constexpr float kDestinationReach = 4.0f;
 constexpr float kDestinationHeights = 2.0f;
+// A body this near its agent after a step went where the agent went.
+constexpr float kFollowTolerance = 1e-3f;
 // DetourCrowd's corridors hold up to 256 polygons; longer routes are followed in pieces (the crowd
 // plans the rest when the agent nears the end of the piece).
 constexpr int kCorridorPolygons = 255;
@@ -63,6 +65,7 @@ struct Agent {
     bool pending = false;  // a SetDestination search is waiting
     bool queued = false;   // in the search queue
     bool arrived = false;
+    bool obstacle = false;  // stands where it is placed; the others steer round it and make way
     float blockedTime = 0;  // how long it has been held back beside arrived agents
     NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
     Vector3 destination;
@@ -97,6 +100,7 @@ struct NavCrowd::Impl {
     struct Body {
         float* pos;  // the crowd agent's position
         float radius, height;
+        bool fixed;  // an obstacle: the other agent of an overlapping pair takes the whole push
     };
     std::vector<Body> bodies;  // per slot, for the overlap pass
     // The overlap pass's neighbour lists: slots, list by list, each list's start (by index in `cells`,
@@ -220,7 +224,8 @@ struct NavCrowd::Impl {
         // What the pass reads of each agent, at hand per slot (the crowd's agents lie behind a call).
         bodies.resize(agents.size());
         for (const auto& [key, slot] : cells)
-            bodies[slot] = {Of(agents[slot])->npos, agents[slot].params.radius, agents[slot].params.height};
+            bodies[slot] = {Of(agents[slot])->npos, agents[slot].params.radius, agents[slot].params.height,
+                            agents[slot].obstacle};
         push.assign(agents.size() * 2, 0.0f);
         movedLast.assign(agents.size(), 1);
         movedNow.assign(agents.size(), 0);
@@ -242,6 +247,7 @@ struct NavCrowd::Impl {
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 const std::uint32_t slot = cells[i].second;
                 const Body& a = bodies[slot];
+                if (a.fixed) continue;
                 const float* pa = a.pos;
                 const int cx = static_cast<int>(std::floor(pa[0] / cell));
                 const int cz = static_cast<int>(std::floor(pa[2] / cell));
@@ -281,7 +287,8 @@ struct NavCrowd::Impl {
                         ux = sign * std::cos(angle);
                         uz = sign * std::sin(angle);
                     }
-                    const float half = (minDist - d) * 0.5f;  // each of the two moves half the overlap
+                    // Each of the two moves half the overlap; an obstacle does not move.
+                    const float half = (minDist - d) * (b.fixed ? 1.0f : 0.5f);
                     dx += ux * half;
                     dz += uz * half;
                     ++count;
@@ -459,8 +466,13 @@ struct NavCrowd::Impl {
             const int slot = slotOfIndex[ag->neis[j].idx];
             if (slot < 0) continue;
             const Agent& b = agents[slot];
-            if (!(b.arrived || anyAgent) || !b.hasPath || !SameEnd(a, b)) continue;
             const dtCrowdAgent* bg = Of(b);
+            if (b.obstacle) {
+                // An obstacle standing at the agent's end holds it off like an agent arrived there.
+                if (dtVdist2D(a.end, bg->npos) > (a.params.radius + b.params.radius) * kBlockedFactor) continue;
+            } else if (!(b.arrived || anyAgent) || !b.hasPath || !SameEnd(a, b)) {
+                continue;
+            }
             if (dtVdist2D(ag->npos, bg->npos) <= (a.params.radius + b.params.radius) * factor) return true;
         }
         return false;
@@ -545,12 +557,49 @@ NavAgentId NavCrowd::AddAgent(const Vector3& position, const NavAgentParams& par
     return m.agents.HandleOf(slot);
 }
 
+NavAgentId NavCrowd::AddObstacle(const Vector3& position, float radius, float height) {
+    NavAgentParams p;
+    p.radius = radius;
+    p.height = height;
+    p.speed = 0;
+    p.acceleration = 0;
+    const NavAgentId id = AddAgent(position, p);
+    impl_->agents[id.index].obstacle = true;
+    return id;
+}
+
+void NavCrowd::MoveObstacle(NavAgentId id, const Vector3& position, const Vector3& velocity, float radius) {
+    Impl& m = *impl_;
+    Agent& a = m.Get(id, "NavCrowd::MoveObstacle");
+    if (!a.obstacle) throw std::invalid_argument("NavCrowd::MoveObstacle: agent " + std::to_string(id.index) + " is no obstacle");
+    if (!Finite(position) || !Finite(velocity))
+        throw std::invalid_argument("NavCrowd::MoveObstacle: position " + Str(position) + " or velocity " +
+                                    Str(velocity) + " is not finite");
+    if (radius != a.params.radius) {
+        NavAgentParams p = a.params;
+        p.radius = radius;
+        SetParams(id, p);
+    }
+    dtCrowdAgent* ag = m.Of(a);
+    if (!m.OnMesh(a) || dtVdist(ag->npos, &position.x) > 1.0f) {
+        Warp(id, position);  // placed anew, or back on the mesh
+    } else {
+        ag->corridor.movePosition(&position.x, m.mesh->query, &m.filter);
+        dtVcopy(ag->npos, ag->corridor.getPos());
+    }
+    // Its neighbours avoid it as they avoid a walking agent: where it goes matters, not only where it is.
+    if (m.OnMesh(a)) dtVset(ag->vel, velocity.x, 0, velocity.z);
+}
+
+bool NavCrowd::isObstacle(NavAgentId id) const { return impl_->Get(id, "NavCrowd::isObstacle").obstacle; }
+
 void NavCrowd::RemoveAgent(NavAgentId id) {
     Impl& m = *impl_;
     Agent& a = m.Get(id, "NavCrowd::RemoveAgent");
     m.crowd->removeAgent(a.index);
     m.slotOfIndex[a.index] = -1;
     a.index = -1;
+    a.obstacle = false;
     m.agents.Release(id.index);
     --m.alive;
 }
@@ -565,7 +614,9 @@ void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
     Impl& m = *impl_;
     m.Get(id, "NavCrowd::SetParams");
     CheckParams(params, "NavCrowd::SetParams");
-    if (params.radius > m.maxRadius) m.Rebuild(m.capacity, params.radius);
+    // Room for more than this radius: an obstacle growing step by step (a leader scaled up over two
+    // seconds) rebuilds the crowd a few times, not on every step.
+    if (params.radius > m.maxRadius) m.Rebuild(m.capacity, std::max(params.radius, 1.5f * m.maxRadius));
     Agent& a = m.agents[id.index];
     a.params = params;
     a.appliedSpeed = m.SpeedCap(a);
@@ -646,6 +697,26 @@ bool NavCrowd::Warp(NavAgentId id, const Vector3& position) {
     ag->targetReplanTime = 0;
     m.Idle(a);
     a.parked = V(nearest);
+    return true;
+}
+
+bool NavCrowd::Follow(NavAgentId id, const Vector3& position, const Vector3& velocity, float reach) {
+    Impl& m = *impl_;
+    Agent& a = m.Get(id, "NavCrowd::Follow");
+    if (!Finite(position) || !Finite(velocity))
+        throw std::invalid_argument("NavCrowd::Follow: position " + Str(position) + " or velocity " + Str(velocity) +
+                                    " is not finite");
+    if (!m.OnMesh(a)) return false;
+    dtCrowdAgent* ag = m.Of(a);
+    const float d = dtVdist(ag->npos, &position.x);
+    if (d > reach) return false;
+    // Along the surface, as the crowd moves its own agents: walls and edges hold the agent on the mesh.
+    // A body that went just where its agent went (nothing touched it) leaves the agent where it is.
+    if (d > kFollowTolerance) {
+        ag->corridor.movePosition(&position.x, m.mesh->query, &m.filter);
+        dtVcopy(ag->npos, ag->corridor.getPos());
+    }
+    dtVset(ag->vel, velocity.x, 0, velocity.z);
     return true;
 }
 

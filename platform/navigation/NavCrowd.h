@@ -34,10 +34,11 @@ struct NavAgentParams {
 // Arrival: an agent arrives when its remaining distance is within the stopping distance (at least
 // 5 cm), or when it reaches an agent that has already arrived at the same end (touching it), or when
 // it has been held back for half a second beside such an agent, or near the end by others bound
-// there. So a horde sent to one point settles around it, shoulder to shoulder, instead of all
-// pressing on the centre; no two agents overlap, even in a packed group. An arrived agent keeps its
-// path and stands; pushed well away from its group it walks back. A new destination more than a
-// radius away from the old end starts it walking again.
+// there, or when it touches an obstacle that stands beside its end. So a horde sent to one point
+// settles around it, shoulder to shoulder, instead of all pressing on the centre; no two agents
+// overlap, even in a packed group. An arrived agent keeps its path and stands; pushed well away
+// from its group it walks back. A new destination more than a radius away from the old end starts it
+// walking again.
 //
 // Paths for SetDestination are searched during Update, up to `pathsPerUpdate` per call in request
 // order (pathPending until then); SetPath installs a path from CalculatePath at once.
@@ -68,6 +69,15 @@ public:
     NavAgentId AddAgent(const Vector3& position, const NavAgentParams& params = {});
     void RemoveAgent(NavAgentId agent);
     bool IsValid(NavAgentId agent) const;
+    // An obstacle: an agent of the crowd that never walks and is never pushed. The others steer round
+    // it and are pushed off it in full, and one whose end lies beside it arrives there (see Arrival):
+    // a body that is not an agent (the player's figure) keeps the crowd from running into it.
+    // Placed like AddAgent; removed with RemoveAgent.
+    NavAgentId AddObstacle(const Vector3& position, float radius, float height);
+    // Puts the obstacle at the mesh point nearest `position` (along the surface from where it stood
+    // when that is near), moving at `velocity`, with `radius` (> 0).
+    void MoveObstacle(NavAgentId obstacle, const Vector3& position, const Vector3& velocity, float radius);
+    bool isObstacle(NavAgentId agent) const;
 
     const NavAgentParams& params(NavAgentId agent) const;
     void SetParams(NavAgentId agent, const NavAgentParams& params);
@@ -85,6 +95,11 @@ public:
     // Moves the agent to the mesh point nearest `position` and drops its path. False, with the agent
     // unchanged, when no mesh point is near.
     bool Warp(NavAgentId agent, const Vector3& position);
+    // The agent's body was moved by the simulation (pushed, blocked, sliding along something): moves the
+    // agent along the mesh surface toward `position`, keeping its path, and takes `velocity` (its
+    // horizontal part) as its own, so the next steering starts from how the body really moves. False,
+    // with the agent unchanged, when `position` lies more than `reach` away from the agent.
+    bool Follow(NavAgentId agent, const Vector3& position, const Vector3& velocity, float reach);
     // A stopped agent keeps its path but brakes to a stop; unstopping resumes along the path.
     void SetStopped(NavAgentId agent, bool stopped);
 

@@ -123,7 +123,6 @@ private:
     Vector3 requested_;                   // the destination the crowd was last asked for
     bool goingSomewhere_ = false;         // a destination or path was set and not reset since
     std::uint32_t seenChange_ = 0;        // the transform's change count after the agent last wrote it
-    bool madeKinematic_ = false;          // the agent switched its body to kinematic
     bool driving_ = false;
     bool warnedOffMesh_ = false;
 };

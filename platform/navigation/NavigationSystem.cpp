@@ -5,6 +5,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -17,6 +19,13 @@ namespace {
 constexpr float kPlacementReach = 3.0f;
 // Below this speed an agent keeps its heading.
 constexpr float kTurnMinSpeed = 0.1f;
+// How far a dynamic body may get from its agent in one step (pushed, knocked) and still be followed
+// along the mesh; farther, it was placed anew and the agent is warped there.
+constexpr float kFollowReach = 1.0f;
+// Units per second at which a body pushed off the mesh walks back onto it, over its agent's velocity.
+constexpr float kReturnSpeed = 2.0f;
+// The vertical speed a driven body may take to keep to the mesh surface (ramps, steps).
+constexpr float kMaxClimbSpeed = 10.0f;
 
 std::string Owner(const NavMeshAgent* a) { return "'" + a->transform()->GetPath() + "'"; }
 
@@ -41,6 +50,10 @@ NavigationSystem::~NavigationSystem() {
         a->id_ = {};
         a->driving_ = false;
     }
+    for (NavMeshObstacle* o : obstacles_) {
+        o->system_ = nullptr;
+        o->id_ = {};
+    }
 }
 
 NavigationSystem& NavigationSystem::Instance() {
@@ -57,11 +70,13 @@ NavigationSystem* NavigationSystem::Find() {
 
 void NavigationSystem::SetMesh(std::shared_ptr<const NavMeshData> mesh) {
     for (NavMeshAgent* a : agents_) Detach(a);
+    for (NavMeshObstacle* o : obstacles_) o->id_ = {};
     crowd_.reset();
     mesh_ = std::move(mesh);
     if (!mesh_) return;
     crowd_ = std::make_unique<NavCrowd>(mesh_, crowdSettings_);
     for (NavMeshAgent* a : agents_) Attach(a);
+    for (NavMeshObstacle* o : obstacles_) Attach(o);
 }
 
 void NavigationSystem::Register(NavMeshAgent* agent) {
@@ -84,6 +99,36 @@ void NavigationSystem::Forget(NavMeshAgent* agent) {
     agent->id_ = {};
     agents_.erase(std::remove(agents_.begin(), agents_.end(), agent), agents_.end());
     agent->system_ = nullptr;
+}
+
+void NavigationSystem::Register(NavMeshObstacle* o) {
+    if (o->system_ == this) return;
+    obstacles_.push_back(o);
+    o->system_ = this;
+    if (crowd_) Attach(o);
+}
+
+void NavigationSystem::Unregister(NavMeshObstacle* o) { Forget(o); }
+
+void NavigationSystem::Forget(NavMeshObstacle* o) {
+    if (o->system_ != this) return;
+    if (o->id_ && crowd_) crowd_->RemoveAgent(o->id_);
+    o->id_ = {};
+    obstacles_.erase(std::remove(obstacles_.begin(), obstacles_.end(), o), obstacles_.end());
+    o->system_ = nullptr;
+}
+
+void NavigationSystem::Attach(NavMeshObstacle* o) {
+    o->id_ = crowd_->AddObstacle(o->transform()->position(), o->worldRadius(), o->worldHeight());
+}
+
+void NavigationSystem::PlaceObstacles() {
+    for (NavMeshObstacle* o : obstacles_) {
+        if (!o->id_) continue;
+        const Rigidbody* rb = o->GetComponent<Rigidbody>();
+        const Vector3 v = rb && !rb->isKinematic() ? rb->velocity() : Vector3::zero();
+        crowd_->MoveObstacle(o->id_, o->transform()->position(), v, o->worldRadius());
+    }
 }
 
 void NavigationSystem::Attach(NavMeshAgent* a) {
@@ -115,32 +160,40 @@ void NavigationSystem::Detach(NavMeshAgent* a) {
     Drive(a, false);
 }
 
-void NavigationSystem::Drive(NavMeshAgent* a, bool drive) {
+void NavigationSystem::Drive(NavMeshAgent* a, bool drive) { a->driving_ = drive; }
+
+Rigidbody* NavigationSystem::DynamicBody(NavMeshAgent* a) {
     Rigidbody* rb = a->GetComponent<Rigidbody>();
-    if (drive) {
-        // Checked on every step: a body added (or made dynamic) while the agent drives would fight it.
-        a->driving_ = true;
-        if (rb && !rb->isKinematic()) {
-            rb->SetIsKinematic(true);
-            a->madeKinematic_ = true;
-        }
-        return;
-    }
-    if (!a->driving_) return;
-    a->driving_ = false;
-    {
-        // Give the body back the dynamic state the agent took, unless game code has decided otherwise since.
-        if (a->madeKinematic_ && rb && rb->isKinematic()) rb->SetIsKinematic(false);
-        a->madeKinematic_ = false;
-    }
+    return rb && rb->isActiveAndEnabled() && !rb->isKinematic() ? rb : nullptr;
+}
+
+void NavigationSystem::SteerBody(NavMeshAgent* a, Rigidbody* rb, float dt) {
+    const Vector3 at = rb->position();
+    const Vector3 goal = crowd_->position(a->id_) + Vector3::up() * a->baseOffset_;
+    const Vector3 v = crowd_->velocity(a->id_);
+    // The crowd's velocity took the agent to `goal` from where the body stood; a body pushed off the
+    // mesh (against a wall, by a car) walks back onto it, no faster than kReturnSpeed.
+    Vector3 back = (goal - at) / dt - Vector3(v.x, 0, v.z);
+    back.y = 0;
+    if (back.SqrMagnitude() > kReturnSpeed * kReturnSpeed) back = back.Normalized() * kReturnSpeed;
+    // Height: the body keeps to the mesh surface under it. The step adds gravity before it moves the
+    // body, so the drive adds back what gravity will take.
+    float up = (goal.y - at.y) / dt - Physics::gravity().y * dt;
+    up = std::clamp(up, -kMaxClimbSpeed, kMaxClimbSpeed);
+    rb->SetVelocity({v.x + back.x, up, v.z + back.z});
 }
 
 void NavigationSystem::FixedStep(float dt) {
     if (!crowd_) return;
+    PlaceObstacles();
     for (NavMeshAgent* a : agents_) {
         if (!a->id_) continue;
         Transform* t = a->transform();
-        if (a->updatePosition_ && t->changeCount() != a->seenChange_) {
+        Rigidbody* body = a->driving_ && a->updatePosition_ ? DynamicBody(a) : nullptr;
+        if (body && crowd_->Follow(a->id_, a->FootPosition(), body->velocity(), kFollowReach)) {
+            // The simulation moved the body (its own step, contacts, pushes): the agent walks on from there.
+            a->seenChange_ = t->changeCount();
+        } else if (a->updatePosition_ && t->changeCount() != a->seenChange_) {
             // Placed anew by someone else (game code, or the body while off the mesh): follow it there.
             // A turn alone (game code facing a target) leaves the agent's motion as it is.
             const Vector3 foot = a->FootPosition();
@@ -171,7 +224,10 @@ void NavigationSystem::FixedStep(float dt) {
         Drive(a, onMesh);
         if (!onMesh) continue;
         Transform* t = a->transform();
-        if (a->updatePosition_) t->SetPosition(crowd_->position(a->id_) + Vector3::up() * a->baseOffset_);
+        if (a->updatePosition_) {
+            if (Rigidbody* body = DynamicBody(a)) SteerBody(a, body, dt);
+            else t->SetPosition(crowd_->position(a->id_) + Vector3::up() * a->baseOffset_);
+        }
         if (a->updateRotation_) {
             Vector3 v = crowd_->velocity(a->id_);
             v.y = 0;

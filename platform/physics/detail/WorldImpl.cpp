@@ -103,7 +103,12 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 
 WorldImpl::WorldImpl(const WorldSettings& s) : settings(s) {
     for (uint32_t& row : layerMatrix) row = kAllLayers;
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // A horde of dynamic figures keeps thousands of contacts alive: pools of that size, so a step
+    // does not go to the heap for each contact beyond Bullet's default 4096.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 16384;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
+    config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);

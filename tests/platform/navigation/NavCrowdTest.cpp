@@ -131,6 +131,37 @@ TEST(NavCrowd, FiftyAgentsSentToOnePointSettleSpreadAroundIt) {
     for (size_t i = 0; i < agents.size(); ++i) EXPECT_LT(Flat(before[i], crowd.position(agents[i])), 0.05f);
 }
 
+// Twenty agents sent to points round an obstacle (the player's figure), some inside it, gather round
+// it: none stands inside it, it is never moved, and they come to rest instead of pressing on it.
+TEST(NavCrowd, AgentsBoundForAnObstacleGatherRoundItWithoutMovingIt) {
+    NavCrowd crowd(OpenGround());
+    const Vector3 at{0, 0, 6};
+    const float size = 0.45f;  // a figure grown to 1.5 times its size
+    const NavAgentId obstacle = crowd.AddObstacle(at, size, 2.0f);
+    EXPECT_TRUE(crowd.isObstacle(obstacle));
+    std::vector<NavAgentId> agents;
+    for (int i = 0; i < 20; ++i) {
+        agents.push_back(crowd.AddAgent({-5.0f + 1.1f * (i % 10), 0, -10.0f + 1.2f * (i / 10)}));
+        const float a = 0.9f * static_cast<float>(i);
+        ASSERT_TRUE(crowd.SetDestination(agents.back(), at + Vector3(std::cos(a), 0, std::sin(a)) * (0.1f * (i % 10))));
+    }
+    RunUntil(crowd, 15, [&] {
+        crowd.MoveObstacle(obstacle, at, Vector3::zero(), size);
+        return false;
+    });
+    EXPECT_LT(Flat(crowd.position(obstacle), at), 1e-3f) << "the obstacle was pushed";
+    int arrived = 0;
+    for (NavAgentId a : agents) {
+        EXPECT_GE(Flat(crowd.position(a), at), 0.95f * (size + NavAgentParams{}.radius)) << "inside the obstacle";
+        EXPECT_LT(crowd.velocity(a).Magnitude(), 0.5f) << "still pressing on";
+        EXPECT_LT(Flat(crowd.position(a), at), 4.0f) << "did not gather";
+        arrived += crowd.hasArrived(a);
+    }
+    // Agents bound for other ends than their neighbours' may keep jostling a little.
+    EXPECT_GE(arrived, 15);
+    EXPECT_THROW(crowd.MoveObstacle(agents[0], at, Vector3::zero(), size), std::invalid_argument);
+}
+
 TEST(NavCrowd, StoppingDistanceIsRespectedWithAndWithoutAutoBraking) {
     struct Case {
         bool autoBraking;

@@ -153,7 +153,7 @@ TEST_F(NavSceneTest, AgentAndRigidbodyTakeTurnsMovingTheObject) {
     capsule->SetRadius(0.35f);
     capsule->SetCenter({0, 1, 0});
     engine.Frame(kStep);
-    EXPECT_TRUE(rb->isKinematic()) << "the agent drives: its body follows";
+    EXPECT_FALSE(rb->isKinematic()) << "the agent drives the body by velocity: it stays dynamic";
     ASSERT_TRUE(agent->SetDestination({-5, 0, 5}));
     Run(0.5f);
     EXPECT_GT(go->transform()->position().z, -4.5f);
@@ -161,6 +161,9 @@ TEST_F(NavSceneTest, AgentAndRigidbodyTakeTurnsMovingTheObject) {
     float ground = -1;
     EXPECT_TRUE(agent->GroundHeight(ground)) << "standing on the mesh, the agent knows the ground under it";
     EXPECT_NEAR(ground, 0, 0.02f);
+
+    EXPECT_GT(rb->velocity().z, 2.0f) << "moved by its velocity";
+    EXPECT_NEAR(rb->position().z, go->transform()->position().z, 1e-4f);
 
     // A jump: the agent lets go and the body takes over.
     agent->SetEnabled(false);
@@ -175,7 +178,7 @@ TEST_F(NavSceneTest, AgentAndRigidbodyTakeTurnsMovingTheObject) {
     agent->SetEnabled(true);
     EXPECT_TRUE(agent->isOnNavMesh());
     EXPECT_TRUE(agent->GroundHeight(ground));
-    EXPECT_TRUE(rb->isKinematic());
+    EXPECT_FALSE(rb->isKinematic());
     EXPECT_LT(Flat(go->transform()->position(), {10, 0, -8}), 1e-3f);
     EXPECT_NEAR(go->transform()->position().y, 0, 0.02f);
     // It goes on to where it was heading.
