@@ -192,6 +192,10 @@ struct Animator::Runtime {
     bool rebindPending = false;
 
     std::vector<Bone> bones;  // per bone slot of the graph
+    int framesSincePose = 0;  // frames evaluated off view without writing the pose
+    bool seenLast = true;     // the last frame was evaluated in view
+    bool poseBehind = false;  // the bones do not show the state as last evaluated
+    float prevFadeElapsed = 0;  // fadeElapsed before this frame's advance
     bool rootCaptured = false, rootApplied = false;
     Vector3 restLocalPosition;
 
@@ -696,7 +700,7 @@ void Animator::OnDisable() {
 
 // ---- the animation step ---------------------------------------------------------------------------
 
-void Animator::Evaluate(float deltaTime) {
+void Animator::Evaluate(float deltaTime, bool seen) {
     Runtime& r = rt();
     if (r.current.state < 0) return;
     RefBase alive(this);
@@ -705,6 +709,7 @@ void Animator::Evaluate(float deltaTime) {
     double step = static_cast<double>(deltaTime) * (std::isfinite(speed) ? speed : 0.0f);
     r.current.prevTime = r.current.time;
     r.current.time += step * r.Speed(r.current.state);
+    r.prevFadeElapsed = r.fadeElapsed;
     if (r.fading) {
         r.previous.prevTime = r.previous.time;
         r.previous.time += step * r.Speed(r.previous.state);
@@ -723,13 +728,45 @@ void Animator::Evaluate(float deltaTime) {
     if (isActiveAndEnabled()) {
         int t = FindTransition(r);
         if (t >= 0) TakeTransition(r, t);
-        WritePose(r);
+        // Off view the bones are posed on every kOffViewPoseInterval-th frame only (the clock, events and
+        // transitions above still run every frame); back in view they are posed at once.
+        // The frame of the write differs from animator to animator, so that a horde off view does not
+        // pose all at once.
+        if (!seen && r.seenLast) r.framesSincePose = (GetInstanceID() & 0x7fffffff) % kOffViewPoseInterval;
+        r.seenLast = seen;
+        r.poseBehind = !seen && ++r.framesSincePose < kOffViewPoseInterval;
+        if (!r.poseBehind) {
+            r.framesSincePose = 0;
+            WritePose(r);
+        }
     }
     r.evaluating = false;
     if (r.rebindPending) {
         r.rebindPending = false;
         Rebind();
     }
+}
+
+void Animator::CatchUpPose() {
+    Runtime* r = runtime_.get().get();
+    if (!r || !r->poseBehind || r->current.state < 0) return;
+    r->poseBehind = false;
+    r->framesSincePose = 0;
+    if (!r->evaluating) {
+        WritePose(*r);
+        return;
+    }
+    // Asked from an event handler: the clocks have already moved on this frame, and the bones are to
+    // show where the last frame left them.
+    const Runtime::Playback current = r->current, previous = r->previous;
+    const float fade = r->fadeElapsed;
+    r->current.time = r->current.prevTime;
+    r->previous.time = r->previous.prevTime;
+    r->fadeElapsed = r->prevFadeElapsed;
+    WritePose(*r);
+    r->current = current;
+    r->previous = previous;
+    r->fadeElapsed = fade;
 }
 
 bool Animator::FireStateEvents(Runtime& r, bool previous) {

@@ -92,8 +92,15 @@ public:
     // The graph mistakes found when the graph was read.
     const std::vector<std::string>& graphErrors() const;
 
-    // One step of the animation pass: advance, events, transitions, pose.
-    void Evaluate(float deltaTime);
+    // One step of the animation pass: advance, events, transitions, pose. An animator that is not
+    // `seen` (its figure is out of view) advances, fires its events and takes its transitions as
+    // always but writes its pose only on every kOffViewPoseInterval-th such frame.
+    void Evaluate(float deltaTime, bool seen = true);
+    static constexpr int kOffViewPoseInterval = 4;
+    // Poses the bones as the last evaluation left the state, when they were left behind out of view:
+    // for what is about to read them (a ragdoll taking over), which then finds what an animator in
+    // view would have left.
+    void CatchUpPose();
 
     void OnEnable() override;
     void OnDisable() override;
