@@ -7,6 +7,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Instantiate.h"
+#include "platform/time/Time.h"
 #include "tests/platform/animation/AnimationTestSupport.h"
 
 using namespace platform;
@@ -255,6 +256,7 @@ class LoopEventTest : public AnimatorTest, public ::testing::WithParamInterface<
 
 TEST_P(LoopEventTest, FiresOncePerLoopWhateverTheFrameLength) {
     const LoopCase& c = GetParam();
+    Time::maximumStepsPerFrame = 0;  // game time of the frames' whole length, which the step bound would cut
     animator->states = {{.name = "Loop", .motion = Pose(0, c.length, true, {{c.eventTime, "FootStep"}})}};
     int perFrameMax = 0;
     for (int i = 0; i < c.frames; ++i) {
