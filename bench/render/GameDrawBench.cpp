@@ -283,6 +283,7 @@ void WindowFrames(benchmark::State& state) {
         }
         ImGui::CreateContext();
         ImGui::GetIO().DisplaySize = ImVec2(kWidth, kHeight);
+        ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left behind
         UiRenderer ui;
         ui.LoadFonts();
         unsigned char* pixels = nullptr;

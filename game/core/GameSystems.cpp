@@ -1,16 +1,15 @@
 #include "game/core/GameSystems.h"
 
-#include "game/core/SceneCheck.h"
-#include "game/characters/Controller.h"
-#include "game/physics/RagdollHelper.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "game/characters/Controller.h"
+#include "game/core/SceneCheck.h"
+#include "game/physics/RagdollHelper.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/Animator.h"
-#include "platform/core/Mathf.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Mathf.h"
 #include "platform/core/Random.h"
 #include "platform/device/MediationService.h"
 #include "platform/navigation/NavigationSystem.h"
