@@ -16,6 +16,7 @@
 #include "platform/physics/PhysicsScene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderWorld.h"
+#include "platform/time/Time.h"
 #include "platform/tween/TweenSystem.h"
 
 namespace Hollin {
@@ -32,19 +33,37 @@ bool AnimationMayShow(const platform::Animator& animator) {
     const auto* helper = animator.GetComponentInParent<RagdollHelper>();
     if (!helper || helper->ragdolled()) return true;
     if (const auto* figure = helper->GetComponent<Controller>(); figure && figure->isCop) return true;
-    const Camera* cam = Camera::main();
-    if (!cam) return true;
-    const Transform* t = animator.transform();
-    const Vector3 scale = t->lossyScale();
-    const float size = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-    // A sphere round the figure, wide enough for its limbs and the shadow it casts nearby.
-    const float radius = 2.5f * size;
-    const Transform* eye = cam->transform();
-    const Vector3 local = Quaternion::Inverse(eye->rotation()) * (t->position() + Vector3::up() * size - eye->position());
-    const float halfHeight = std::tan(0.5f * cam->fieldOfView * Mathf::Deg2Rad), halfWidth = halfHeight * cam->aspect();
-    if (local.z < cam->nearClipPlane - radius || local.z > cam->farClipPlane + radius) return false;
-    return std::fabs(local.x) <= local.z * halfWidth + radius * std::sqrt(1 + halfWidth * halfWidth) &&
-           std::fabs(local.y) <= local.z * halfHeight + radius * std::sqrt(1 + halfHeight * halfHeight);
+    // The main camera's view, read once a frame.
+    static struct {
+        int frame = -1;
+        bool camera = false;
+        Vector3 eye;
+        Quaternion toView;
+        float halfWidth = 0, halfHeight = 0, nearPlane = 0, farPlane = 0;
+    } view;
+    if (view.frame != Time::frameCount) {
+        view.frame = Time::frameCount;
+        const Camera* cam = Camera::main();
+        view.camera = cam != nullptr;
+        if (cam) {
+            view.eye = cam->transform()->position();
+            view.toView = Quaternion::Inverse(cam->transform()->rotation());
+            view.halfHeight = std::tan(0.5f * cam->fieldOfView * Mathf::Deg2Rad);
+            view.halfWidth = view.halfHeight * cam->aspect();
+            view.nearPlane = cam->nearClipPlane;
+            view.farPlane = cam->farClipPlane;
+        }
+    }
+    if (!view.camera) return true;
+    const Transform* t = helper->transform();
+    const float size = std::fabs(t->localScale().y);  // figures grow evenly (leader, giant)
+    // A sphere round the figure, wide enough for its limbs, the shadow it casts nearby and what it
+    // walks until it is looked at again.
+    const float radius = 2.5f * size + 1.0f;
+    const Vector3 local = view.toView * (t->position() + Vector3::up() * size - view.eye);
+    if (local.z < view.nearPlane - radius || local.z > view.farPlane + radius) return false;
+    return std::fabs(local.x) <= local.z * view.halfWidth + radius * std::sqrt(1 + view.halfWidth * view.halfWidth) &&
+           std::fabs(local.y) <= local.z * view.halfHeight + radius * std::sqrt(1 + view.halfHeight * view.halfHeight);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ public:
     // bones at a lower rate (see Animator::Evaluate). Without one every animator counts as seen.
     using ViewTest = std::function<bool(const Animator&)>;
     void SetViewTest(ViewTest test) { viewTest_ = std::move(test); }
+    // What the view test answers for the animator now (true without one).
     bool PosesAtFullRate(const Animator& animator) const { return !viewTest_ || viewTest_(animator); }
 
     void Add(Animator* animator);

@@ -193,7 +193,9 @@ struct Animator::Runtime {
 
     std::vector<Bone> bones;  // per bone slot of the graph
     int framesSincePose = 0;  // frames evaluated off view without writing the pose
-    bool seenLast = true;     // the last frame was evaluated in view
+    bool viewSeen = true;     // the view test's last answer
+    bool viewAsked = false;   // it has been asked once (the first answer sets this animator's phase)
+    int viewRetestIn = 0;     // frames until it is asked again
     bool poseBehind = false;  // the bones do not show the state as last evaluated
     float prevFadeElapsed = 0;  // fadeElapsed before this frame's advance
     bool rootCaptured = false, rootApplied = false;
@@ -700,9 +702,20 @@ void Animator::OnDisable() {
 
 // ---- the animation step ---------------------------------------------------------------------------
 
-void Animator::Evaluate(float deltaTime, bool seen) {
+void Animator::Evaluate(float deltaTime, const ViewTest* viewTest) {
     Runtime& r = rt();
     if (r.current.state < 0) return;
+    bool seen = true;
+    if (viewTest && *viewTest) {
+        // Asked on one frame in kOffViewPoseInterval, a different one from animator to animator.
+        if (r.viewRetestIn <= 0) {
+            r.viewSeen = (*viewTest)(*this);
+            r.viewRetestIn = r.viewAsked ? kOffViewPoseInterval : 1 + (GetInstanceID() & 0x7fffffff) % kOffViewPoseInterval;
+            r.viewAsked = true;
+        }
+        --r.viewRetestIn;
+        seen = r.viewSeen;
+    }
     RefBase alive(this);
     r.evaluating = true;
 
@@ -730,10 +743,6 @@ void Animator::Evaluate(float deltaTime, bool seen) {
         if (t >= 0) TakeTransition(r, t);
         // Off view the bones are posed on every kOffViewPoseInterval-th frame only (the clock, events and
         // transitions above still run every frame); back in view they are posed at once.
-        // The frame of the write differs from animator to animator, so that a horde off view does not
-        // pose all at once.
-        if (!seen && r.seenLast) r.framesSincePose = (GetInstanceID() & 0x7fffffff) % kOffViewPoseInterval;
-        r.seenLast = seen;
         r.poseBehind = !seen && ++r.framesSincePose < kOffViewPoseInterval;
         if (!r.poseBehind) {
             r.framesSincePose = 0;

@@ -196,6 +196,7 @@ TEST_F(CombatTest, OnlyStandingFiguresOutOfViewAreAnimatedAtALowerRate) {
     HLBehaviour::CAM->SetEnabled(false);  // the rig no longer follows: the camera looks at the sky
     Camera::main()->transform()->SetPosition({0, 500, 0});
     Camera::main()->transform()->SetRotation(Quaternion::Euler(-90, 0, 0));
+    Frames(1);  // the view is read once a frame
     EXPECT_FALSE(animation->PosesAtFullRate(*civilian->animator()));
     EXPECT_FALSE(animation->PosesAtFullRate(*leader()->animator()));
     EXPECT_TRUE(animation->PosesAtFullRate(*cop->animator()));

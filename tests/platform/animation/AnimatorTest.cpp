@@ -569,7 +569,7 @@ TEST(AnimatorWithoutSystem, SaysSoWhenEnabled) {
 // ---- off view ---------------------------------------------------------------------------------------
 
 // Off view an animator keeps its clock, events and transitions every frame but poses the bones on one
-// frame in kOffViewPoseInterval; back in view the bones are posed on that very frame, at the same
+// frame in kOffViewPoseInterval; back in view (noticed within as many frames) the bones show the same
 // pose as an animator that was never out of view.
 TEST_F(AnimatorTest, OffViewPosesLessOftenButFiresEventsOnTimeAndCatchesUpInView) {
     GameObject* twin = Instantiate(*root, nullptr);  // the same figure, always in view
@@ -594,12 +594,13 @@ TEST_F(AnimatorTest, OffViewPosesLessOftenButFiresEventsOnTimeAndCatchesUpInView
         if (receiver->count("FootStep") > int(footSteps.size())) footSteps.push_back(frame);
         if (twinReceiver->count("FootStep") > int(twinFootSteps.size())) twinFootSteps.push_back(frame);
     }
-    EXPECT_NEAR(posed, 100 / Animator::kOffViewPoseInterval, 1);
+    // The view is asked again within kOffViewPoseInterval frames: a few more frames posed at first.
+    EXPECT_NEAR(posed, 100 / Animator::kOffViewPoseInterval, Animator::kOffViewPoseInterval);
     EXPECT_EQ(posed + behind, 100);  // a frame that poses catches up with the twin
     EXPECT_EQ(footSteps, twinFootSteps);  // on the same frames as in view
     EXPECT_EQ(receiver->count("Hit"), twinReceiver->count("Hit"));
     inView = true;
-    Run(1);
+    Run(Animator::kOffViewPoseInterval);
     EXPECT_TRUE(SameRotation(spine->localRotation(), twinSpine->localRotation(), 0.0f));
 }
 
