@@ -692,6 +692,9 @@ void Animator::OnEnable() {
         ResetPlayback(*r, false);
         r->resetOnEnable = false;
     }
+    // The view's answer from before it was switched off is old (a ragdoll getting up now needs the
+    // full rate): it is asked again on the first frame.
+    if (auto& r = runtime_.get()) r->viewRetestIn = 0;
     Register(true);
 }
 

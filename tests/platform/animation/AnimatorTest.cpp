@@ -602,6 +602,15 @@ TEST_F(AnimatorTest, OffViewPosesLessOftenButFiresEventsOnTimeAndCatchesUpInView
     inView = true;
     Run(Animator::kOffViewPoseInterval);
     EXPECT_TRUE(SameRotation(spine->localRotation(), twinSpine->localRotation(), 0.0f));
+    // Switched off out of view and on again in view (a ragdoll getting up): asked again at once.
+    inView = false;
+    Run(2 * Animator::kOffViewPoseInterval);
+    animator->keepAnimatorStateOnDisable = true;
+    animator->SetEnabled(false);
+    inView = true;
+    animator->SetEnabled(true);
+    Run(1);
+    EXPECT_TRUE(SameRotation(spine->localRotation(), twinSpine->localRotation(), 0.0f));
 }
 
 // What reads the bones of a figure out of view (a ragdoll taking over) first poses them: they then
