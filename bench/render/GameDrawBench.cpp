@@ -10,12 +10,18 @@
 //   the renderer set up and the first frame drawn. Cold: empty navigation cache; warm: filled;
 //   shipped: empty cache, the meshes baked with the content (as `horde --bake-navmeshes` leaves them
 //   beside the program) found after it.
+// - WindowFrames: the largest level with a horde of 300 played as the window plays it: each frame
+//   advances by the real time the one before took (the game, the interface's layout and the drawing),
+//   so a slow frame brings catch-up steps. Counters: the main thread's processor time per frame (the
+//   median; the GL driver's threads are not counted), the wall time per frame, and the most physics
+//   steps one frame ran.
 // - LevelReset: Home re-entry on the largest level (destroy the previous level, copy the map,
 //   populate it, bake or load its navigation mesh), with the cache cold, warm or cold beside the
 //   shipped meshes, after a plain level or after one holding a horde of 300.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -51,6 +57,8 @@
 #include "platform/render/gl/PngWriter.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Instantiate.h"
+#include "platform/time/Time.h"
+#include "platform/ui/UiRenderer.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/storage/PlayerPrefs.h"
 
@@ -136,6 +144,13 @@ void AddHorde(int count) {
         z->GetComponent<Controller>()->Zombify(false);
         ++placed;
     }
+}
+
+// Processor time of the calling thread, in milliseconds.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // Processor time of the whole process (the renderer's worker threads included), in milliseconds: the
@@ -243,6 +258,65 @@ void GameDrawRatio(benchmark::State& state) {
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 BENCHMARK(GameDrawRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void WindowFrames(benchmark::State& state) {
+    if (!Context().ok) {
+        state.SkipWithError("no GL context (run under xvfb-run)");
+        return;
+    }
+    const int frames = 200;
+    std::vector<double> cpu, wall;
+    int mostSteps = 0;
+    for (auto _ : state) {
+        Boot boot("window", kLargestLevel, {});
+        Engine engine;
+        InstallGameSystems(engine);
+        SceneLoader::Load("Scenes/Game");
+        for (int i = 0; i < 3; ++i) engine.Frame(0.02f);
+        HLBehaviour::GAME->SetState(Game::States::Playing);
+        AddHorde(300);
+        GLRenderer renderer;
+        std::string error;
+        if (!renderer.Init(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ImGui::CreateContext();
+        ImGui::GetIO().DisplaySize = ImVec2(kWidth, kHeight);
+        ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left behind
+        UiRenderer ui;
+        ui.LoadFonts();
+        unsigned char* pixels = nullptr;
+        int fw = 0, fh = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &fw, &fh);  // no drawing backend: built only
+        RenderWorld& world = *engine.GetSystem<RenderWorld>();
+        float real = 0.02f;
+        for (int i = 0; i < frames + 20; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = ThreadCpuMs();
+            const double fixedBefore = Time::fixedTime;
+            engine.Frame(real);
+            QualitySettings::SetQualityLevel(kHigh);
+            ImGui::NewFrame();
+            ui.Draw(engine.scene(), kWidth, kHeight);
+            ImGui::Render();
+            renderer.Render(world, kWidth, kHeight);
+            glFinish();
+            const double c1 = ThreadCpuMs();
+            real = static_cast<float>(Ms(std::chrono::steady_clock::now() - t0) / 1e3);
+            if (i < 20) continue;  // textures loaded, buffers sized
+            cpu.push_back(c1 - c0);
+            wall.push_back(real * 1e3);
+            mostSteps = std::max(mostSteps, static_cast<int>(std::lround((Time::fixedTime - fixedBefore) / Time::fixedDeltaTime)));
+        }
+        ImGui::DestroyContext();
+        engine.Shutdown();
+    }
+    state.counters["main_thread_cpu_ms"] = Median(cpu);
+    state.counters["frame_ms"] = Median(wall);
+    state.counters["most_steps_in_a_frame"] = mostSteps;
+}
+BENCHMARK(WindowFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Arg 0: cold navigation cache (emptied before each start) or warm; arg 1: the stored level (a new
 // player's first, or the largest map for one who has come that far).

@@ -80,6 +80,8 @@ void RagdollHelper::Init() {
 
 Transform* RagdollHelper::Ragdolling(Transform* target, bool conserveVelocity) {
     if (!_ragdollBehaviour) _ragdollBehaviour = GetComponent<RagdollBehaviour>();
+    // The bodies start where the bones are: bones an animator out of view left behind are posed first.
+    if (Animator* animator = _animator ? _animator.get() : GetComponentInChildren<Animator>(true)) animator->CatchUpPose();
     Transform* h = _ragdollBehaviour ? _ragdollBehaviour->EnableRagdoll(target, conserveVelocity) : hips.get();
     SetRagdolled(true);
     return h;

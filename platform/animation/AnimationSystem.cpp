@@ -43,7 +43,7 @@ void AnimationSystem::AnimationPass(float dt) {
     ++passDepth_;
     // Indexing, not iterators: an event handler may enable more components (they wait a frame).
     for (size_t i = 0, n = animators_.items.size(); i < n; ++i)
-        if (Animator* a = animators_.items[i].get(); a && a->isActiveAndEnabled()) a->Evaluate(dt);
+        if (Animator* a = animators_.items[i].get(); a && a->isActiveAndEnabled()) a->Evaluate(dt, &viewTest_);
     // Constraints after the animators, so that they follow this frame's pose.
     for (size_t i = 0, n = constraints_.items.size(); i < n; ++i)
         if (Constraint* c = constraints_.items[i].get(); c && c->isActiveAndEnabled()) c->Evaluate();

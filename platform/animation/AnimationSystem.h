@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -15,6 +16,13 @@ class Constraint;
 class AnimationSystem : public EngineSystem {
 public:
     void AnimationPass(float dt) override;
+
+    // Whether an animator's figure may be seen this frame. Animators it answers false for pose their
+    // bones at a lower rate (see Animator::Evaluate). Without one every animator counts as seen.
+    using ViewTest = std::function<bool(const Animator&)>;
+    void SetViewTest(ViewTest test) { viewTest_ = std::move(test); }
+    // What the view test answers for the animator now (true without one).
+    bool PosesAtFullRate(const Animator& animator) const { return !viewTest_ || viewTest_(animator); }
 
     void Add(Animator* animator);
     void Remove(Animator* animator);
@@ -35,6 +43,7 @@ private:
     List<Animator> animators_;
     List<Constraint> constraints_;
     int passDepth_ = 0;
+    ViewTest viewTest_;
 };
 
 // Adds the animation system to the engine (once) and registers the module's types for asset files.

@@ -192,6 +192,12 @@ struct Animator::Runtime {
     bool rebindPending = false;
 
     std::vector<Bone> bones;  // per bone slot of the graph
+    int framesSincePose = 0;  // frames evaluated off view without writing the pose
+    bool viewSeen = true;     // the view test's last answer
+    bool viewAsked = false;   // it has been asked once (the first answer sets this animator's phase)
+    int viewRetestIn = 0;     // frames until it is asked again
+    bool poseBehind = false;  // the bones do not show the state as last evaluated
+    float prevFadeElapsed = 0;  // fadeElapsed before this frame's advance
     bool rootCaptured = false, rootApplied = false;
     Vector3 restLocalPosition;
 
@@ -686,6 +692,9 @@ void Animator::OnEnable() {
         ResetPlayback(*r, false);
         r->resetOnEnable = false;
     }
+    // The view's answer from before it was switched off is old (a ragdoll getting up now needs the
+    // full rate): it is asked again on the first frame.
+    if (auto& r = runtime_.get()) r->viewRetestIn = 0;
     Register(true);
 }
 
@@ -696,15 +705,27 @@ void Animator::OnDisable() {
 
 // ---- the animation step ---------------------------------------------------------------------------
 
-void Animator::Evaluate(float deltaTime) {
+void Animator::Evaluate(float deltaTime, const ViewTest* viewTest) {
     Runtime& r = rt();
     if (r.current.state < 0) return;
+    bool seen = true;
+    if (viewTest && *viewTest) {
+        // Asked on one frame in kOffViewPoseInterval, a different one from animator to animator.
+        if (r.viewRetestIn <= 0) {
+            r.viewSeen = (*viewTest)(*this);
+            r.viewRetestIn = r.viewAsked ? kOffViewPoseInterval : 1 + (GetInstanceID() & 0x7fffffff) % kOffViewPoseInterval;
+            r.viewAsked = true;
+        }
+        --r.viewRetestIn;
+        seen = r.viewSeen;
+    }
     RefBase alive(this);
     r.evaluating = true;
 
     double step = static_cast<double>(deltaTime) * (std::isfinite(speed) ? speed : 0.0f);
     r.current.prevTime = r.current.time;
     r.current.time += step * r.Speed(r.current.state);
+    r.prevFadeElapsed = r.fadeElapsed;
     if (r.fading) {
         r.previous.prevTime = r.previous.time;
         r.previous.time += step * r.Speed(r.previous.state);
@@ -723,13 +744,41 @@ void Animator::Evaluate(float deltaTime) {
     if (isActiveAndEnabled()) {
         int t = FindTransition(r);
         if (t >= 0) TakeTransition(r, t);
-        WritePose(r);
+        // Off view the bones are posed on every kOffViewPoseInterval-th frame only (the clock, events and
+        // transitions above still run every frame); back in view they are posed at once.
+        r.poseBehind = !seen && ++r.framesSincePose < kOffViewPoseInterval;
+        if (!r.poseBehind) {
+            r.framesSincePose = 0;
+            WritePose(r);
+        }
     }
     r.evaluating = false;
     if (r.rebindPending) {
         r.rebindPending = false;
         Rebind();
     }
+}
+
+void Animator::CatchUpPose() {
+    Runtime* r = runtime_.get().get();
+    if (!r || !r->poseBehind || r->current.state < 0) return;
+    r->poseBehind = false;
+    r->framesSincePose = 0;
+    if (!r->evaluating) {
+        WritePose(*r);
+        return;
+    }
+    // Asked from an event handler: the clocks have already moved on this frame, and the bones are to
+    // show where the last frame left them.
+    const Runtime::Playback current = r->current, previous = r->previous;
+    const float fade = r->fadeElapsed;
+    r->current.time = r->current.prevTime;
+    r->previous.time = r->previous.prevTime;
+    r->fadeElapsed = r->prevFadeElapsed;
+    WritePose(*r);
+    r->current = current;
+    r->previous = previous;
+    r->fadeElapsed = fade;
 }
 
 bool Animator::FireStateEvents(Runtime& r, bool previous) {

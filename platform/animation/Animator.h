@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,8 +93,17 @@ public:
     // The graph mistakes found when the graph was read.
     const std::vector<std::string>& graphErrors() const;
 
-    // One step of the animation pass: advance, events, transitions, pose.
-    void Evaluate(float deltaTime);
+    // One step of the animation pass: advance, events, transitions, pose. With a view test, an
+    // animator it finds out of view advances, fires its events and takes its transitions as always but
+    // writes its pose only on every kOffViewPoseInterval-th frame. The test is asked again every
+    // kOffViewPoseInterval frames (the test's margin covers what a figure moves meanwhile).
+    using ViewTest = std::function<bool(const Animator&)>;
+    void Evaluate(float deltaTime, const ViewTest* viewTest = nullptr);
+    static constexpr int kOffViewPoseInterval = 4;
+    // Poses the bones as the last evaluation left the state, when they were left behind out of view:
+    // for what is about to read them (a ragdoll taking over), which then finds what an animator in
+    // view would have left.
+    void CatchUpPose();
 
     void OnEnable() override;
     void OnDisable() override;

@@ -71,6 +71,7 @@ private:
     int frameIndex_ = -1;          // slot in the scene's list of behaviours with frame callbacks
     int startIndex_ = -1;          // slot in the scene's list of behaviours waiting for Start
     uint32_t frameCallbacks_ = 0;  // the callbacks its class overrides
+    uint8_t typedLists_ = 0;       // one bit per list of Scene::BehavioursOf it is in
 };
 
 // The component as a behaviour, or null; told by its type table (cheaper than a dynamic_cast).

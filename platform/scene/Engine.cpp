@@ -40,14 +40,17 @@ void Engine::Frame(float realSeconds) {
     unscaledTime_ += realSeconds;
     Time::unscaledTime = static_cast<float>(unscaledTime_);
     Time::unscaledTimeAsDouble = unscaledTime_;
-    // Game clock: a slow frame runs at most maximumDeltaTime, so physics cannot spiral.
+    // Game clock: a slow frame runs at most maximumDeltaTime, and at most maximumStepsPerFrame
+    // physics steps; the game clock advances by what those steps hold, so it stays with physics.
     float scale = std::max(0.0f, Time::timeScale);
     float gameDelta = std::min(realSeconds, Time::maximumDeltaTime) * scale;
+    const double step = Time::fixedDeltaTime;
+    if (step > 0 && Time::maximumStepsPerFrame > 0)
+        gameDelta = static_cast<float>(std::min<double>(gameDelta, std::max(0.0, Time::maximumStepsPerFrame * step - accumulator_)));
 
     scene.RunPendingStarts();
 
     accumulator_ += gameDelta;
-    const double step = Time::fixedDeltaTime;
     // Tolerance so that frames exactly one step long always run exactly one step.
     while (step > 0 && accumulator_ + 1e-7 >= step) {
         accumulator_ -= step;

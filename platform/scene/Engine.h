@@ -30,6 +30,9 @@ public:
 // One frame: pending Starts; as many physics steps as the accumulated game time holds (each: pending
 // Starts, FixedUpdate, systems' FixedStep); Update; scheduled calls; systems' AfterUpdate (tweens);
 // AnimationPass; LateUpdate; deferred destructions; systems' EndFrame.
+// A slow frame advances the game clock by at most Time::maximumDeltaTime and by no more than
+// Time::maximumStepsPerFrame steps hold: the rest of its real time is dropped (game time slows), so a
+// frame made slow by a costly moment does not make the next one slower still.
 class Engine {
 public:
     Engine();

@@ -1,6 +1,7 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/GameObject.h"
@@ -14,6 +15,7 @@ Scene::~Scene() {
     // Children before parents is not needed here: hierarchy links are not followed while freeing.
     behaviours_.clear();
     frameBehaviours_.clear();
+    typedLists_.clear();
     for (auto& o : objects_)
         for (auto& c : o->components_)
             if (auto* b = AsBehaviour(c.get())) b->listIndex_ = -1;
@@ -65,6 +67,34 @@ void Scene::RegisterBehaviour(Behaviour* b) {
         b->frameIndex_ = static_cast<int>(frameBehaviours_.size());
         frameBehaviours_.push_back(b);
     }
+    for (size_t i = 0; i < typedLists_.size(); ++i)
+        if (typedLists_[i]->Wants(b)) {
+            typedLists_[i]->members.push_back(b);
+            b->typedLists_ |= uint8_t(1u << i);
+        }
+}
+
+bool Scene::TypedList::Wants(const Behaviour* b) const {
+    const TypeInfo& type = b->GetType();
+    for (const TypeInfo* t : types)
+        if (type.IsA(*t)) return true;
+    return false;
+}
+
+const std::vector<Behaviour*>& Scene::BehavioursOf(std::initializer_list<const TypeInfo*> types) {
+    for (const auto& list : typedLists_)
+        if (std::equal(list->types.begin(), list->types.end(), types.begin(), types.end())) return list->members;
+    if (typedLists_.size() == kMaxTypedLists) throw std::logic_error("Scene::BehavioursOf: too many different lists");
+    auto list = std::make_unique<TypedList>();
+    list->types.assign(types.begin(), types.end());
+    const uint8_t bit = uint8_t(1u << typedLists_.size());
+    for (Behaviour* b : behaviours_)
+        if (b && list->Wants(b)) {
+            list->members.push_back(b);
+            b->typedLists_ |= bit;
+        }
+    typedLists_.push_back(std::move(list));
+    return typedLists_.back()->members;
 }
 
 void Scene::UnregisterBehaviour(Behaviour* b) {
@@ -74,6 +104,13 @@ void Scene::UnregisterBehaviour(Behaviour* b) {
     b->listIndex_ = -1;
     if (b->frameIndex_ >= 0) frameBehaviours_[static_cast<size_t>(b->frameIndex_)] = nullptr;
     b->frameIndex_ = -1;
+    // Told by the bits, not the type: a behaviour being destroyed no longer reports its own class.
+    for (size_t i = 0; b->typedLists_ && i < typedLists_.size(); ++i)
+        if (b->typedLists_ & (1u << i)) {
+            auto& members = typedLists_[i]->members;
+            members.erase(std::find(members.begin(), members.end(), b));
+            b->typedLists_ &= uint8_t(~(1u << i));
+        }
     if (b->startIndex_ >= 0) {
         pendingStart_[static_cast<size_t>(b->startIndex_)] = nullptr;
         b->startIndex_ = -1;

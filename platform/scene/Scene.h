@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ namespace platform {
 
 class Behaviour;
 class Component;
+struct TypeInfo;
 class GameObject;
 class Transform;
 
@@ -64,6 +66,13 @@ public:
     void ForEachActiveBehaviour(void (Behaviour::*callback)(), uint32_t which);
     void BroadcastApplicationQuit();
     const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
+    // The registered behaviours of any of `types` (or of classes below them), in registration order,
+    // as behaviours() lists them. Kept up to date from the first call on, so that a pass over a few
+    // classes (the interface's widgets) does not walk every behaviour of a big horde. The same types in
+    // the same order give the same list; at most kMaxTypedLists different ones. The list changes
+    // when behaviours are registered or destroyed: do neither while walking it.
+    const std::vector<Behaviour*>& BehavioursOf(std::initializer_list<const TypeInfo*> types);
+    static constexpr size_t kMaxTypedLists = 8;
     // Behaviours queued for Start (destroyed ones may leave a few empty slots until the next pass).
     size_t pendingStartSlots() const { return pendingStart_.size(); }
 
@@ -93,6 +102,12 @@ private:
     std::vector<Behaviour*> behaviours_;  // registration order; null slots are compacted per frame
     size_t nullBehaviours_ = 0;
     std::vector<Behaviour*> frameBehaviours_;  // those with frame callbacks, in registration order
+    struct TypedList {
+        std::vector<const TypeInfo*> types;
+        std::vector<Behaviour*> members;  // registration order
+        bool Wants(const Behaviour* b) const;
+    };
+    std::vector<std::unique_ptr<TypedList>> typedLists_;  // see BehavioursOf; a behaviour's bits say which
     std::vector<Behaviour*> pendingStart_;  // in the order they were enabled; null slots left by destruction
     size_t nullStarts_ = 0;
     bool startingBehaviours_ = false;  // RunPendingStarts is walking pendingStart_: no compaction

@@ -19,6 +19,10 @@ struct Time {
     static inline double timeAsDouble = 0;
     static inline double unscaledTimeAsDouble = 0;
     static inline float maximumDeltaTime = 1.0f / 3.0f;  // a slow frame runs at most this much game time
+    // A frame runs at most this many physics steps (0: no bound). What a slow frame cannot catch up
+    // within them is dropped: game time slows down rather than each slow frame queueing costlier
+    // catch-up for the next. A frame of one step's length always runs exactly one step.
+    static inline int maximumStepsPerFrame = 3;
     static inline int frameCount = 0;
     static inline bool inFixedTimeStep = false;
     static inline bool inFrame = false;  // a frame is being run (frameCount is that frame's number)
@@ -27,6 +31,8 @@ struct Time {
         time = deltaTime = fixedTime = unscaledTime = unscaledDeltaTime = 0;
         timeAsDouble = unscaledTimeAsDouble = 0;
         fixedDeltaTime = 0.02f;
+        maximumDeltaTime = 1.0f / 3.0f;
+        maximumStepsPerFrame = 3;
         timeScale = 1;
         frameCount = 0;
         inFixedTimeStep = false;

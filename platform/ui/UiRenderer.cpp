@@ -95,6 +95,12 @@ const Text* LabelOf(const Button* b) {
 
 bool Inside(const Widget& w, float x, float y) { return x >= w.x && x <= w.x + w.w && y >= w.y && y <= w.y + w.h; }
 
+// The scene's joysticks, buttons, texts and images, in the scene's behaviour order: the scene keeps
+// the list, so a layout does not walk the behaviours of every figure.
+const std::vector<Behaviour*>& WidgetsOf(Scene& scene) {
+    return scene.BehavioursOf({&Joystick::StaticType(), &Button::StaticType(), &Text::StaticType(), &Image::StaticType()});
+}
+
 }  // namespace
 
 struct UiRenderer::Impl {
@@ -213,7 +219,7 @@ struct UiRenderer::Impl {
     void Layout(Scene& scene, int w, int h) {
         BeginLayout(scene, w, h);
         PlanAutoPlacement(scene);
-        for (Behaviour* b : scene.behaviours()) {
+        for (Behaviour* b : WidgetsOf(scene)) {
             if (!b || !b->isActiveAndEnabled()) continue;
             if (auto* j = dynamic_cast<Joystick*>(b)) {
                 if (!joystick) joystick = j;
@@ -237,7 +243,7 @@ struct UiRenderer::Impl {
         joystick = nullptr;
         width = w, height = h;
         scale = std::min(w / static_cast<float>(Screen::kDefaultWidth), h / static_cast<float>(Screen::kDefaultHeight));
-        for (Behaviour* b : scene.behaviours())
+        for (Behaviour* b : WidgetsOf(scene))
             if (auto* button = dynamic_cast<Button*>(b); button && button->isActiveAndEnabled())
                 if (const Text* t = LabelOf(button)) labels.push_back(t);
         std::sort(labels.begin(), labels.end());
@@ -247,7 +253,7 @@ struct UiRenderer::Impl {
     void PlanAutoPlacement(Scene& scene) {
         int stacked = 0;
         rowParents.clear();
-        for (Behaviour* b : scene.behaviours())
+        for (Behaviour* b : WidgetsOf(scene))
             if (auto* button = dynamic_cast<Button*>(b); button && button->isActiveAndEnabled() && !button->GetComponent<RectTransform>()) {
                 if (InRow(button)) {
                     Transform* parent = button->transform()->parent();

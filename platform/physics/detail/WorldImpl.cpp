@@ -391,7 +391,11 @@ void WorldImpl::Rebuild(uint32_t slot) {
 
     std::vector<uint32_t>& solids = solidScratch;
     AddOwnObjects(slot, pose, solids);
-    if (moving) {
+    if (moving && b.desc.type == BodyType::Kinematic && solids.empty() && !b.rigid) {
+        // It stays out of the simulation (see EnterWorld) and needs no Bullet body until it takes part:
+        // an animated figure's bones are made without one, which keeps instancing a figure cheap.
+        EnterWorld(slot, pose, true);
+    } else if (moving) {
         const btVector3 inertia = LayOutRigid(b, solids);
         SetRigidState(b, pose, inertia, velocity, angular, solids);
         if (keepStart && b.desc.type == BodyType::Kinematic)
@@ -553,7 +557,6 @@ void WorldImpl::SetRigidState(BodyRec& b, const btTransform& pose, const btVecto
 
 void WorldImpl::EnterWorld(uint32_t slot, const btTransform& pose, bool noSolids) {
     BodyRec& b = bodies[slot];
-    btRigidBody* rb = b.rigid.get();
     b.info.body = slot;
     if (b.desc.type == BodyType::Kinematic && noSolids) {
         // A kinematic body without a shape touches nothing and nothing moves it: it stays out of the
@@ -567,6 +570,7 @@ void WorldImpl::EnterWorld(uint32_t slot, const btTransform& pose, bool noSolids
         }
         return;
     }
+    btRigidBody* rb = b.rigid.get();
     world->addRigidBody(rb);
     UpdateGravity(b);  // after adding: Bullet resets gravity there
     rb->forceActivationState(ACTIVE_TAG);

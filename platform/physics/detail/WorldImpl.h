@@ -2,6 +2,9 @@
 // Inside of PhysicsWorld: the records behind the handles and the Bullet objects they own.
 //
 // Layout in Bullet:
+// - A kinematic body that has never had a solid shape has no Bullet object: it waits outside the
+//   simulation with its pose in the record (animated ragdoll bones) until a shape or a switch to
+//   dynamic gives it its btRigidBody.
 // - A dynamic or kinematic body is one btRigidBody. Its solid shapes form its collision shape: the
 //   shape itself when there is one (the body's Bullet frame is then the shape's frame), otherwise a
 //   btCompoundShape around the volume-weighted centre of the solid shapes. The offset from the body's
@@ -75,7 +78,7 @@ struct alignas(64) BodyRec {
     bool hasMovePosition = false, hasMoveRotation = false;
     bool hasOwnObjects = false;  // trigger objects that must follow a moving body
     bool comIdentity = true;     // comLocal is the identity: skip the products
-    std::unique_ptr<btRigidBody> rigid;  // dynamic / kinematic bodies
+    std::unique_ptr<btRigidBody> rigid;  // dynamic / kinematic bodies (not yet for a shapeless kinematic one)
     Vector3 movePosition;
     Quaternion moveRotation;
     Vector3 pendingAngularAccel;  // torque in Acceleration mode, applied as a velocity change

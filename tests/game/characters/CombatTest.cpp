@@ -19,15 +19,18 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/physics/RagdollHelper.h"
+#include "game/level/Cam.h"
 #include "game/core/DataManager.h"
 #include "game/core/ResourcesManager.h"
 #include "platform/animation/AnimationClip.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/animation/Animator.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneDump.h"
 #include "platform/core/Random.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Camera.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/GameObject.h"
@@ -179,6 +182,30 @@ TEST_F(CombatTest, ACopFiresOnlyThroughTheAttackClipsEvent) {
     EXPECT_GT(Vector3::Dot(v.Normalized(), barrel), 0.99f);
     EXPECT_NEAR(v.Magnitude(), Bullet::FORCE / bullet->body()->mass(), 1.0f);
     EXPECT_LT(Vector3::Distance(bullet->transform()->position(), gun->shotSpot->position()), v.Magnitude() * 0.021f);
+}
+
+// Out of the camera's view a follower or a civilian poses its bones at a lower rate; a cop (it aims and
+// fires from the gun in its hand) and a ragdoll (it gets up from its animated bones) never do, and a
+// figure back in view is posed at the full rate at once.
+TEST_F(CombatTest, OnlyStandingFiguresOutOfViewAreAnimatedAtALowerRate) {
+    auto* animation = engine->GetSystem<AnimationSystem>();
+    ASSERT_NE(animation, nullptr);
+    Controller* cop = Cop(false);
+    ASSERT_NE(cop, nullptr);
+    Controller* civilian = NewCivilian(cop->transform()->position() + Vector3{3, 0, 0});
+    Frames(2);
+    EXPECT_TRUE(animation->PosesAtFullRate(*civilian->animator()));  // the level starts in view of both
+    EXPECT_TRUE(animation->PosesAtFullRate(*leader()->animator()));
+
+    HLBehaviour::CAM->SetEnabled(false);  // the rig no longer follows: the camera looks at the sky
+    Camera::main()->transform()->SetPosition({0, 500, 0});
+    Camera::main()->transform()->SetRotation(Quaternion::Euler(-90, 0, 0));
+    Frames(1);  // the view is read once a frame
+    EXPECT_FALSE(animation->PosesAtFullRate(*civilian->animator()));
+    EXPECT_FALSE(animation->PosesAtFullRate(*leader()->animator()));
+    EXPECT_TRUE(animation->PosesAtFullRate(*cop->animator()));
+    civilian->Die(nullptr);  // falls as a ragdoll, to rise a zombie
+    EXPECT_TRUE(animation->PosesAtFullRate(*civilian->animator()));
 }
 
 // After a shot the gun is not ready for shootingTiming seconds of game time; a stopped clock keeps it so.

@@ -7,6 +7,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Instantiate.h"
+#include "platform/time/Time.h"
 #include "tests/platform/animation/AnimationTestSupport.h"
 
 using namespace platform;
@@ -255,6 +256,7 @@ class LoopEventTest : public AnimatorTest, public ::testing::WithParamInterface<
 
 TEST_P(LoopEventTest, FiresOncePerLoopWhateverTheFrameLength) {
     const LoopCase& c = GetParam();
+    Time::maximumStepsPerFrame = 0;  // game time of the frames' whole length, which the step bound would cut
     animator->states = {{.name = "Loop", .motion = Pose(0, c.length, true, {{c.eventTime, "FootStep"}})}};
     int perFrameMax = 0;
     for (int i = 0; i < c.frames; ++i) {
@@ -563,3 +565,84 @@ TEST(AnimatorWithoutSystem, SaysSoWhenEnabled) {
 }
 
 }  // namespace
+
+// ---- off view ---------------------------------------------------------------------------------------
+
+// Off view an animator keeps its clock, events and transitions every frame but poses the bones on one
+// frame in kOffViewPoseInterval; back in view (noticed within as many frames) the bones show the same
+// pose as an animator that was never out of view.
+TEST_F(AnimatorTest, OffViewPosesLessOftenButFiresEventsOnTimeAndCatchesUpInView) {
+    GameObject* twin = Instantiate(*root, nullptr);  // the same figure, always in view
+    Animator* twinAnimator = twin->GetComponentInChildren<Animator>();
+    Transform* twinSpine = twin->transform()->Find("Model/Hips/Spine");
+    AnimationClip* walk = MakeClip(1, true, {Curve("Hips/Spine", {{0, {0, 0, 0}}, {1, {0, 90, 0}}})},
+                                   {{0.13f, "FootStep"}, {0.61f, "Hit"}});
+    animator->states = {{.name = "Walk", .motion = walk}};
+    twinAnimator->states = animator->states;
+    bool inView = true;
+    system.SetViewTest([&](const Animator& a) { return &a != animator || inView; });
+    Run(3);
+    inView = false;
+    int posed = 0, behind = 0;
+    std::vector<int> footSteps, twinFootSteps;
+    auto* twinReceiver = twin->GetComponentInChildren<EventReceiver>();
+    for (int frame = 0; frame < 100; ++frame) {
+        const Quaternion before = spine->localRotation();
+        Run(1);
+        posed += !SameRotation(before, spine->localRotation(), 0.0f);
+        behind += !SameRotation(spine->localRotation(), twinSpine->localRotation(), 0.0f);
+        if (receiver->count("FootStep") > int(footSteps.size())) footSteps.push_back(frame);
+        if (twinReceiver->count("FootStep") > int(twinFootSteps.size())) twinFootSteps.push_back(frame);
+    }
+    // The view is asked again within kOffViewPoseInterval frames: a few more frames posed at first.
+    EXPECT_NEAR(posed, 100 / Animator::kOffViewPoseInterval, Animator::kOffViewPoseInterval);
+    EXPECT_EQ(posed + behind, 100);  // a frame that poses catches up with the twin
+    EXPECT_EQ(footSteps, twinFootSteps);  // on the same frames as in view
+    EXPECT_EQ(receiver->count("Hit"), twinReceiver->count("Hit"));
+    inView = true;
+    Run(Animator::kOffViewPoseInterval);
+    EXPECT_TRUE(SameRotation(spine->localRotation(), twinSpine->localRotation(), 0.0f));
+    // Switched off out of view and on again in view (a ragdoll getting up): asked again at once.
+    inView = false;
+    Run(2 * Animator::kOffViewPoseInterval);
+    animator->keepAnimatorStateOnDisable = true;
+    animator->SetEnabled(false);
+    inView = true;
+    animator->SetEnabled(true);
+    Run(1);
+    EXPECT_TRUE(SameRotation(spine->localRotation(), twinSpine->localRotation(), 0.0f));
+}
+
+// What reads the bones of a figure out of view (a ragdoll taking over) first poses them: they then
+// show what an animator in view leaves, also when asked from an event handler in the middle of a
+// frame, where an animator in view still shows the last frame's pose.
+TEST_F(AnimatorTest, CatchingUpOffViewGivesThePoseAnAnimatorInViewLeaves) {
+    GameObject* twin = Instantiate(*root, nullptr);
+    Animator* twinAnimator = twin->GetComponentInChildren<Animator>();
+    Transform* twinSpine = twin->transform()->Find("Model/Hips/Spine");
+    animator->states = {{.name = "Walk", .motion = MakeClip(1, true, {Curve("Hips/Spine", {{0, {0, 0, 0}}, {1, {0, 90, 0}}})},
+                                                           {{0.5f, "Hit"}})}};
+    twinAnimator->states = animator->states;
+    system.SetViewTest([&](const Animator& a) { return &a != animator; });
+    Quaternion atHit, twinAtHit;
+    receiver->onCall = [&](const std::string& name) {
+        if (name != "Hit") return;
+        animator->CatchUpPose();
+        atHit = spine->localRotation();
+    };
+    auto* twinReceiver = twin->GetComponentInChildren<EventReceiver>();
+    twinReceiver->onCall = [&](const std::string& name) {
+        if (name == "Hit") twinAtHit = twinSpine->localRotation();
+    };
+    int behind = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        Run(1);
+        behind += !SameRotation(spine->localRotation(), twinSpine->localRotation(), 0.0f);
+        if (frame >= 20 && frame <= 30) continue;  // left behind into the Hit event at 0.5 s
+        animator->CatchUpPose();
+        EXPECT_TRUE(SameRotation(spine->localRotation(), twinSpine->localRotation(), 0.0f)) << frame;
+    }
+    EXPECT_GT(behind, 0);
+    EXPECT_EQ(receiver->count("Hit"), 1);
+    EXPECT_TRUE(SameRotation(atHit, twinAtHit, 0.0f));
+}

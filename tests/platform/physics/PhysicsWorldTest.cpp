@@ -419,6 +419,41 @@ TEST_F(PhysicsWorldTest, CharacterJointAnchorsAreReadableWritableAndUsed) {
     EXPECT_FALSE(w.IsValid(j));
 }
 
+// Bones are made shapeless and kinematic, jointed to each other, and have no Bullet body until they take
+// part: answered as still bodies meanwhile, they fall as a ragdoll held by their joints once switched to
+// dynamic, framed as they stood when the joint was made.
+TEST_F(PhysicsWorldTest, ShapelessKinematicBonesJointedWhileWaitingFallTogetherOnceDynamic) {
+    w.SetGravity({0, -9.81f, 0});
+    BodyDesc d;
+    d.type = BodyType::Kinematic;
+    d.position = {0, 6, 0};
+    BodyId upper = w.CreateBody(d);
+    d.position = {0, 5, 0};
+    BodyId lower = w.CreateBody(d);
+    CharacterJointDesc jd;
+    jd.body = lower;
+    jd.connectedBody = upper;
+    jd.anchor = {0, 0.5f, 0};
+    w.CreateCharacterJoint(jd);
+    Steps(3);
+    EXPECT_EQ(w.Velocity(lower), Vector3());
+    EXPECT_FALSE(w.IsSleeping(lower));
+    EXPECT_NEAR(w.Position(lower).y, 5, 1e-6f);
+    ShapeDesc box;
+    box.size = {0.3f, 0.3f, 0.3f};
+    for (BodyId b : {upper, lower}) {
+        w.AddShape(b, box);
+        w.SetBodyType(b, BodyType::Dynamic);
+    }
+    w.SetVelocity(lower, {1, 0, 0});  // a body that just became dynamic takes a velocity at once
+    EXPECT_NEAR(w.Velocity(lower).x, 1, 1e-5f);
+    Steps(25);
+    EXPECT_LT(w.Position(upper).y, 6 - 1);  // falling
+    Vector3 a = w.Position(lower) + w.Rotation(lower) * Vector3(0, 0.5f, 0);
+    Vector3 b = w.Position(upper) + w.Rotation(upper) * Vector3(0, -0.5f, 0);
+    EXPECT_NEAR((a - b).Magnitude(), 0, 0.03f) << "the joint holds the two together";
+}
+
 TEST_F(PhysicsWorldTest, JointBetweenTwoBodiesKeepsTheirAnchorsTogether) {
     w.SetGravity({0, -9.81f, 0});
     BodyDesc top;

@@ -235,3 +235,42 @@ TEST_F(SceneTest, ObjectsMadeAndDestroyedBetweenFramesLeaveNoBacklog) {
     for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(starts[2 * k], "Shot" + std::to_string(1000 * k) + ".Start");
     EXPECT_EQ(scene.pendingStartSlots(), 0u);
 }
+
+// A list by class (the interface's widgets among a horde's behaviours) holds exactly what a walk of
+// every behaviour would find, in the same order, through registrations, subclasses, destruction of
+// objects made before and after the list, and reactivation (which does not move a behaviour).
+TEST_F(SceneTest, BehavioursByClassFollowTheSceneInItsOrder) {
+    journal = nullptr;
+    Scene& scene = engine.scene();
+    auto walk = [&] {
+        std::vector<Behaviour*> found;
+        for (Behaviour* b : scene.behaviours())
+            if (dynamic_cast<OnlyLate*>(b)) found.push_back(b);
+        return found;
+    };
+    GameObject* early = GameObject::Create("Early");
+    early->AddComponent<Probe>();
+    early->AddComponent<OnlyLate>();
+    GameObject* sub = GameObject::Create("Sub");
+    sub->AddComponent<LateChild>();
+    const std::vector<Behaviour*>& list = scene.BehavioursOf({&OnlyLate::StaticType()});
+    EXPECT_EQ(list, walk());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(&scene.BehavioursOf({&OnlyLate::StaticType()}), &list);  // the same list again
+    EXPECT_NE(&scene.BehavioursOf({&Probe::StaticType()}), &list);
+
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 40; ++i) {
+        GameObject* go = GameObject::Create("Late" + std::to_string(i));
+        go->AddComponent<Probe>();
+        i % 2 ? (void)go->AddComponent<OnlyLate>() : (void)go->AddComponent<LateChild>();
+        made.push_back(go);
+    }
+    for (int i = 0; i < 40; i += 3) scene.DestroyImmediate(made[size_t(i)]);
+    scene.DestroyImmediate(early);
+    made[1]->SetActive(false);
+    made[1]->SetActive(true);
+    engine.Frame(0.02f);
+    EXPECT_EQ(list, walk());
+    EXPECT_EQ(list.size(), 1u + 40u - 14u);
+}

@@ -127,3 +127,39 @@ TEST_F(SchedulerTest, DelaysStayExactLateInALongRun) {
     }
     EXPECT_EQ(destroyedLate, 0);
 }
+
+namespace {
+class StepCounter : public Behaviour {
+    PLATFORM_REFLECT(StepCounter, Behaviour)
+public:
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+};
+PLATFORM_DEFINE_TYPE(StepCounter)
+void StepCounter::Reflect(TypeBuilder<StepCounter>&) {}
+}  // namespace
+
+// A slow frame (a mass infection in a big horde) catches up at most maximumStepsPerFrame physics
+// steps, and the game clock advances only by what they hold, so the next frame has no backlog to make
+// it slower still; frames of one step's length run exactly one step each, as headless play does.
+TEST_F(SchedulerTest, SlowFramesRunAtMostTheBoundOfStepsAndGameTimeSlows) {
+    auto* counter = go->AddComponent<StepCounter>();
+    Frames(1);  // Start
+    counter->steps = 0;
+    const float before = Time::time;
+    for (float slow : {0.3f, 0.47f, 1.0f}) {
+        const int was = counter->steps;
+        engine.Frame(slow);
+        EXPECT_EQ(counter->steps - was, Time::maximumStepsPerFrame) << slow;
+        EXPECT_LE(Time::deltaTime, Time::maximumStepsPerFrame * Time::fixedDeltaTime + 1e-6f);
+    }
+    EXPECT_NEAR(Time::time - before, 3 * Time::maximumStepsPerFrame * Time::fixedDeltaTime, 1e-5);
+    EXPECT_NEAR(Time::fixedTime, Time::time, 1e-5);  // game time and physics time agree
+    const int was = counter->steps;
+    Frames(50);
+    EXPECT_EQ(counter->steps - was, 50);  // nothing carried over from the slow frames
+    // Frames a little slower than a step accumulate and take a second step now and then.
+    const int at = counter->steps;
+    for (int i = 0; i < 10; ++i) engine.Frame(0.03f);
+    EXPECT_EQ(counter->steps - at, 15);
+}
