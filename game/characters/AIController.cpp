@@ -266,7 +266,8 @@ void AIController::FixedUpdate() {
     }
 
     if (_state == States::Follow && leader) Following(leader);
-    if (_state == States::Patroling) Watching(leader);
+    // Cops watch only during play: on the home, win and lose screens they hold fire.
+    if (_state == States::Patroling && GAME && GAME->state() == Game::States::Playing) Watching(leader);
 }
 
 void AIController::ExtraRotation() {

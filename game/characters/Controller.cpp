@@ -374,6 +374,8 @@ void Controller::Die(Transform* /*target*/) {
         return;
     }
     if (_isGiant && IsLeader()) return;  // the giant leader cannot die
+    // Nor can any leader outside play: a level is lost only while it is played.
+    if (IsLeader() && GAME && GAME->state() != Game::States::Playing) return;
     ZombieDeath();
 }
 
