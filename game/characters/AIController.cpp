@@ -9,6 +9,7 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/level/Unit.h"
+#include "game/physics/RagdollHelper.h"
 #include "gameutils/HLManager.h"
 #include "gameutils/SoundManager.h"
 #include "platform/animation/Animator.h"
@@ -97,7 +98,8 @@ void AIController::Launch(Game::States state) {
 // ---- agent on the mesh -------------------------------------------------------------------------------
 
 void AIController::LaunchAI(float distance) {
-    if (!isActiveAndEnabled() || !_agent) return;
+    // A figure knocked down meanwhile is put back on the mesh by its get-up, once it stands.
+    if (!isActiveAndEnabled() || !_agent || IsDown()) return;
     if (!_agent->enabled() || !_agent->isOnNavMesh()) {
         NavMeshHit hit;
         if (!NavMesh::SamplePosition(_t->position(), hit, distance, NavMesh::AllAreas)) {
@@ -121,6 +123,11 @@ void AIController::Stop() {
 
 bool AIController::IsOnActiveNavMesh() const {
     return _agent && _agent->isActiveAndEnabled() && _agent->isOnNavMesh();
+}
+
+bool AIController::IsDown() const {
+    RagdollHelper* helper = _controller ? _controller->helper() : nullptr;
+    return helper && helper->ragdolled();
 }
 
 void AIController::SetDestination(const Vector3& destination) {
@@ -323,6 +330,7 @@ void AIController::StepTowardIfOutOfReach(Controller* leader) {
         Rigidbody* b = _controller ? _controller->body() : nullptr;
         if (!b) return false;
         if (_controller->IsBusy() || _controller->IsFalling()) return false;  // climbing, or over the edge
+        if (IsDown()) return false;  // knocked down: the ragdoll has the body
         if (Now() > until) {
             LaunchAI(0.25f);  // nothing in the way to climb: walk on
             return false;

@@ -568,3 +568,37 @@ TEST_F(ControllerTest, AFollowerMadeLeaderKeepsItsColour) {
         EXPECT_NEAR(c.b, green.b, 1e-5f) << "frame " << i;
     }
 }
+
+// A figure knocked down while its agent is still looking for the mesh (after a jump, a climb, a step
+// off a wall) lies and gets up as a ragdoll alone: the search does not put the agent back in charge of
+// a body that is down, which would move it, and could leave it dynamic with its collider off to fall
+// through the floor.
+TEST_F(ControllerTest, AKnockedDownFollowerStaysDownUntilItHasStoodUp) {
+    Play();
+    Controller* follower = AnyCivilian();
+    ASSERT_NE(follower, nullptr);
+    follower->Zombify(false);
+    SendPreyAway();  // no cop shoots the leader meanwhile
+    Frames(110);
+    NavMeshAgent* agent = follower->GetComponent<NavMeshAgent>();
+    ASSERT_TRUE(agent->enabled());
+    // Up in the air, off the mesh: the agent's search finds nothing near and keeps widening.
+    follower->ai()->Stop();
+    const Vector3 up = follower->transform()->position() + Vector3(0, 2.5f, 0);
+    follower->transform()->SetPosition(up);
+    follower->body()->SetPosition(up);
+    follower->ai()->LaunchAI(0.25f);
+    ASSERT_FALSE(agent->enabled());
+    follower->Ragdoll(false);
+    int frames = 0;
+    for (; follower->helper()->ragdolled() && frames < 300; ++frames) {
+        Frames(1);
+        if (!follower->helper()->ragdolled()) break;
+        ASSERT_FALSE(agent->enabled()) << "frame " << frames << ": the agent took over a body that is down";
+        ASSERT_TRUE(follower->body()->isKinematic()) << "frame " << frames;
+    }
+    ASSERT_FALSE(follower->helper()->ragdolled()) << "never stood up";
+    Frames(5);
+    EXPECT_TRUE(agent->enabled());  // back on the mesh once up
+    EXPECT_TRUE(follower->GetComponent<Collider>()->enabled());
+}
