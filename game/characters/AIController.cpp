@@ -98,8 +98,12 @@ void AIController::Launch(Game::States state) {
 // ---- agent on the mesh -------------------------------------------------------------------------------
 
 void AIController::LaunchAI(float distance) {
-    // A figure knocked down meanwhile is put back on the mesh by its get-up, once it stands.
-    if (!isActiveAndEnabled() || !_agent || IsDown()) return;
+    if (!isActiveAndEnabled() || !_agent) return;
+    if (IsDown()) {
+        // Knocked down meanwhile: the ragdoll has the body until it stands; the search goes on then.
+        InvokeCallback(0.25f, [this, distance] { LaunchAI(distance); });
+        return;
+    }
     if (!_agent->enabled() || !_agent->isOnNavMesh()) {
         NavMeshHit hit;
         if (!NavMesh::SamplePosition(_t->position(), hit, distance, NavMesh::AllAreas)) {
