@@ -9,6 +9,7 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/level/Unit.h"
+#include "game/physics/RagdollHelper.h"
 #include "gameutils/HLManager.h"
 #include "gameutils/SoundManager.h"
 #include "platform/animation/Animator.h"
@@ -99,6 +100,11 @@ void AIController::Launch(Game::States state) {
 
 void AIController::LaunchAI(float distance) {
     if (!isActiveAndEnabled() || !_agent) return;
+    if (IsDown()) {
+        // Knocked down meanwhile: the ragdoll has the body until it stands; the search goes on then.
+        InvokeCallback(0.25f, [this, distance] { LaunchAI(distance); });
+        return;
+    }
     if (!_agent->enabled() || !_agent->isOnNavMesh()) {
         NavMeshHit hit;
         if (!NavMesh::SamplePosition(_t->position(), hit, distance, NavMesh::AllAreas)) {
@@ -122,6 +128,11 @@ void AIController::Stop() {
 
 bool AIController::IsOnActiveNavMesh() const {
     return _agent && _agent->isActiveAndEnabled() && _agent->isOnNavMesh();
+}
+
+bool AIController::IsDown() const {
+    RagdollHelper* helper = _controller ? _controller->helper() : nullptr;
+    return helper && helper->ragdolled();
 }
 
 void AIController::SetDestination(const Vector3& destination) {
@@ -271,7 +282,8 @@ void AIController::FixedUpdate() {
     }
 
     if (_state == States::Follow && leader) Following(leader);
-    if (_state == States::Patroling) Watching(leader);
+    // Cops watch only during play: on the home, win and lose screens they hold fire.
+    if (_state == States::Patroling && GAME && GAME->state() == Game::States::Playing) Watching(leader);
 }
 
 void AIController::ExtraRotation() {
@@ -327,6 +339,7 @@ void AIController::StepTowardIfOutOfReach(Controller* leader) {
         Rigidbody* b = _controller ? _controller->body() : nullptr;
         if (!b) return false;
         if (_controller->IsBusy() || _controller->IsFalling()) return false;  // climbing, or over the edge
+        if (IsDown()) return false;  // knocked down: the ragdoll has the body
         if (Now() > until) {
             LaunchAI(0.25f);  // nothing in the way to climb: walk on
             return false;

@@ -64,6 +64,8 @@ public:
     bool GetIsInfected() const;
     // The agent is enabled, on the mesh, and this behaviour is active and enabled.
     bool IsOnActiveNavMesh() const;
+    // The figure lies as a ragdoll or is getting up: its body is not the agent's to move.
+    bool IsDown() const;
     // Replans the agent's path to `destination` (the end of a partial path when it cannot be reached).
     void SetDestination(const platform::Vector3& destination);
 

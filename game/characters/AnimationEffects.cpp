@@ -2,6 +2,7 @@
 
 #include "game/characters/Controller.h"
 #include "game/characters/ShootingBehaviour.h"
+#include "game/core/Game.h"
 #include "platform/core/Random.h"
 
 namespace Hollin {
@@ -25,6 +26,8 @@ void AnimationEffects::Awake() {
 // The templates place these events only where their receivers exist (a gun on cops, a Controller above
 // every animator); a missing one leaves the event with nothing to act on.
 void AnimationEffects::Shoot() {
+    // A shot clip still running when play ends fires nothing.
+    if (GAME && GAME->state() != Game::States::Playing) return;
     if (_shootingBehaviour) _shootingBehaviour->Shoot();
 }
 

@@ -130,6 +130,8 @@ void Controller::OnDestroy() {
 }
 
 void Controller::Start() {
+    _started = true;
+    if (isZombie) return;  // made a zombie before its first frame: it already wears the zombie colour
     if (!GetIsCop()) SetColor();
 }
 
@@ -377,6 +379,8 @@ void Controller::Die(Transform* /*target*/) {
         return;
     }
     if (_isGiant && IsLeader()) return;  // the giant leader cannot die
+    // Nor can any leader outside play: a level is lost only while it is played.
+    if (IsLeader() && GAME && GAME->state() != Game::States::Playing) return;
     ZombieDeath();
 }
 
@@ -462,8 +466,11 @@ void Controller::Zombify(bool effect) {
     _canDie = false;
     InvokeCallback(2, [this] { _canDie = true; });
     if (PLAYER && PLAYER->zombiesParent) _t->SetParent(PLAYER->zombiesParent.get(), true);
+    // A figure that turns before its first frame (the level's first leader) was never seen living: it
+    // is a zombie from the start, without the writhe and the fade from the living colour.
+    const bool turnsInView = _started;
     if (_animator) {
-        _animator->Play("Agony");
+        if (turnsInView) _animator->Play("Agony");
         _animator->SetFloat("RunAnim", Random::Range(0.0f, 1.0f));
         if (RollerOn()) _animator->SetFloat("RunAnim", 7);
         _animator->SetFloat("IdleAnim", Random::Range(0.0f, 1.0f));
@@ -478,7 +485,10 @@ void Controller::Zombify(bool effect) {
     isZombie = true;
     isInfected = true;
     _attackTimer = 0;
-    _zombificationTimer = 0;
+    if (!turnsInView) {
+        _zombificationTimer = 1;
+        SetMeshColorOverride(_zombieColor);
+    }
     gameObject()->tag = "Zombie";
     if (PLAYER && PLAYER->checker) PLAYER->checker->Remove(transform());
     if (_ai) _ai->SetFollow();

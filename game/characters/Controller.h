@@ -144,6 +144,8 @@ private:
     bool _isMoving = false;
     bool _isFalling = false;
     float _zombificationTimer = 0;
+    // Its first frame has run: from then on the figure has been seen as it is.
+    bool _started = false;
     float _attackTimer = 0;
     float _rotationY = 0;
     platform::Ref<platform::Transform> _t;

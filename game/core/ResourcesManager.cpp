@@ -14,7 +14,9 @@ static const HLBehaviour::RegistrySlot<ResourcesManager> registrySlot(HLBehaviou
 
 PLATFORM_DEFINE_TYPE(ResourcesManager)
 void ResourcesManager::Reflect(TypeBuilder<ResourcesManager>& t) {
-    t.Field("prefabs", &ResourcesManager::prefabs).Field("_maps", &ResourcesManager::_maps);
+    t.Field("prefabs", &ResourcesManager::prefabs)
+        .Field("materials", &ResourcesManager::materials)
+        .Field("_maps", &ResourcesManager::_maps);
 }
 
 void ResourcesManager::Awake() {
@@ -36,11 +38,29 @@ Map* ResourcesManager::GetMap() {
     return _maps[static_cast<size_t>(Random::Range(0, n))].get();
 }
 
-GameObject* ResourcesManager::GetPrefab(const std::string& name) const {
-    for (const auto& p : prefabs)
+namespace {
+
+// The element of the first pair named exactly `name` in a designer's table; nothing (and an error
+// naming what was asked for) otherwise.
+template <class T>
+T* FindNamed(const std::vector<GameUtils::Dictionary<Ref<T>>>& table, const std::string& name, const char* kind) {
+    for (const auto& p : table)
         if (p.name == name) return p.element.get();
-    Log::Error("[ResourcesManager] no prefab named " + name);
+    Log::Error(std::string("[ResourcesManager] no ") + kind + " named " + name);
     return nullptr;
+}
+
+}  // namespace
+
+GameObject* ResourcesManager::GetPrefab(const std::string& name) const { return FindNamed(prefabs, name, "prefab"); }
+
+Material* ResourcesManager::GetMaterial(const std::string& name) const {
+    return FindNamed(materials, name, "material");
+}
+
+Color ResourcesManager::GetColor(const std::string& name) const {
+    const Material* m = GetMaterial(name);
+    return m ? m->color : Color::white();
 }
 
 }  // namespace Hollin

@@ -18,11 +18,7 @@ void ExplosionEvent::Reflect(TypeBuilder<ExplosionEvent>& t) {
         .Field("maxElements", &ExplosionEvent::maxElements)
         .Field("layerMask", &ExplosionEvent::layerMask)
         .Field("center", &ExplosionEvent::center)
-        .Property("_collidersArray", &ExplosionEvent::CollidersArray);
-}
-
-std::vector<Ref<Collider>> ExplosionEvent::CollidersArray() const {
-    return {_collidersArray.begin(), _collidersArray.end()};
+        .Field("_collidersArray", &ExplosionEvent::_collidersArray);
 }
 
 void ExplosionEvent::Awake() {
@@ -32,16 +28,23 @@ void ExplosionEvent::Awake() {
 
 void ExplosionEvent::OnEnable() {
     Transform* c = center ? center.get() : transform();
-    Blast(c->position(), radius, force, layerMask, _collidersArray.data(), static_cast<int>(_collidersArray.size()));
+    Blast(c->position(), radius, force, layerMask, _collidersArray);
 }
 
-void ExplosionEvent::Blast(const Vector3& centre, float radius, float force, int layerMask, Collider** buffer,
-                           int capacity) {
-    if (capacity <= 0 || !buffer) return;
-    std::fill(buffer, buffer + capacity, nullptr);
-    const int n = Physics::OverlapSphereNonAlloc(centre, radius, buffer, capacity, layerMask);
-    // Handles only: a character thrown down first may switch off colliders later in the list.
-    std::vector<Ref<Collider>> found(buffer, buffer + n);
+void ExplosionEvent::Blast(const Vector3& centre, float radius, float force, int layerMask,
+                           std::vector<Ref<Collider>>& buffer) {
+    const int capacity = static_cast<int>(buffer.size());
+    if (capacity <= 0) return;
+    // The physics query writes plain pointers; they are turned into references at once and never
+    // kept, since a caught figure may be destroyed long before the next blast.
+    static std::vector<Collider*> query;
+    query.assign(buffer.size(), nullptr);
+    const int n = Physics::OverlapSphereNonAlloc(centre, radius, query.data(), capacity, layerMask);
+    std::fill(buffer.begin(), buffer.end(), nullptr);
+    std::copy(query.begin(), query.begin() + n, buffer.begin());
+    query.assign(query.size(), nullptr);
+    // A copy of the handles: a character thrown down first may switch off colliders later in the list.
+    const std::vector<Ref<Collider>> found(buffer.begin(), buffer.begin() + n);
     for (const auto& ref : found) {
         Collider* col = ref.get();
         if (!col) continue;

@@ -21,15 +21,15 @@ public:
     void Awake() override;
     void OnEnable() override;
 
-    // The blast shared with the explosives: the colliders overlapping the sphere (at most `capacity`,
-    // written into `buffer`), in the order found. A character falls as an infected ragdoll and each of
-    // its active bodies gets the engine's explosion force; another object with a body gets the force.
+    // The blast shared with the explosives: the colliders overlapping the sphere (at most as many as
+    // `buffer` holds, written into it), in the order found. A character falls as an infected ragdoll
+    // and each of its active bodies gets the engine's explosion force; another object with a body gets
+    // the force. The buffer keeps references, which read empty once a caught collider is destroyed.
     static void Blast(const platform::Vector3& centre, float radius, float force, int layerMask,
-                      platform::Collider** buffer, int capacity);
+                      std::vector<platform::Ref<platform::Collider>>& buffer);
 
 private:
-    std::vector<platform::Ref<platform::Collider>> CollidersArray() const;
-    std::vector<platform::Collider*> _collidersArray;
+    std::vector<platform::Ref<platform::Collider>> _collidersArray;
 };
 
 }  // namespace Hollin

@@ -31,15 +31,13 @@ void Explosive::Reflect(TypeBuilder<Explosive>& t) {
         .Field("_isActive", &Explosive::_isActive)
         .Field("_force", &Explosive::_force)
         .Field("_exploded", &Explosive::_exploded)
-        .Property("_collidersArray", &Explosive::CollidersArray)
+        .Field("_collidersArray", &Explosive::_collidersArray)
         .Field("_direction", &Explosive::_direction)
         .Field("_rigidbody", &Explosive::_rigidbody)
         .Field("_particleEmission", &Explosive::_particleEmission)
         .Method("Activate", &Explosive::Activate)
         .Method("Explode", &Explosive::Explode);
 }
-
-std::vector<Ref<Collider>> Explosive::CollidersArray() const { return {_collidersArray.begin(), _collidersArray.end()}; }
 
 Vector3 Explosive::Centre() const { return center ? center->position() : transform()->position(); }
 
@@ -142,7 +140,7 @@ void Explosive::Explode() {
 }
 
 void Explosive::Blast() {
-    ExplosionEvent::Blast(Centre(), radius, explosionForce, layerMask, _collidersArray.data(), MAX_COLLIDERS);
+    ExplosionEvent::Blast(Centre(), radius, explosionForce, layerMask, _collidersArray);
 }
 
 }  // namespace Hollin

@@ -56,13 +56,12 @@ private:
     void Blast();
     static void ShrinkAway(platform::GameObject* bullet);
     platform::Vector3 Centre() const;
-    std::vector<platform::Ref<platform::Collider>> CollidersArray() const;
 
     bool _isActive = false;
     float _force = 0;
     // An explosive explodes once, however many of its triggers fire.
     bool _exploded = false;
-    std::vector<platform::Collider*> _collidersArray;
+    std::vector<platform::Ref<platform::Collider>> _collidersArray;
     platform::Vector3 _direction;
     platform::Ref<platform::Rigidbody> _rigidbody;
     platform::Ref<platform::ParticleSystem> _particleEmission;

@@ -1,9 +1,11 @@
+#include <filesystem>
 #include <set>
 
 #include "game/level/Map.h"
 #include "game/core/DataManager.h"
 #include "gameutils/JsonUtilityArray.h"
 #include "game/core/ResourcesManager.h"
+#include "platform/render/Material.h"
 #include "tests/game/GameFixture.h"
 
 using namespace platform;
@@ -48,6 +50,41 @@ TEST_F(ResourcesTest, PrefabsMatchExactlyAndTheFirstPairWins) {
     EXPECT_EQ(resources->GetPrefab("Box"), box);
     EXPECT_EQ(resources->GetPrefab("box"), other);
     EXPECT_EQ(resources->GetPrefab("BOX"), nullptr);
+}
+
+TEST_F(ResourcesTest, MaterialsMatchExactlyAndGiveTheirColour) {
+    Material red, blue;
+    red.color = Color(1, 0, 0, 1);
+    blue.color = Color(0, 0, 1, 0.5f);
+    resources->materials = {{"Body", &red}, {"Body", &blue}, {"body", &blue}};
+    EXPECT_EQ(resources->GetMaterial("Body"), &red);
+    EXPECT_EQ(resources->GetMaterial("body"), &blue);
+    EXPECT_EQ(resources->GetColor("body"), blue.color);
+    EXPECT_EQ(resources->GetColor("Body"), red.color);
+    EXPECT_EQ(resources->GetMaterial("BODY"), nullptr);
+    EXPECT_TRUE(Logged("[ResourcesManager] no material named BODY"));
+    EXPECT_EQ(resources->GetColor("Skin"), Color::white());
+    EXPECT_TRUE(Logged("[ResourcesManager] no material named Skin"));
+}
+
+// The game scene registers every shipped material under its file name.
+class ShippedResourcesTest : public game_test::GameFixture {};
+TEST_F(ShippedResourcesTest, EveryShippedMaterialIsRegisteredByItsName) {
+    StartGame(1);
+    ResourcesManager* resources = HLBehaviour::RESOURCESMANAGER.get();
+    ASSERT_NE(resources, nullptr);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator("assets/Materials")) {
+        if (e.path().extension() != ".json") continue;
+        ++files;
+        const std::string name = e.path().stem().string();
+        Material* shipped = Resources::Load<Material>("Materials/" + name);
+        ASSERT_NE(shipped, nullptr) << name;
+        EXPECT_EQ(resources->GetMaterial(name), shipped) << name;
+        EXPECT_EQ(resources->GetColor(name), shipped->color) << name;
+    }
+    EXPECT_GT(files, 0u);
+    EXPECT_EQ(resources->materials.size(), files);
 }
 
 TEST_F(ResourcesTest, JsonArraysRoundTrip) {

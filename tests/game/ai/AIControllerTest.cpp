@@ -431,6 +431,7 @@ TEST_F(AITest, HunterDropsATargetThatIsNoLongerPrey) {
 // as target when its target is farther.
 TEST_F(AITest, CopFacesTheNearestInfectedAndSwitchesToTheLeaderWhenFar) {
     MakeLeader({-20, 0, -20});
+    game->SetState(Game::States::Playing);  // cops watch only during play
     AIController* cop = Figure("Cop", {0, 0, 0});
     cop->SetCop();
     EXPECT_TRUE(cop->GetIsCop());
@@ -473,6 +474,7 @@ TEST_F(AITest, CopFacesTheNearestInfectedAndSwitchesToTheLeaderWhenFar) {
 // A dead target sends the cop back to its watch, keeping the target until its object is gone.
 TEST_F(AITest, CopRestartsItsWatchWhenItsTargetDies) {
     MakeLeader({-20, 0, -20});
+    game->SetState(Game::States::Playing);  // cops watch only during play
     AIController* cop = Figure("Cop", {0, 0, 0});
     cop->SetCop();
     GameObject* zombie = GameObject::Create("Zombie");
@@ -494,6 +496,7 @@ TEST_F(AITest, CopRestartsItsWatchWhenItsTargetDies) {
 
 TEST_F(AITest, SleepingCopNeverTurns) {
     MakeLeader({2, 0, 2});
+    game->SetState(Game::States::Playing);  // cops watch only during play
     AIController* cop = Figure("Cop", {0, 0, 0});
     cop->SetCop();
     cop->SetAsleep();

@@ -210,6 +210,8 @@ TEST_F(CombatTest, OnlyStandingFiguresOutOfViewAreAnimatedAtALowerRate) {
 
 // After a shot the gun is not ready for shootingTiming seconds of game time; a stopped clock keeps it so.
 TEST_F(CombatTest, AfterAShotTheGunWaitsShootingTimingOfGameTime) {
+    // A giant leader is never shot dead, so the level goes on (cops fire only during play).
+    leader()->SetGiant();
     Controller* cop = CopFacingLeader(9);
     ASSERT_NE(cop, nullptr);
     ShootingBehaviour* gun = cop->ai()->shootingBehaviour();

@@ -519,3 +519,86 @@ TEST_F(ControllerTest, SlowFallBoundsOnlyTheVerticalSpeedAndJumpBackHopsBackward
 }
 
 }  // namespace
+
+// The level's first leader never lived: from the first frame of a level start (the game's first, and
+// the next level's after a win) it is a green king in its idle stance, not a beige figure writhing.
+TEST_F(ControllerTest, TheFirstLeaderIsGreenAndPosedFromTheLevelsFirstFrame) {
+    StartEngine();
+    SceneLoader::Load("Scenes/Game");
+    auto expectGreenKing = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        Controller* leader = Leader();
+        ASSERT_NE(leader, nullptr);
+        const Color c = leader->mesh->EffectiveColor();
+        EXPECT_GT(c.g, 0.85f);
+        EXPECT_LT(c.r, 0.15f);
+        EXPECT_LT(c.b, 0.15f);
+        EXPECT_FALSE(leader->animator()->IsInState("Agony"));
+    };
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        expectGreenKing("game start, frame " + std::to_string(i + 1));
+    }
+    HLBehaviour::GAME->SetState(Game::States::Win);
+    HLBehaviour::GAME->SetState(Game::States::Home);
+    expectGreenKing("next level, before its first frame");
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        expectGreenKing("next level, frame " + std::to_string(i + 1));
+    }
+}
+
+// A follower made leader keeps the zombie colour it has: no flash back to the living colour.
+TEST_F(ControllerTest, AFollowerMadeLeaderKeepsItsColour) {
+    Play();
+    Controller* follower = AnyCivilian();
+    ASSERT_NE(follower, nullptr);
+    follower->Zombify(false);
+    Frames(110);  // the fade is over, and both are past the two seconds in which they cannot die
+    const Color green = follower->mesh->EffectiveColor();
+    ASSERT_GT(green.g, 0.85f);
+    Controller* old = Leader();
+    old->Die();
+    ASSERT_EQ(Leader(), follower);
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        const Color c = follower->mesh->EffectiveColor();
+        EXPECT_NEAR(c.r, green.r, 1e-5f) << "frame " << i;
+        EXPECT_NEAR(c.g, green.g, 1e-5f) << "frame " << i;
+        EXPECT_NEAR(c.b, green.b, 1e-5f) << "frame " << i;
+    }
+}
+
+// A figure knocked down while its agent is still looking for the mesh (after a jump, a climb, a step
+// off a wall) lies and gets up as a ragdoll alone: the search does not put the agent back in charge of
+// a body that is down, which would move it, and could leave it dynamic with its collider off to fall
+// through the floor.
+TEST_F(ControllerTest, AKnockedDownFollowerStaysDownUntilItHasStoodUp) {
+    Play();
+    Controller* follower = AnyCivilian();
+    ASSERT_NE(follower, nullptr);
+    follower->Zombify(false);
+    SendPreyAway();  // no cop shoots the leader meanwhile
+    Frames(110);
+    NavMeshAgent* agent = follower->GetComponent<NavMeshAgent>();
+    ASSERT_TRUE(agent->enabled());
+    // Up in the air, off the mesh: the agent's search finds nothing near and keeps widening.
+    follower->ai()->Stop();
+    const Vector3 up = follower->transform()->position() + Vector3(0, 2.5f, 0);
+    follower->transform()->SetPosition(up);
+    follower->body()->SetPosition(up);
+    follower->ai()->LaunchAI(0.25f);
+    ASSERT_FALSE(agent->enabled());
+    follower->Ragdoll(false);
+    int frames = 0;
+    for (; follower->helper()->ragdolled() && frames < 300; ++frames) {
+        Frames(1);
+        if (!follower->helper()->ragdolled()) break;
+        ASSERT_FALSE(agent->enabled()) << "frame " << frames << ": the agent took over a body that is down";
+        ASSERT_TRUE(follower->body()->isKinematic()) << "frame " << frames;
+    }
+    ASSERT_FALSE(follower->helper()->ragdolled()) << "never stood up";
+    Frames(5);
+    EXPECT_TRUE(agent->enabled());  // back on the mesh once up
+    EXPECT_TRUE(follower->GetComponent<Collider>()->enabled());
+}

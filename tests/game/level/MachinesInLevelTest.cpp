@@ -181,6 +181,73 @@ TEST_F(MachinesInLevelTest, LevelsWaitQuietlyOnTheHomeScreen) {
     }
 }
 
+// A dump of every frame after blasts: the colliders a blast caught (its broken pieces, the figures
+// thrown down) are destroyed seconds later while the explosive keeps its result buffer, which the dump
+// reads. It shows each of them as gone and never reads a destroyed collider.
+TEST_F(MachinesInLevelTest, EveryFrameDumpsAfterBlastsWhoseCatchIsDestroyed) {
+    // The first shipped level with explosives, however the levels are laid out.
+    StartEngine();
+    int level = 0;
+    for (int i = 0; level == 0; ++i) {
+        GameObject* tpl = Resources::Load<GameObject>("Maps/Map" + std::to_string(i));
+        ASSERT_NE(tpl, nullptr) << "no shipped level has an explosive";
+        std::vector<Explosive*> found;
+        tpl->GetComponentsInChildren<Explosive>(found, true);
+        if (!found.empty()) level = i + 1;
+    }
+    Play(level);
+    std::vector<Explosive*> explosives;
+    map()->gameObject()->GetComponentsInChildren<Explosive>(explosives, true);
+    // Every explosive goes off with a civilian beside it, who is bitten to death once risen.
+    std::vector<Controller*> civilians;
+    HLBehaviour::GAME->trash->gameObject()->GetComponentsInChildren<Controller>(civilians, true);
+    std::erase_if(civilians, [](Controller* c) { return c->isCop || c->isZombie; });
+    std::vector<Ref<Controller>> victims;
+    for (size_t i = 0; i < explosives.size(); ++i) {
+        if (i < civilians.size()) {
+            Teleport(civilians[i], explosives[i]->center->position() + Vector3{0.8f, 0, 0});
+            victims.emplace_back(civilians[i]);
+        }
+        explosives[i]->Explode();
+    }
+    Frames(2);  // the blasts come one frame after the explosions
+
+    // The caught colliders, as the dump shows them: each names a live object, or nothing once gone.
+    auto caughtNow = [&](int& named, int& gone) {
+        const Json objects = SceneDump::Objects(engine->scene());
+        std::set<std::string> paths;
+        for (const Json& o : objects) paths.insert(o["path"].get<std::string>());
+        named = gone = 0;
+        for (const Json& o : objects) {
+            if (!o["components"].contains("Explosive")) continue;
+            for (const Json& entry : o["components"]["Explosive"]["_collidersArray"]) {
+                if (entry.is_null()) {
+                    ++gone;
+                    continue;
+                }
+                ++named;
+                EXPECT_TRUE(paths.count(entry["path"].get<std::string>())) << entry.dump();
+            }
+        }
+    };
+    int caught = 0, empty = 0;
+    caughtNow(caught, empty);
+    ASSERT_GT(caught, 0) << "the blasts caught nothing";
+    // Frames without a dump up to shortly before the broken pieces go (4 s after the blast); then the
+    // thrown-down figures leave the level (as a fall off it removes them) and every frame is dumped
+    // while the pieces are removed.
+    Frames(180);
+    for (const auto& v : victims)
+        if (v) engine->scene().Destroy(v->gameObject());
+    int named = caught, gone = empty;
+    for (int frame = 0; frame < 30; ++frame) {
+        Frames(1);
+        caughtNow(named, gone);
+    }
+    EXPECT_LT(named, caught) << "nothing the blasts caught was destroyed";
+    EXPECT_EQ(named + gone, caught + empty);
+}
+
 // The scene dump of the last two levels shows every machine class with each of its reflected fields
 // by name, and the explosives' class-wide values.
 TEST_F(MachinesInLevelTest, DumpShowsEveryFieldOfTheMachines) {
