@@ -30,6 +30,9 @@ private:
     void Frame();
     void RunScript(const std::vector<ScriptStep>& steps);
     void Dump(const std::string& label);
+    // Closes what the run wrote (--audio-wav, --dump, --log): the first that could not be written
+    // whole, named with the reason, or empty.
+    std::string FinishOutputs();
     // One frame of a windowed run at the display's rate; false once the run is over.
     bool WindowFrame();
     // Writes FILE.json beside the screenshot FILE.png: the window size and every widget's rectangle.

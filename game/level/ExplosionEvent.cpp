@@ -35,6 +35,10 @@ void ExplosionEvent::OnEnable() {
     Blast(c->position(), radius, force, layerMask, _collidersArray.data(), static_cast<int>(_collidersArray.size()));
 }
 
+void ExplosionEvent::CheckRadius(AssetCheck& check, float radius) {
+    if (!(radius >= 0)) check.Error(".radius", "a blast's radius must be 0 or more, got " + std::to_string(radius));
+}
+
 void ExplosionEvent::Blast(const Vector3& centre, float radius, float force, int layerMask, Collider** buffer,
                            int capacity) {
     if (capacity <= 0 || !buffer) return;

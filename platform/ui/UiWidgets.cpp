@@ -1,4 +1,6 @@
 #include "platform/ui/Button.h"
+
+#include "platform/assets/ContentFile.h"
 #include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -32,6 +34,11 @@ void Image::Reflect(TypeBuilder<Image>& t) {
         .Field("raycastTarget", &Image::raycastTarget)
         .Field("sliceBorder", &Image::sliceBorder)
         .Field("preserveAspect", &Image::preserveAspect);
+}
+
+void Image::CheckAsset(AssetCheck& check) const {
+    if (!sprite.empty())
+        if (const std::string problem = PictureProblem(sprite); !problem.empty()) check.Error(".sprite", problem);
 }
 
 PLATFORM_DEFINE_TYPE(HorizontalLayout)
