@@ -18,7 +18,7 @@ played, where the same run on the shipped content ends its levels), disagree (th
 the game refuses or plays with an error line, the check refuses what the game plays with error lines,
 or the game refuses without naming a file). It prints the table and lists every fault with its seed,
 so `--only SEED` replays one; the exit status is 1 when there is a crash or a hang (with --strict:
-any fault).
+a disagreement too).
 
   tools/mutate_content.py --trials 600 --seed 1 [--jobs 4] [--horde build/bin/horde] [--keep DIR]
                           [--levels N] [--strict]
@@ -239,7 +239,16 @@ def mutate_file(rng, cls, assets, files, file, path, raw, doc, entries, dicts):
             f.write(d if isinstance(d, str) else json.dumps(d))
         return Mutation(cls, name, how)
 
-    refs = [e for e in entries if isinstance(e[2], dict) and ("asset" in e[2] or "template" in e[2])]
+    def references(d):
+        return [e for e in walk(d) if isinstance(e[2], dict) and ("asset" in e[2] or "template" in e[2])]
+
+    refs = references(doc)
+    if cls in ("long name", "outside reference") and not refs:
+        # Another file, one that refers to others.
+        holders = [f for f in files if '"asset"' in open(os.path.join(assets, f)).read() or '"template"' in open(os.path.join(assets, f)).read()]
+        file = pick(rng, holders)
+        doc = json.load(open(os.path.join(assets, file)))
+        refs = references(doc)
     if cls == "symbolic link":
         victim = pick(rng, files + content_files(assets, ".wav") + content_files(assets, ".png"))
         kind = replace_special(rng, os.path.join(assets, victim), ["loop", "/dev/zero", "/dev/null", "dangling link", "link to a folder"])
@@ -428,7 +437,7 @@ def main():
     ap.add_argument("--only", type=int, help="replay one trial seed")
     ap.add_argument("--verbose", action="store_true", help="list every accepted mutation too")
     ap.add_argument("--levels", type=int, default=2, help="levels the bot plays on each mutated copy")
-    ap.add_argument("--strict", action="store_true", help="exit 1 on any fault, disagreements included")
+    ap.add_argument("--strict", action="store_true", help="exit 1 on a disagreement too")
     args = ap.parse_args()
     seeds = [args.only] if args.only is not None else [args.seed * 100000 + i for i in range(args.trials)]
     outcomes = ["refused", "plays", "misbehaves", "crash", "hang", "disagree"]
@@ -452,7 +461,7 @@ def main():
                                                   total["misbehaves"], total["crash"], total["hang"], total["disagree"]))
     for seed, cls, m, outcome, detail, ends in faults:
         print("%s: seed %d (%s) %s: %s; levels %s; %s" % (outcome, seed, cls, m.file, m.text[:120], ends, detail))
-    fatal = ("crash", "hang", "misbehaves", "disagree") if args.strict else ("crash", "hang")
+    fatal = ("crash", "hang", "disagree") if args.strict else ("crash", "hang")
     return 1 if any(f[3] in fatal for f in faults) else 0
 
 

@@ -902,7 +902,8 @@ void Animator::WritePose(Runtime& r) {
 void Animator::CheckAsset(AssetCheck& check) const {
     // The graph as it will be read when the animator is first used: a mistake there refuses the file
     // instead of leaving part of the graph out at play.
-    for (const auto& [field, problem] : BuildGraph(false)->problems) check.Error("." + field, problem);
+    const std::shared_ptr<const Graph> graph = BuildGraph(false);
+    for (const auto& [field, problem] : graph->problems) check.Error("." + field, problem);
     // Every event of a clip it plays reaches a behaviour on its object.
     std::set<std::string> unheard;
     for (size_t i = 0; i < states.size(); ++i)

@@ -18,16 +18,16 @@ std::string ShortenQuoted(const std::string& text, bool parentheses) {
         const char open = text[i];
         const char close = open == '"' ? '"' : open == '(' && parentheses ? ')' : 0;
         const size_t end = close ? text.find(close, i + 1) : std::string::npos;
-        const size_t inner = end == std::string::npos ? text.size() - i - 1 : end - i - 1;
-        if (close && inner > kLongest) {
-            out += open;
-            out.append(text, i + 1, kKeep);
-            out += "... (" + std::to_string(inner) + " characters)";
-            if (end != std::string::npos) out += close;
-            i = end == std::string::npos ? text.size() : end + 1;
-        } else {
+        if (end == std::string::npos) {
             out += text[i++];
+            continue;
         }
+        const size_t inner = end - i - 1;
+        out += open;
+        if (inner > kLongest) out.append(text, i + 1, kKeep) += "... (" + std::to_string(inner) + " characters)";
+        else out.append(text, i + 1, inner);
+        out += close;
+        i = end + 1;
     }
     return out;
 }
