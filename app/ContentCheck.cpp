@@ -1,9 +1,12 @@
 #include "app/ContentCheck.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -34,19 +37,39 @@ namespace horde {
 
 namespace {
 
-// A folder of its own under the temporary folder, removed with everything in it when the check ends.
+// A folder of its own under the temporary folder, removed with everything in it when the check ends,
+// also when a stop signal ends it (the files the check makes there have fixed names).
+char scratchPath[4096];
+void RemoveScratchAndStop(int signal) {
+    char file[sizeof scratchPath + 32];
+    for (const char* name : {"prefs.db", "prefs.db-wal", "prefs.db-shm", "prefs.db-journal", "analytics.jsonl"}) {
+        std::snprintf(file, sizeof file, "%s/%s", scratchPath, name);
+        ::unlink(file);
+    }
+    ::rmdir(scratchPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 struct ScratchFolder {
     std::string path;
     ScratchFolder() {
         std::error_code ec;
         fs::path tmp = fs::temp_directory_path(ec);
         if (ec) tmp = "/tmp";
-        std::string pattern = (tmp / "horde-check-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
+        const std::string pattern = (tmp / "horde-check-XXXXXX").string();
+        if (pattern.size() >= sizeof scratchPath) return;
+        // The name is made in place where the handler finds it, the handler set first: a signal at
+        // any moment after the folder exists removes it.
+        std::snprintf(scratchPath, sizeof scratchPath, "%s", pattern.c_str());
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, RemoveScratchAndStop);
+        if (::mkdtemp(scratchPath)) path = scratchPath;
     }
     ~ScratchFolder() {
+        if (path.empty()) return;
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
         std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
+        fs::remove_all(path, ec);
     }
 };
 

@@ -2,6 +2,7 @@
 // refuses, the game refuses too, both naming the file; neither stops, hangs or leaves anything behind.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,7 +32,8 @@ protected:
     void SetUp() override { fs::create_directories(tmp); }
 
     // Runs the program with `args`, its temporary folder being `tmp` (the check's scratch goes there).
-    Outcome Horde(std::vector<std::string> args) {
+    Outcome Horde(std::vector<std::string> args) { return Finish(Start(std::move(args))); }
+    pid_t Start(std::vector<std::string> args) {
         args.insert(args.begin(), HORDE_BINARY);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -50,12 +52,15 @@ protected:
         pid_t pid = 0;
         EXPECT_EQ(posix_spawn(&pid, HORDE_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    Outcome Finish(pid_t pid) {
         int status = 0;
         waitpid(pid, &status, 0);
         Outcome r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-        r.out = test_support::ReadBytes(out);
-        r.err = test_support::ReadBytes(err);
+        r.out = test_support::ReadBytes(dir / "stdout.txt");
+        r.err = test_support::ReadBytes(dir / "stderr.txt");
         return r;
     }
 
@@ -300,4 +305,16 @@ TEST_F(ContentAgreementTest, AHugeBadValueIsQuotedShortened) {
     EXPECT_NE(check.out.find("(1048576 characters)"), std::string::npos) << check.out.substr(0, 400);
     std::istringstream lines(check.out);
     for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 1000u) << line.substr(0, 200);
+}
+
+// A check stopped by a signal removes its scratch folder all the same.
+TEST_F(ContentAgreementTest, AStoppedCheckLeavesNoScratchFolderBehind) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        pid_t pid = Start({"--check-assets", "assets"});
+        while (fs::is_empty(tmp)) usleep(1000);
+        kill(pid, signal);
+        EXPECT_EQ(Finish(pid).code, 1000 + signal);
+        EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
+    }
 }
