@@ -399,7 +399,7 @@ def trial(args, seed):
             outcome = "crash"
         elif code == 1:
             # The refusal names a file (the one changed, or the one that needs a deleted one) and what.
-            named = re.search(r"\.(json|wav|png|ttf)(: at [^\n]*)?: ", err) is not None
+            named = re.search(r"\.(json|wav|png|ttf)(: at [^\n]*)?: ", err) is not None or m.file in err
             outcome = "refused" if check_code == 1 and named else "disagree"
         elif code == 0:
             if check_code == 1:

@@ -266,6 +266,15 @@ TEST_F(ContentAgreementTest, WhatTheGameWouldRefuseOrLeaveOutAtPlayIsRefusedByBo
                   [](Json& effect) { (*FindComponent(effect, "ParticleSystem"))["fields"]["startLifetime"] = -0.6; });
          },
          "startLifetime: must be > 0"},
+        {"a faded wall with no mesh renderer", "Maps/Map3.json",
+         [](const fs::path& a) {
+             Edit(a / "Maps/Map3.json", [](Json& map) {
+                 Json& components = (*FindObject(map, "Wall10"))["components"];
+                 for (size_t i = 0; i < components.size(); ++i)
+                     if (components[i]["type"] == "MeshRenderer") components.erase(i);
+             });
+         },
+         "has no mesh renderer"},
         {"a picture missing", "Textures/Bricks.png",
          [](const fs::path& a) { fs::remove(a / "Textures/Bricks.png"); }, "no picture \"Textures/Bricks\""},
     });
