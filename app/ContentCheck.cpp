@@ -107,8 +107,10 @@ std::vector<std::string> ContentFiles(const fs::path& root, Report& report) {
          it.increment(ec)) {
         const std::string file = it->path().string();
         const std::string special = SpecialFileKind(file);
-        std::error_code kind;
-        if (special == "a folder" && it->is_directory(kind)) continue;
+        // Folders are walked (a link to one is not followed), unless one stands where a file is named.
+        const std::string ext = it->path().extension().string();
+        const bool fileName = ext == ".json" || ext == ".wav" || ext == ".png" || ext == ".ttf" || ext == ".txt";
+        if (special == "a folder" && !fileName) continue;
         if (!special.empty()) report.Add(true, file + ": is " + special + ", not a file");
         else out.push_back(it->path().lexically_relative(root).generic_string());
     }
