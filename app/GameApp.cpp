@@ -16,8 +16,10 @@
 #include "platform/scene/Transform.h"
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -77,6 +79,14 @@ void CatchStopSignals() {
 
 // Failures while a script runs: the message names the step.
 struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// A step that fails while the script runs, named by the script file and the step's place in it.
+ScriptError StepError(const std::string& script, const std::string& place, const std::string& problem) {
+    return ScriptError(script + ": script step " + place + ": " + problem);
+}
+// A file the run writes (--dump, --log, --audio-wav) that cannot be written.
+struct OutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 }  // namespace
@@ -189,8 +199,11 @@ bool GameApp::Boot() {
     Hollin::GameUtils::ABTestingManager::forcedSample = options_.abSample;
     engine_ = std::make_unique<Engine>();
     // Sound: into a file when asked, on the device with a window or when asked, silent otherwise.
-    if (!options_.audioWav.empty())
-        InstallAudio(*engine_, AudioOutput::Loopback(options_.audioWav));
+    if (!options_.audioWav.empty()) {
+        // Asked for a sound file: one that cannot be made (a missing folder...) stops the run, said
+        // by the audio system, instead of a silent run that leaves no file.
+        if (InstallAudio(*engine_, AudioOutput::Loopback(options_.audioWav)).kind() != AudioOutput::Kind::Loopback) return false;
+    }
     else if (window || options_.audio) {
         bool sounding = !InstallAudio(*engine_, AudioOutput::Device()).silent();
         paceToRealTime_ = !window && sounding;
@@ -279,6 +292,26 @@ void GameApp::Dump(const std::string& label) {
     line["prefs"] = std::move(prefs);
     *dump_ << line.dump() << '\n';
     dump_->flush();
+    if (!*dump_)
+        throw OutputError("cannot write the dump " + (options_.dumpFile.empty() ? std::string("to the standard output")
+                                                                                 : "file " + options_.dumpFile) +
+                          ": " + std::strerror(errno));
+}
+
+std::string GameApp::FinishOutputs() {
+    std::string problem;
+    if (!options_.audioWav.empty())
+        if (AudioSystem* audio = AudioSystem::Find(); audio && audio->kind() == AudioOutput::Kind::Loopback)
+            if (std::string error = audio->FinishOutput(); !error.empty()) problem = "cannot write the sound file " + error;
+    if (dumpFile_.is_open()) {
+        dumpFile_.close();
+        if (!dumpFile_ && problem.empty()) problem = "cannot write the dump file " + options_.dumpFile + ": " + std::strerror(errno);
+    }
+    if (!options_.logFile.empty()) {
+        Log::CloseFile();
+        if (problem.empty()) problem = Log::FileError();
+    }
+    return problem;
 }
 
 // Every figure the off-screen markers may point at: whether it is pointed at now (enabled), where the
@@ -321,7 +354,7 @@ void GameApp::WriteLayout(const std::string& screenshot, const std::string& plac
     doc["targets"] = MarkerTargets();
     std::ofstream out(file, std::ios::trunc);
     out << doc.dump(1) << '\n';
-    if (!out) throw ScriptError("script step " + place + ": cannot write " + file);
+    if (!out) throw StepError(options_.scriptFile, place, "cannot write " + file);
 }
 
 // A finger down and up on the window where the last frame drew the button, or at the step's point:
@@ -360,7 +393,7 @@ void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
                 break;
             case ScriptStep::Kind::Tap: {
                 Button* target = FindTappableButton(step.text);
-                if (!target) throw ScriptError("script step " + step.place + ": no active, interactable button named \"" + step.text + "\"");
+                if (!target) throw StepError(options_.scriptFile, step.place, "no active, interactable button named \"" + step.text + "\"");
                 target->Click();
                 break;
             }
@@ -368,22 +401,22 @@ void GameApp::RunScript(const std::vector<ScriptStep>& steps) {
                 Press(step);
                 break;
             case ScriptStep::Kind::Screenshot: {
-                if (!window) throw ScriptError("script step " + step.place + ": no window to take a screenshot of (running headless)");
+                if (!window) throw StepError(options_.scriptFile, step.place, "no window to take a screenshot of (running headless)");
                 std::string error;
-                if (!window->Screenshot(*engine_, step.text, error)) throw ScriptError("script step " + step.place + ": " + error);
+                if (!window->Screenshot(*engine_, step.text, error)) throw StepError(options_.scriptFile, step.place, error);
                 WriteLayout(step.text, step.place);
                 break;
             }
             case ScriptStep::Kind::State: {
                 auto* game = Hollin::HLBehaviour::GAME.get();
-                if (!game) throw ScriptError("script step " + step.place + ": the scene has no Game");
+                if (!game) throw StepError(options_.scriptFile, step.place, "the scene has no Game");
                 using S = Hollin::Game::States;
                 if (step.text == "Win") game->Win();
                 else game->SetState(step.text == "Lose" ? S::Lose : step.text == "Home" ? S::Home : S::Playing);
                 break;
             }
             case ScriptStep::Kind::Stick:
-                if (!FindActiveJoystick()) throw ScriptError("script step " + step.place + ": no active joystick to hold");
+                if (!FindActiveJoystick()) throw StepError(options_.scriptFile, step.place, "no active joystick to hold");
                 stickHeld_ = true;
                 stickX_ = step.x;
                 stickY_ = step.y;
@@ -460,8 +493,13 @@ int GameApp::Run() {
                 if (autoplay_ && autoplay_->done()) break;
             }
         }
+        const std::string unwritten = FinishOutputs();
         engine_->Shutdown();
         if (store_) store_->Save();
+        if (!unwritten.empty()) {
+            Log::Error(unwritten);
+            return 1;
+        }
         if (stopRequested) {
             const int signal = stopRequested;
             Log::Info(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "; progress saved");
@@ -472,6 +510,9 @@ int GameApp::Run() {
         Log::Error(e.what());
         return 1;
     } catch (const ScriptError& e) {
+        Log::Error(e.what());
+        return 1;
+    } catch (const OutputError& e) {
         Log::Error(e.what());
         return 1;
     } catch (const std::exception& e) {

@@ -31,6 +31,9 @@ private:
     void RunScript(const std::vector<ScriptStep>& steps);
     void Press(const ScriptStep& step);
     void Dump(const std::string& label);
+    // Closes what the run wrote (--audio-wav, --dump, --log): the first that could not be written
+    // whole, named with the reason, or empty.
+    std::string FinishOutputs();
     // One frame of a windowed run at the display's rate; false once the run is over.
     bool WindowFrame();
     // Writes FILE.json beside the screenshot FILE.png: the window size and every widget's rectangle.

@@ -55,6 +55,7 @@ struct Window::Impl {
     bool open = true;
     std::function<bool()> back;  // what Escape does first (the phone's back button)
     bool overlay = false;
+    bool fontsLoaded = false;
     std::vector<uint8_t> pixels, flipped;  // screenshot buffers, kept between shots
 
     // Frame-time overlay figures, smoothed.
@@ -99,6 +100,11 @@ struct Window::Impl {
         UpdateSize();
         if (auto* world = engine.GetSystem<platform::RenderWorld>()) renderer.Render(*world, width, height);
         auto t1 = Clock::now();
+        // At the first frame, once the game has chosen its content: the font may be the content's.
+        if (!fontsLoaded) {
+            ui.LoadFonts();
+            fontsLoaded = true;
+        }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         // Two frames can carry one timestamp (a browser's coarse timer, virtual time in a test), and
@@ -245,7 +251,6 @@ std::unique_ptr<Window> Window::Open(std::string& error, int width, int height) 
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    g.ui.LoadFonts();
     ImGui_ImplSDL2_InitForOpenGL(g.window, g.context);
 #ifdef __EMSCRIPTEN__
     ImGui_ImplOpenGL3_Init("#version 300 es");

@@ -4,7 +4,9 @@ game makes of it.
 
 Each trial copies assets/, applies one mutation of one class (truncation, wrong types, unknown and
 missing fields, dangling references, huge / negative / non-finite numbers, deep nesting, deleted
-files, structural changes to the scene), then
+files, structural changes to the scene; and the file-level ones: symbolic links that loop or lead to
+a device, FIFOs, over-long names, files of the wrong kind, references out of the asset folder, bytes
+after a NUL, keys given twice, damaged pictures, fonts and sounds), then
   1. runs `horde --check-assets` on the copy, and
   2. runs the game headless with the autoplay bot on the level the mutation touched (2 levels),
      under a time limit.
@@ -13,26 +15,36 @@ reads that file at all, exits 1 naming it too), plays
 (accepted, and the levels end in a win or a loss), and the faults: crash (a signal or a sanitizer
 report), hang (the time limit), misbehaves (accepted, exit 0, but a level never ends or nothing is
 played, where the same run on the shipped content ends its levels), disagree (the check passes what
-the game refuses, or the game refuses without naming a file). It prints the table and lists every fault with
-its seed, so `--only SEED` replays one.
+the game refuses or plays with an error line, the check refuses what the game plays with error lines,
+or the game refuses without naming a file). It prints the table and lists every fault with its seed,
+so `--only SEED` replays one; the exit status is 1 when there is a crash or a hang (with --strict:
+a disagreement too).
 
   tools/mutate_content.py --trials 600 --seed 1 [--jobs 4] [--horde build/bin/horde] [--keep DIR]
+                          [--levels N] [--strict]
 """
-import argparse, copy, json, os, random, re, shutil, sqlite3, subprocess, sys, tempfile
+import argparse, copy, json, os, random, re, shutil, sqlite3, stat, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CLASSES = ["truncation", "wrong type", "unknown field", "missing field", "dangling reference", "huge number",
-           "negative number", "non-finite number", "deep nesting", "deleted file", "scene structure"]
+           "negative number", "non-finite number", "deep nesting", "deleted file", "scene structure",
+           "symbolic link", "fifo", "long name", "wrong kind", "outside reference", "trailing bytes",
+           "duplicate key", "damaged picture", "damaged font", "damaged sound"]
+SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 
-def json_files(assets):
+def content_files(assets, ext):
     out = []
     for d, _, files in os.walk(assets):
         for f in files:
-            if f.endswith(".json"):
+            if f.endswith(ext):
                 out.append(os.path.relpath(os.path.join(d, f), assets))
     return sorted(out)
+
+
+def json_files(assets):
+    return content_files(assets, ".json")
 
 
 def walk(node, path=()):
@@ -177,6 +189,152 @@ def mutate(rng, cls, assets):
         with open(path, "w") as f:
             json.dump(doc, f)
         return Mutation(cls, file, how)
+    return mutate_file(rng, cls, assets, files, file, path, raw, doc, entries, dicts)
+
+
+def damage_bytes(rng, data):
+    """A damaged copy of a binary file, and how."""
+    kind = pick(rng, ["cut", "garbled header", "garbled body", "empty", "text"])
+    if kind == "cut":
+        cut = rng.randrange(max(1, len(data)))
+        return data[:cut], "cut at byte %d of %d" % (cut, len(data))
+    if kind == "garbled header":
+        n = min(len(data), rng.randrange(4, 64))
+        return bytes(rng.randrange(256) for _ in range(n)) + data[n:], "first %d bytes garbled" % n
+    if kind == "garbled body":
+        b = bytearray(data)
+        for _ in range(16):
+            if b:
+                b[rng.randrange(len(b))] = rng.randrange(256)
+        return bytes(b), "16 bytes garbled"
+    if kind == "empty":
+        return b"", "emptied"
+    return b'{"type": "Material"}', "replaced by text"
+
+
+def replace_special(rng, path, kinds):
+    """Puts a file that is not a regular file where `path` was."""
+    kind = pick(rng, kinds)
+    if os.path.lexists(path):
+        os.remove(path)
+    if kind == "fifo":
+        os.mkfifo(path)
+    elif kind == "folder":
+        os.makedirs(path)
+    elif kind == "loop":
+        os.symlink(os.path.basename(path), path)
+    elif kind in ("/dev/zero", "/dev/null"):
+        os.symlink(kind, path)
+    elif kind == "dangling link":
+        os.symlink(os.path.basename(path) + ".gone", path)
+    elif kind == "link to a folder":
+        os.symlink(".", path)
+    return kind
+
+
+def mutate_file(rng, cls, assets, files, file, path, raw, doc, entries, dicts):
+    """The mutations of files as files: their kind, their names and the bytes around the JSON."""
+    def write(d, how, name=file):
+        with open(os.path.join(assets, name), "w") as f:
+            f.write(d if isinstance(d, str) else json.dumps(d))
+        return Mutation(cls, name, how)
+
+    def references(d):
+        return [e for e in walk(d) if isinstance(e[2], dict) and ("asset" in e[2] or "template" in e[2])]
+
+    refs = references(doc)
+    if cls in ("long name", "outside reference") and not refs:
+        # Another file, one that refers to others.
+        holders = [f for f in files if '"asset"' in open(os.path.join(assets, f)).read() or '"template"' in open(os.path.join(assets, f)).read()]
+        file = pick(rng, holders)
+        doc = json.load(open(os.path.join(assets, file)))
+        refs = references(doc)
+    if cls == "symbolic link":
+        victim = pick(rng, files + content_files(assets, ".wav") + content_files(assets, ".png"))
+        kind = replace_special(rng, os.path.join(assets, victim), ["loop", "/dev/zero", "/dev/null", "dangling link", "link to a folder"])
+        return Mutation(cls, victim, "replaced by a %s" % kind)
+    if cls == "fifo":
+        victim = pick(rng, files + content_files(assets, ".wav") + content_files(assets, ".png"))
+        replace_special(rng, os.path.join(assets, victim), ["fifo"])
+        return Mutation(cls, victim, "replaced by a FIFO")
+    if cls == "long name":
+        name = "Prefabs/" + "x" * pick(rng, [256, 300, 5000])
+        if refs and rng.random() < 0.6:
+            c, k, v, p = pick(rng, refs)
+            key = "asset" if "asset" in v else "template"
+            v[key] = name
+            return write(doc, "%s -> a name of %d characters" % ("/".join(map(str, p)), len(name)))
+        game = json.load(open(os.path.join(assets, "Scenes/Game.json")))
+        names = [e for e in walk(game) if e[1] == "name" and isinstance(e[2], str) and isinstance(e[0], dict) and "element" in e[0]]
+        c, k, v, p = pick(rng, names)
+        c[k] = v + "y" * 300
+        return write(game, "prefab entry %r -> a name of %d characters" % (v, len(c[k])), "Scenes/Game.json")
+    if cls == "wrong kind":
+        kind = pick(rng, ["map", "prefab", "material", "sound", "picture"])
+        if kind == "map":
+            maps = [f for f in files if f.startswith("Maps/Map")]
+            victim = pick(rng, maps)
+            other = pick(rng, ["Materials/Crate.json", "Scenes/Game.json", "Config/HLConfig.json", "Animations/Run.json"])
+            shutil.copyfile(os.path.join(assets, other), os.path.join(assets, victim))
+            return Mutation(cls, victim, "replaced by " + other)
+        if kind == "prefab":
+            victim = pick(rng, [f for f in files if f.startswith("Prefabs/")])
+            other = pick(rng, ["Materials/Crate.json", "Scenes/Game.json", "Config/HLConfig.json"])
+            shutil.copyfile(os.path.join(assets, other), os.path.join(assets, victim))
+            return Mutation(cls, victim, "replaced by " + other)
+        if kind == "material":
+            victim = pick(rng, [f for f in files if f.startswith("Materials/")])
+            shutil.copyfile(os.path.join(assets, "Prefabs/Bullet.json"), os.path.join(assets, victim))
+            return Mutation(cls, victim, "replaced by Prefabs/Bullet.json")
+        if kind == "sound":
+            victim = pick(rng, content_files(assets, ".wav"))
+            shutil.copyfile(os.path.join(assets, pick(rng, content_files(assets, ".png"))), os.path.join(assets, victim))
+            return Mutation(cls, victim, "replaced by a picture")
+        victim = pick(rng, content_files(assets, ".png"))
+        shutil.copyfile(os.path.join(assets, pick(rng, content_files(assets, ".wav"))), os.path.join(assets, victim))
+        return Mutation(cls, victim, "replaced by a sound")
+    if cls == "outside reference":
+        if not refs:
+            return write(doc, "no reference")
+        c, k, v, p = pick(rng, refs)
+        key = "asset" if "asset" in v else "template"
+        v[key] = pick(rng, ["../" + v[key], "../../assets/" + v[key], os.path.join(assets, v[key]), "/etc/passwd", "Prefabs/../../x"])
+        return write(doc, "%s -> %s" % ("/".join(map(str, p)), v[key]))
+    if cls == "trailing bytes":
+        tail = pick(rng, ["\0", "\0\0\0", "\0garbage", "\0{\"more\": 1}"])
+        return write(raw + tail, "%r appended" % tail)
+    if cls == "duplicate key":
+        d = pick(rng, [d for d in dicts if d])
+        k = pick(rng, list(d.keys()))
+        marker = "__DUPLICATE__"
+        d[marker] = pick(rng, [1, "x", None, [], {}])
+        text = json.dumps(doc).replace('"%s"' % marker, json.dumps(k), 1)
+        return write(text, "key %r given twice" % k)
+    if cls == "damaged picture":
+        victim = pick(rng, content_files(assets, ".png"))
+        vpath = os.path.join(assets, victim)
+        if rng.random() < 0.15:
+            os.remove(vpath)
+            return Mutation(cls, victim, "deleted")
+        data, how = damage_bytes(rng, open(vpath, "rb").read())
+        open(vpath, "wb").write(data)
+        return Mutation(cls, victim, how)
+    if cls == "damaged font":
+        victim = "Fonts/UI.ttf"
+        os.makedirs(os.path.join(assets, "Fonts"), exist_ok=True)
+        original = open(SYSTEM_FONT, "rb").read() if os.path.exists(SYSTEM_FONT) else b""
+        data, how = damage_bytes(rng, original)
+        open(os.path.join(assets, victim), "wb").write(data)
+        return Mutation(cls, victim, "the interface font, " + how)
+    if cls == "damaged sound":
+        victim = pick(rng, content_files(assets, ".wav"))
+        vpath = os.path.join(assets, victim)
+        if rng.random() < 0.3:
+            kind = replace_special(rng, vpath, ["fifo", "folder", "/dev/zero", "loop"])
+            return Mutation(cls, victim, "replaced by a %s" % kind)
+        data, how = damage_bytes(rng, open(vpath, "rb").read())
+        open(vpath, "wb").write(data)
+        return Mutation(cls, victim, how)
     raise ValueError(cls)
 
 
@@ -198,6 +356,8 @@ def run(cmd, timeout, cwd):
     try:
         p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, errors="replace", timeout=timeout)
         return p.returncode, p.stdout, p.stderr, False
+    except OSError as e:  # the program could not be started at all
+        return 127, "", str(e), False
     except subprocess.TimeoutExpired as e:
         out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
         err = e.stderr.decode(errors="replace") if isinstance(e.stderr, bytes) else (e.stderr or "")
@@ -209,7 +369,7 @@ def baseline(args, seed, level):
     try:
         data = os.path.join(work, "data")
         seed_store(data, level)
-        _, out, _, _ = run([args.horde, "--headless", "--autoplay", "--levels", "2", "--seed", str(seed), "--data-dir", data,
+        _, out, _, _ = run([args.horde, "--headless", "--autoplay", "--levels", str(args.levels), "--seed", str(seed), "--data-dir", data,
                             "--assets", os.path.join(ROOT, "assets")], args.timeout, ROOT)
         return re.findall(r"^level \d+: (won|lost|abandoned)", out, re.M)
     finally:
@@ -227,23 +387,29 @@ def trial(args, seed):
         check_code, check_out, _, check_hung = run([args.horde, "--check-assets", assets], args.timeout, ROOT)
         data = os.path.join(work, "data")
         seed_store(data, level_of(m.file))
-        code, out, err, hung = run([args.horde, "--headless", "--autoplay", "--levels", "2", "--seed", str(seed),
+        code, out, err, hung = run([args.horde, "--headless", "--autoplay", "--levels", str(args.levels), "--seed", str(seed),
                                     "--data-dir", data, "--assets", assets], args.timeout, ROOT)
         ends = re.findall(r"^level \d+: (won|lost|abandoned)", out, re.M)
         sanitizer = "Sanitizer" in err or "runtime error:" in err
+        # What the game said was wrong while it played on.
+        error_lines = [l for l in err.splitlines() if l.startswith("[E] ")]
         if hung or check_hung:
             outcome = "hang"
         elif code is None or code < 0 or code >= 128 or sanitizer or (check_code not in (0, 1)):
             outcome = "crash"
         elif code == 1:
             # The refusal names a file (the one changed, or the one that needs a deleted one) and what.
-            named = re.search(r"\.json(: at [^\n]*)?: ", err) is not None
+            named = re.search(r"\.(json|wav|png|ttf)(: at [^\n]*)?: ", err) is not None or m.file in err
             outcome = "refused" if check_code == 1 and named else "disagree"
         elif code == 0:
             if check_code == 1:
-                # A file the game never reads (an unused material, say) is refused by the check only.
-                outcome = "refused"
-            elif len(ends) < 2 or "abandoned" in ends:
+                # A file the game never reads (an unused material, a picture headless) is refused by the
+                # check only; one the game reads and only complains about is a disagreement.
+                outcome = "disagree" if error_lines else "refused"
+            elif error_lines:
+                # Passed by the check, yet the game plays with an error line.
+                outcome = "disagree"
+            elif len(ends) < args.levels or "abandoned" in ends:
                 # The bot gives a level up after 240 s of game time; that only counts against the content
                 # when the same run on the shipped content ends its levels.
                 base = baseline(args, seed, level_of(m.file))
@@ -252,7 +418,9 @@ def trial(args, seed):
                 outcome = "plays"
         else:
             outcome = "crash"
-        detail = (err.strip().splitlines() or [""])[-1][:200]
+        detail = (error_lines or err.strip().splitlines() or [""])[0 if error_lines else -1][:200]
+        if outcome == "disagree" and check_code == 1:
+            detail += " | check: " + ((check_out.strip().splitlines() or [""])[0][:200])
         if args.keep and outcome not in ("refused", "plays"):
             shutil.copytree(work, os.path.join(args.keep, "seed-%d" % seed))
         return seed, cls, m, outcome, detail, ends
@@ -270,6 +438,8 @@ def main():
     ap.add_argument("--keep", help="keep the folders of faulty trials here")
     ap.add_argument("--only", type=int, help="replay one trial seed")
     ap.add_argument("--verbose", action="store_true", help="list every accepted mutation too")
+    ap.add_argument("--levels", type=int, default=2, help="levels the bot plays on each mutated copy")
+    ap.add_argument("--strict", action="store_true", help="exit 1 on a disagreement too")
     args = ap.parse_args()
     seeds = [args.only] if args.only is not None else [args.seed * 100000 + i for i in range(args.trials)]
     outcomes = ["refused", "plays", "misbehaves", "crash", "hang", "disagree"]
@@ -293,7 +463,8 @@ def main():
                                                   total["misbehaves"], total["crash"], total["hang"], total["disagree"]))
     for seed, cls, m, outcome, detail, ends in faults:
         print("%s: seed %d (%s) %s: %s; levels %s; %s" % (outcome, seed, cls, m.file, m.text[:120], ends, detail))
-    return 1 if any(f[3] in ("crash", "hang") for f in faults) else 0
+    fatal = ("crash", "hang", "disagree") if args.strict else ("crash", "hang")
+    return 1 if any(f[3] in fatal for f in faults) else 0
 
 
 if __name__ == "__main__":

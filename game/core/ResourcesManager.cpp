@@ -2,6 +2,8 @@
 
 #include "game/level/Map.h"
 #include "game/core/DataManager.h"
+#include "platform/assets/ContentFile.h"
+#include "platform/assets/Resources.h"
 #include "platform/core/Random.h"
 
 namespace Hollin {
@@ -23,6 +25,11 @@ void ResourcesManager::Awake() {
     AResourcesManager::Awake();
     _maps.clear();
     for (Map* m : LoadIterator<Map>("Maps/Map", 0)) _maps.emplace_back(m);
+    // The series ends where a map is missing; a file there that is no map (a material, a scene, a
+    // template without a Map) would end it in silence and lose every level after it.
+    const std::string next = Resources::FullPath("Maps/Map" + std::to_string(_maps.size()));
+    if (StatContentFile(next) == ContentFileState::Regular)
+        throw AssetError(next, "", "not a map template (its root has no Map): the levels would stop before it");
 }
 
 Map* ResourcesManager::GetMap() {

@@ -31,6 +31,10 @@ void ExplosionEvent::OnEnable() {
     Blast(c->position(), radius, force, layerMask, _collidersArray);
 }
 
+void ExplosionEvent::CheckRadius(AssetCheck& check, float radius) {
+    if (!(radius >= 0)) check.Error(".radius", "a blast's radius must be 0 or more, got " + std::to_string(radius));
+}
+
 void ExplosionEvent::Blast(const Vector3& centre, float radius, float force, int layerMask,
                            std::vector<Ref<Collider>>& buffer) {
     const int capacity = static_cast<int>(buffer.size());

@@ -20,6 +20,9 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void CheckAsset(platform::AssetCheck& check) const override { CheckRadius(check, radius); }
+    // For the asset checks of whatever blasts: a radius the physics can search a sphere of.
+    static void CheckRadius(platform::AssetCheck& check, float radius);
 
     // The blast shared with the explosives: the colliders overlapping the sphere (at most as many as
     // `buffer` holds, written into it), in the order found. A character falls as an infected ragdoll

@@ -14,6 +14,8 @@ namespace Hollin {
 using namespace platform;
 
 PLATFORM_DEFINE_TYPE(Explosive)
+void Explosive::CheckAsset(AssetCheck& check) const { ExplosionEvent::CheckRadius(check, radius); }
+
 void Explosive::Reflect(TypeBuilder<Explosive>& t) {
     t.Static("PUSH_FORCE", &Explosive::PUSH_FORCE)
         .Static("CONTACT_FORCE", &Explosive::CONTACT_FORCE)

@@ -36,6 +36,7 @@ public:
     platform::Ref<platform::ParticleSystem> particles;
 
     void Awake() override;
+    void CheckAsset(platform::AssetCheck& check) const override;
     void OnDestroy() override;
     void Update() override;
     void OnCollisionEnter(const platform::Collision& collision) override;

@@ -33,12 +33,29 @@ namespace {
 std::string Where(const HideWall& h) { return "HideWall on '" + h.transform()->GetPath() + "'"; }
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> HideWall::Problems() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!(distance > 0))
+        out.emplace_back(".distance", "distance must be above 0, got " + std::to_string(distance) + "; the walls keep their colours");
+    const size_t count = init ? wallsToInit.size() : walls.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Transform* t = init ? wallsToInit[i].get() : walls[i].transform.get();
+        const std::string field = init ? ".wallsToInit[" + std::to_string(i) + "]" : ".walls[" + std::to_string(i) + "].transform";
+        if (!t) out.emplace_back(field, "wall " + std::to_string(i) + " has no object; it is skipped");
+        else if (!t->GetComponent<MeshRenderer>())
+            out.emplace_back(field, "wall " + std::to_string(i) + " '" + t->GetPath() + "' has no mesh renderer; it is skipped");
+    }
+    return out;
+}
+
+void HideWall::CheckAsset(AssetCheck& check) const {
+    for (const auto& [field, problem] : Problems()) check.Error(field, problem);
+}
+
 void HideWall::Awake() {
     HLBehaviour::Awake();
     _alpha = Color(0, 0, 0, 0.8f);
-    if (!(distance > 0))
-        Log::Error(Where(*this) + ": distance must be above 0, got " + std::to_string(distance) +
-                   "; the walls keep their colours");
+    for (const auto& [field, problem] : Problems()) Log::Error(Where(*this) + ": " + problem);
     if (init) {
         walls.clear();
         for (const auto& wall : wallsToInit) {
@@ -52,16 +69,9 @@ void HideWall::Awake() {
         w.initialColors.clear();
         w.finalColors.clear();
         w.renderer = nullptr;
-        if (!w.transform) {
-            Log::Error(Where(*this) + ": wall " + std::to_string(i) + " has no object; it is skipped");
-            continue;
-        }
+        if (!w.transform) continue;  // said above
         w.renderer = w.transform->GetComponent<MeshRenderer>();
-        if (!w.renderer) {
-            Log::Error(Where(*this) + ": wall " + std::to_string(i) + " '" + w.transform->GetPath() +
-                       "' has no mesh renderer; it is skipped");
-            continue;
-        }
+        if (!w.renderer) continue;
         // The renderer's own copies, so fading one wall leaves the others sharing its materials alone.
         for (Material* m : w.renderer->materials()) {
             w.initialColors.push_back(m->color);

@@ -36,8 +36,13 @@ public:
 
     void Awake() override;
     void Update() override;
+    // Refuses at load what Awake would skip: a distance that is not above 0, a wall with no object or
+    // no mesh renderer.
+    void CheckAsset(platform::AssetCheck& check) const override;
 
 private:
+    // Each such problem: the field and what is wrong.
+    std::vector<std::pair<std::string, std::string>> Problems() const;
     // Subtracted from each wall colour to get its faded colour.
     platform::Color _alpha{0, 0, 0, 0.8f};
 };

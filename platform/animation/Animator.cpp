@@ -101,6 +101,7 @@ struct Animator::Graph {
     std::unordered_map<std::string, int> stateIndex;
     std::vector<Transition> transitions;
     std::vector<std::string> errors;
+    std::vector<std::pair<std::string, std::string>> problems;  // the errors as (field, problem)
     int defaultState = -1;
 
     std::vector<std::string> bonePaths;  // per bone slot: the path below the animator's object
@@ -337,6 +338,7 @@ std::shared_ptr<Animator::Graph> Animator::BuildGraph(bool log, const std::vecto
 
 void Animator::BuildError(Graph& g, bool log, const std::string& place, const std::string& problem) const {
     g.errors.push_back(Where() + ": " + place + ": " + problem);
+    g.problems.emplace_back(place, problem);
     if (log) Log::Error(g.errors.back());
 }
 
@@ -947,6 +949,23 @@ void Animator::WritePose(Runtime& r) {
 }
 
 void Animator::CheckAsset(AssetCheck& check) const {
+    // The graph as it will be read when the animator is first used: a mistake there refuses the file
+    // instead of leaving part of the graph out at play.
+    const std::shared_ptr<const Graph> graph = BuildGraph(false);
+    for (const auto& [field, problem] : graph->problems) check.Error("." + field, problem);
+    // Every event of a clip it plays reaches a behaviour on its object.
+    std::set<std::string> unheard;
+    for (size_t i = 0; i < states.size(); ++i)
+        if (const AnimationClip* clip = states[i].motion.get())
+            for (const auto& e : clip->events) {
+                bool heard = false;
+                for (const auto& c : gameObject()->components())
+                    if (auto* b = dynamic_cast<const Behaviour*>(c.get()); b && b->GetType().FindMethod(e.functionName)) heard = true;
+                if (!heard && unheard.insert(e.functionName).second)
+                    check.Error(".states[" + std::to_string(i) + "].motion",
+                                "animation event \"" + e.functionName + "\" of clip " + clip->assetPath +
+                                    " has no receiver: no behaviour on \"" + gameObject()->name + "\" has that method");
+            }
     std::set<std::pair<const AnimationClip*, std::string>> reported;
     for (size_t i = 0; i < states.size(); ++i) {
         const AnimationClip* clip = states[i].motion.get();

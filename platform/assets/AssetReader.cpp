@@ -1,10 +1,10 @@
 #include "platform/assets/AssetReader.h"
 
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
+#include <vector>
 
+#include "platform/assets/ContentFile.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/Layers.h"
 #include "platform/scene/Scene.h"
@@ -75,6 +75,7 @@ GameObject* Build(const Json& j, Scene& scene, Transform* parent, FileContext& c
         ReadContext::Scope s(c, ".template");
         std::string path;
         FieldCodec<std::string>::Read(path, j["template"], c);
+        if (!StaysInsideAssets(path)) c.Fail("the template " + Quote(path) + " is outside the asset folder");
         GameObject* tpl = Resources::LoadTemplate(path);
         if (!tpl) c.Fail("no template " + Quote(path));
         go = scene.InstantiateCopy(*tpl, parent, nullptr, nullptr, nullptr);
@@ -171,6 +172,7 @@ void Resolve(PendingRef& p, const std::vector<GameObject*>& roots, FileContext& 
         if (v.size() != 1 || !v.contains("asset") || !v["asset"].is_string())
             c.Fail("expected a reference: null, an object path, or {\"asset\": path}");
         std::string path = v["asset"].get<std::string>();
+        if (!StaysInsideAssets(path)) c.Fail("the asset " + Quote(path) + " is outside the asset folder");
         Object* o = Resources::Load(path, target);
         if (!o) c.Fail("no " + target.name + " asset " + Quote(path));
         p.ref->SetObject(o);
@@ -204,11 +206,34 @@ void Resolve(PendingRef& p, const std::vector<GameObject*>& roots, FileContext& 
 }  // namespace
 
 namespace {
-// Refuses text nested deeper than the limit before the parser (and the reader after it, both of which
-// recurse) sees it, so a hostile file cannot exhaust the stack.
-void CheckNesting(const std::string& file, const std::string& text) {
-    int depth = 0, line = 1, col = 0;
+std::string LineColumn(int line, int col) { return "line " + std::to_string(line) + ", column " + std::to_string(col); }
+
+// The text of a key as the parser will see it (escapes decoded); the raw text when it cannot be decoded,
+// which the parser then refuses.
+std::string KeyText(const std::string& raw) {
+    if (raw.find('\\') == std::string::npos) return raw;
+    try {
+        return Json::parse("\"" + raw + "\"").get<std::string>();
+    } catch (const Json::exception&) {
+        return raw;
+    }
+}
+
+// Looks at the text before the parser (and the reader after it, both of which recurse) sees it, and
+// refuses what the parser would pass over: nesting deeper than the limit (so a hostile file cannot
+// exhaust the stack), a NUL byte (the parser stops there and ignores the rest of the file) and a key
+// given twice in one object (the parser keeps the last in silence).
+void CheckText(const std::string& file, const std::string& text) {
+    struct Open {
+        bool object;
+        std::set<std::string> keys;
+    };
+    std::vector<Open> open;
+    int line = 1, col = 0;
     bool inString = false, escaped = false;
+    std::string str;                // the string being read, or the last one read
+    int strLine = 0, strCol = 0;    // where it began
+    bool strDone = false;           // the last token was a string (it is a key when a colon follows)
     for (char ch : text) {
         if (ch == '\n') {
             ++line;
@@ -216,21 +241,37 @@ void CheckNesting(const std::string& file, const std::string& text) {
         } else {
             ++col;
         }
+        if (ch == '\0') throw AssetError(file, LineColumn(line, col), "a NUL byte in the text (the file must end with its JSON)");
         if (inString) {
             if (escaped) escaped = false;
             else if (ch == '\\') escaped = true;
-            else if (ch == '"') inString = false;
+            else if (ch == '"') {
+                inString = false;
+                strDone = true;
+                continue;
+            }
+            str += ch;
             continue;
         }
+        if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') continue;
+        if (ch == ':' && strDone && !open.empty() && open.back().object) {
+            if (!open.back().keys.insert(KeyText(str)).second)
+                throw AssetError(file, LineColumn(strLine, strCol),
+                                 "the key \"" + str + "\" is given twice in one object");
+        }
+        strDone = false;
         if (ch == '"') {
             inString = true;
+            str.clear();
+            strLine = line, strCol = col;
         } else if (ch == '[' || ch == '{') {
-            if (++depth > AssetReader::kMaxNesting)
-                throw AssetError(file, "line " + std::to_string(line) + ", column " + std::to_string(col),
+            open.push_back({ch == '{', {}});
+            if (static_cast<int>(open.size()) > AssetReader::kMaxNesting)
+                throw AssetError(file, LineColumn(line, col),
                                  "nested deeper than " + std::to_string(AssetReader::kMaxNesting) +
                                      " levels of arrays and objects");
-        } else if (ch == ']' || ch == '}') {
-            --depth;
+        } else if ((ch == ']' || ch == '}') && !open.empty()) {
+            open.pop_back();
         }
     }
 }
@@ -242,7 +283,7 @@ std::vector<AssetReader::SceneCheck>& AssetReader::SceneChecks() {
 }
 
 Json AssetReader::Parse(const std::string& file, const std::string& text) {
-    CheckNesting(file, text);
+    CheckText(file, text);
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -286,13 +327,7 @@ Json AssetReader::Parse(const std::string& file, const std::string& text) {
     }
 }
 
-Json AssetReader::ParseFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError(file, "", "cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(file, ss.str());
-}
+Json AssetReader::ParseFile(const std::string& file) { return Parse(file, ReadContentFile(file)); }
 
 std::vector<GameObject*> AssetReader::ReadObjects(const std::string& file, const Json& doc, Scene& scene) {
     FileContext c(file);

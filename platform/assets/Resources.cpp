@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 
 #include "platform/assets/AssetReader.h"
+#include "platform/assets/ContentFile.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
@@ -43,12 +42,19 @@ Store& S() {
 }
 
 bool ReadText(const std::string& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    if (StatContentFile(file) == ContentFileState::Missing) return false;
+    out = ReadContentFile(file);
     return true;
+}
+
+// A file the store may read for `path`: missing or regular; a path that climbs out of the asset folder
+// (through "..", or an absolute path that would replace the root) is refused before anything is opened.
+void CheckInside(const std::string& path, const std::string& file) {
+    if (!StaysInsideAssets(path)) throw AssetError(file, "", "the resource path \"" + path + "\" leaves the asset folder");
+}
+bool Exists(const std::string& path, const std::string& file) {
+    CheckInside(path, file);
+    return StatContentFile(file) == ContentFileState::Regular;
 }
 
 // Guards against a template that (through its children) includes itself.
@@ -78,7 +84,7 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
     auto it = store.templates.find(path);
     if (it != store.templates.end() && it->second.IsAlive()) return static_cast<GameObject*>(it->second.GetObject());
     std::string file = FullPath(path);
-    if (!fs::is_regular_file(file)) return nullptr;
+    if (!Exists(path, file)) return nullptr;
     LoadingGuard guard(path);
     Json doc = AssetReader::ParseFile(file);
     if (doc.is_object() && doc.contains("type")) return nullptr;  // a data asset or a scene, not a template
@@ -95,10 +101,10 @@ Asset* Resources::LoadAsset(const std::string& path) {
     if (it != store.assets.end()) return it->second.get();
     std::string file = FullPath(path);
     std::unique_ptr<Asset> asset;
-    if (!fs::is_regular_file(file)) {
+    if (!Exists(path, file)) {
         for (const auto& [extension, read] : FileTypes()) {
             std::string other = FullPath(path, extension.c_str());
-            if (!fs::is_regular_file(other)) continue;
+            if (!Exists(path, other)) continue;
             LoadingGuard guard(path);
             asset = read(other);
             if (!asset) return nullptr;
@@ -123,6 +129,7 @@ TextAsset* Resources::LoadText(const std::string& path) {
     auto it = store.assets.find(key);
     if (it != store.assets.end()) return static_cast<TextAsset*>(it->second.get());
     std::string text;
+    CheckInside(path, FullPath(path, ".txt"));
     if (!ReadText(FullPath(path, ".txt"), text) && !ReadText(FullPath(path, ".json"), text)) return nullptr;
     auto asset = std::make_unique<TextAsset>();
     asset->assetPath = path;
@@ -151,11 +158,12 @@ std::vector<std::string> Resources::ListFolder(const std::string& folder) {
     fs::path dir = fs::path(S().root) / folder;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return names;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file()) {
-            auto ext = e.path().extension().string();
-            if (ext == ".json" || ext == ".wav" || ext == ".txt") names.push_back(e.path().stem().string());
-        }
+    // Every entry named as an asset, whatever its kind: loading one that is not a regular file (a
+    // FIFO, a folder, a looping link) refuses it by name instead of passing over it in silence.
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        auto ext = it->path().extension().string();
+        if (ext == ".json" || ext == ".wav" || ext == ".txt") names.push_back(it->path().stem().string());
+    }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
@@ -168,8 +176,12 @@ std::vector<std::string> Resources::ListFolderRecursive(const std::string& folde
     std::error_code ec;
     fs::path dir = fs::path(S().root) / folder;
     if (fs::is_directory(dir, ec))
-        for (const auto& e : fs::directory_iterator(dir, ec))
-            if (e.is_directory()) subfolders.push_back(e.path().filename().string());
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const auto ext = it->path().extension().string();
+            std::error_code kind;
+            if (it->is_directory(kind) && ext != ".json" && ext != ".wav" && ext != ".txt")
+                subfolders.push_back(it->path().filename().string());
+        }
     std::sort(subfolders.begin(), subfolders.end());
     for (const auto& sub : subfolders)
         for (auto& p : ListFolderRecursive(folder.empty() ? sub : folder + "/" + sub)) paths.push_back(std::move(p));

@@ -67,7 +67,10 @@ void AudioSystem::Open(const AudioOutput& output) {
             break;
         case AudioOutput::Kind::Loopback:
             backend_ = audio_detail::MakeLoopbackBackend(output.file, output.sampleRate, error);
-            if (!backend_) Log::Error("audio: cannot mix into " + output.file + ": " + error + "; the game runs silent");
+            if (!backend_) {
+                if (error.rfind(output.file + ": ", 0) == 0) error.erase(0, output.file.size() + 2);
+                Log::Error("audio: cannot mix into " + output.file + ": " + error);
+            }
             break;
     }
     kind_ = backend_ ? output.kind : AudioOutput::Kind::None;
@@ -75,6 +78,8 @@ void AudioSystem::Open(const AudioOutput& output) {
     renderedSeconds_ = 0;
     if (!backend_->silent()) Log::Info("audio: " + backend_->name());
 }
+
+std::string AudioSystem::FinishOutput() { return backend_->FinishOutput(); }
 
 std::string AudioSystem::backendName() const { return backend_->name(); }
 bool AudioSystem::silent() const { return backend_->silent(); }

@@ -56,6 +56,8 @@ public:
     // Nothing reaches a speaker or a file.
     bool silent() const;
     AudioOutput::Kind kind() const { return kind_; }
+    // Ends the mix into a file (the loopback output): the first failure to write it, or empty.
+    std::string FinishOutput();
     // Voices started since the system was made, by every source.
     int voicesStarted() const { return voicesStarted_; }
     const std::vector<AudioSource*>& sources() const { return sources_; }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/assets/ContentFile.h"
 #include "platform/core/Reflection.h"
 
 namespace platform {
@@ -28,10 +27,8 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 }  // namespace
 
 PcmData ReadWav(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError(file, "", "cannot be opened");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseWav(file, bytes);
+    const std::string text = ReadContentFile(file);
+    return ParseWav(file, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 PcmData ParseWav(const std::string& file, const std::vector<uint8_t>& bytes) {
@@ -111,11 +108,17 @@ bool WavWriter::Open(const std::string& file, int channels, int sampleRate, std:
         error = file + ": " + std::strerror(errno);
         return false;
     }
+    path_ = file;
+    error_.clear();
     channels_ = channels;
     sampleRate_ = sampleRate;
     frames_ = 0;
     WriteHeader();
     return true;
+}
+
+void WavWriter::Check(bool ok) {
+    if (!ok && error_.empty()) error_ = path_ + ": " + std::strerror(errno);
 }
 
 void WavWriter::WriteHeader() {
@@ -133,28 +136,28 @@ void WavWriter::WriteHeader() {
     PutU16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     PutU32(h + 40, dataBytes);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file_);
-    std::fseek(file_, 0, SEEK_END);
+    Check(std::fseek(file_, 0, SEEK_SET) == 0);
+    Check(std::fwrite(h, 1, sizeof h, file_) == sizeof h);
+    Check(std::fseek(file_, 0, SEEK_END) == 0);
 }
 
 void WavWriter::Write(const int16_t* interleaved, size_t frames) {
     if (!file_ || frames == 0) return;
     // Little-endian on disk, as the hosts we build for are.
-    std::fwrite(interleaved, sizeof(int16_t), frames * channels_, file_);
+    Check(std::fwrite(interleaved, sizeof(int16_t), frames * channels_, file_) == frames * channels_);
     frames_ += frames;
 }
 
 void WavWriter::Flush() {
     if (!file_) return;
     WriteHeader();
-    std::fflush(file_);
+    Check(std::fflush(file_) == 0);
 }
 
 void WavWriter::Close() {
     if (!file_) return;
     WriteHeader();
-    std::fclose(file_);
+    Check(std::fclose(file_) == 0);
     file_ = nullptr;
 }
 

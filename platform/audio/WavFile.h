@@ -36,11 +36,15 @@ public:
     void Flush();
     void Close();
     bool isOpen() const { return file_ != nullptr; }
+    // The first failure to write (a full disk...), naming the file and the reason; empty while all went out.
+    const std::string& error() const { return error_; }
     size_t framesWritten() const { return frames_; }
 
 private:
     void WriteHeader();
+    void Check(bool ok);
     std::FILE* file_ = nullptr;
+    std::string path_, error_;
     int channels_ = 1;
     int sampleRate_ = 22050;
     size_t frames_ = 0;

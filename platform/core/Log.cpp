@@ -19,6 +19,8 @@ struct LogState {
     LogLevel minLevel = LogLevel::Info;
     bool toStderr = true;
     std::FILE* file = nullptr;
+    std::string filePath;
+    std::string fileError;  // the first write to the file that failed
     int nextSinkId = 1;
     std::vector<std::pair<int, std::shared_ptr<const Log::Sink>>> sinks;
 };
@@ -53,8 +55,9 @@ void Log::Write(LogLevel level, const std::string& message) {
         // One write per line keeps lines whole when other output shares the stream.
         if (s.toStderr) std::fwrite(line.data(), 1, line.size(), stderr);
         if (s.file) {
-            std::fwrite(line.data(), 1, line.size(), s.file);
-            std::fflush(s.file);
+            const bool written = std::fwrite(line.data(), 1, line.size(), s.file) == line.size();
+            if ((std::fflush(s.file) != 0 || !written) && s.fileError.empty())
+                s.fileError = "cannot write the log file '" + s.filePath + "': " + std::strerror(errno);
         }
     }
     // Iterate over a copy: a sink may add or remove sinks.
@@ -90,6 +93,8 @@ bool Log::OpenFile(const std::string& path) {
         return false;
     }
     s.file = f;
+    s.filePath = path;
+    s.fileError.clear();
     return true;
 }
 
@@ -97,9 +102,16 @@ void Log::CloseFile() {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     if (s.file) {
-        std::fclose(s.file);
+        if (std::fclose(s.file) != 0 && s.fileError.empty())
+            s.fileError = "cannot write the log file '" + s.filePath + "': " + std::strerror(errno);
         s.file = nullptr;
     }
+}
+
+std::string Log::FileError() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.fileError;
 }
 
 void Log::SetStderr(bool enabled) {

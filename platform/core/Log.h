@@ -26,6 +26,9 @@ public:
     // an error naming the path and the reason, and returns false.
     static bool OpenFile(const std::string& path);
     static void CloseFile();
+    // The first failure to write the file opened last (a full disk...) with its path and reason; empty
+    // while every line has been written.
+    static std::string FileError();
     // Turns the stderr copy on or off (tests and benchmarks keep the terminal quiet).
     static void SetStderr(bool enabled);
 

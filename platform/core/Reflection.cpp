@@ -8,8 +8,32 @@
 namespace platform {
 
 namespace {
+// A value quoted in a line ("..." or a name in parentheses) is cut to its first characters with its
+// length, so that a huge bad value cannot flood the output it is reported in.
+std::string ShortenQuoted(const std::string& text, bool parentheses) {
+    constexpr size_t kKeep = 60, kLongest = 80;
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char open = text[i];
+        const char close = open == '"' ? '"' : open == '(' && parentheses ? ')' : 0;
+        const size_t end = close ? text.find(close, i + 1) : std::string::npos;
+        if (end == std::string::npos) {
+            out += text[i++];
+            continue;
+        }
+        const size_t inner = end - i - 1;
+        out += open;
+        if (inner > kLongest) out.append(text, i + 1, kKeep) += "... (" + std::to_string(inner) + " characters)";
+        else out.append(text, i + 1, inner);
+        out += close;
+        i = end + 1;
+    }
+    return out;
+}
+
 std::string ErrorLine(const std::string& file, const std::string& place, const std::string& problem) {
-    return file + (place.empty() ? std::string() : ": at " + place) + ": " + problem;
+    return file + (place.empty() ? std::string() : ": at " + ShortenQuoted(place, true)) + ": " + ShortenQuoted(problem, false);
 }
 std::string ErrorText(const std::string& file, const std::string& place, const std::string& problem,
                       const std::vector<std::string>& more) {

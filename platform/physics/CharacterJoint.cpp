@@ -16,6 +16,12 @@ PLATFORM_DEFINE_TYPE(CharacterJoint)
 void CharacterJoint::CheckAsset(AssetCheck& check) const {
     if (!WithinWorld(anchor_)) check.Error(".anchor", "beyond +-10000 along an axis");
     if (!WithinWorld(connectedAnchor_)) check.Error(".connectedAnchor", "beyond +-10000 along an axis");
+    if (axis_.SqrMagnitude() < 1e-12f) check.Error(".axis", "not simulated: axis must not be zero");
+    try {
+        physics::PhysicsWorld::CheckJointLimits(lowTwistLimit_.limit, highTwistLimit_.limit, swing1Limit_.limit, swing2Limit_.limit);
+    } catch (const std::invalid_argument& e) {
+        check.Error("", NotSimulated(e));
+    }
 }
 
 void CharacterJoint::Reflect(TypeBuilder<CharacterJoint>& t) {

@@ -1,6 +1,7 @@
 #include "platform/physics/Collider.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/Rigidbody.h"
@@ -17,6 +18,13 @@ Collider::~Collider() {
     if (scene_) scene_->Unregister(this);
 }
 
+std::string NotSimulated(const std::invalid_argument& e) {
+    // "PhysicsWorld::AddShape: box size must be..." -> what is wrong, without the call.
+    std::string what = e.what();
+    const size_t colon = what.find(": ");
+    return "not simulated: " + (colon == std::string::npos ? what : what.substr(colon + 2));
+}
+
 bool WithinWorld(const Vector3& v) {
     constexpr float kMax = 10000;  // the asset reader's bound on positions (AssetReader::kMaxCoordinate)
     return std::fabs(v.x) <= kMax && std::fabs(v.y) <= kMax && std::fabs(v.z) <= kMax;
@@ -28,6 +36,14 @@ void Collider::CheckAsset(AssetCheck& check) const {
     if (std::fabs(s.x) < 1e-6f || std::fabs(s.y) < 1e-6f || std::fabs(s.z) < 1e-6f)
         check.Error("", "the object is scaled to (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ", " +
                             std::to_string(s.z) + "): a collider needs a size along every axis");
+    // What the physics world would refuse when the collider is simulated.
+    physics::ShapeDesc d;
+    FillShape(d);
+    try {
+        physics::PhysicsWorld::CheckShape(d);
+    } catch (const std::invalid_argument& e) {
+        check.Error("", NotSimulated(e));
+    }
 }
 
 void Collider::OnEnable() { PhysicsScene::Instance().Register(this); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/core/Vector3.h"
@@ -15,6 +17,8 @@ class Rigidbody;
 // GameObject's layer. Dimensions are in the object's local space and follow the transform's world scale.
 // Whether each axis of `v` lies within the +-10000 units that positions in files may take.
 bool WithinWorld(const Vector3& v);
+// For asset checks: a refusal of the physics world, put as what keeps the component from being simulated.
+std::string NotSimulated(const std::invalid_argument& e);
 
 class Collider : public Behaviour {
     PLATFORM_REFLECT(Collider, Behaviour)

@@ -446,7 +446,7 @@ void PhysicsWorld::Sleep(BodyId id) {
 
 namespace {
 
-ShapeDesc CheckShapeDesc(WorldImpl& w, const char* where, const BodyRec& body, const ShapeDesc& d) {
+ShapeDesc CheckShapeValues(const char* where, const ShapeDesc& d) {
     ShapeDesc out = d;
     CheckVector(where, "center", d.center);
     out.rotation = CheckRotation(where, "rotation", d.rotation);
@@ -466,13 +466,17 @@ ShapeDesc CheckShapeDesc(WorldImpl& w, const char* where, const BodyRec& body, c
             if (d.direction < 0 || d.direction > 2)
                 Fail(where, "capsule direction must be 0 (x), 1 (y) or 2 (z), got " + std::to_string(d.direction));
             break;
-        case ShapeType::Mesh:
-            if (!w.meshes.Live(d.mesh))
-                Fail(where, "mesh shape needs a valid mesh from CreateMesh");
-            if (body.desc.type != BodyType::Static)
-                Fail(where, "mesh shapes are static level geometry; this body is not static");
-            break;
+        case ShapeType::Mesh: break;
         default: Fail(where, "unknown shape type " + std::to_string(int(d.type)));
+    }
+    return out;
+}
+
+ShapeDesc CheckShapeDesc(WorldImpl& w, const char* where, const BodyRec& body, const ShapeDesc& d) {
+    ShapeDesc out = CheckShapeValues(where, d);
+    if (d.type == ShapeType::Mesh) {
+        if (!w.meshes.Live(d.mesh)) Fail(where, "mesh shape needs a valid mesh from CreateMesh");
+        if (body.desc.type != BodyType::Static) Fail(where, "mesh shapes are static level geometry; this body is not static");
     }
     return out;
 }
@@ -573,6 +577,12 @@ void CheckLimits(const char* where, float lowTwist, float highTwist, float swing
 }
 
 }  // namespace
+
+void PhysicsWorld::CheckBody(const BodyDesc& desc) { CheckBodyDesc("CreateBody", desc); }
+void PhysicsWorld::CheckShape(const ShapeDesc& desc) { CheckShapeValues("AddShape", desc); }
+void PhysicsWorld::CheckJointLimits(float lowTwist, float highTwist, float swing1, float swing2) {
+    CheckLimits("CreateCharacterJoint", lowTwist, highTwist, swing1, swing2);
+}
 
 JointId PhysicsWorld::CreateCharacterJoint(const CharacterJointDesc& desc) {
     const char* where = "CreateCharacterJoint";

@@ -40,6 +40,13 @@ public:
     void DestroyMesh(MeshId mesh);
     bool IsValid(MeshId mesh) const;
 
+    // The checks CreateBody, AddShape and CreateCharacterJoint make of a description's own values (not
+    // of handles, meshes or the world's state), for readers that refuse content before it is simulated.
+    // They throw std::invalid_argument as those calls do.
+    static void CheckBody(const BodyDesc& desc);
+    static void CheckShape(const ShapeDesc& desc);
+    static void CheckJointLimits(float lowTwist, float highTwist, float swing1, float swing2);
+
     // ---- bodies
     BodyId CreateBody(const BodyDesc& desc);
     // Also destroys the body's shapes and the joints attached to it.

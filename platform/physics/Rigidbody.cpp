@@ -1,9 +1,26 @@
 #include "platform/physics/Rigidbody.h"
 
+#include <stdexcept>
+
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/scene/GameObject.h"
 
 namespace platform {
+
+void Rigidbody::CheckAsset(AssetCheck& check) const {
+    physics::BodyDesc d;
+    d.type = isKinematic_ ? physics::BodyType::Kinematic : physics::BodyType::Dynamic;
+    d.mass = mass_;
+    d.drag = drag_;
+    d.angularDrag = angularDrag_;
+    d.constraints = static_cast<uint32_t>(constraints_);
+    try {
+        physics::PhysicsWorld::CheckBody(d);
+    } catch (const std::invalid_argument& e) {
+        check.Error("", NotSimulated(e));
+    }
+}
 
 PLATFORM_DEFINE_TYPE(Rigidbody)
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {

@@ -94,6 +94,8 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    // Refuses settings the physics world would not simulate (a mass of 0, a negative drag...).
+    void CheckAsset(AssetCheck& check) const override;
 
 private:
     friend class PhysicsScene;

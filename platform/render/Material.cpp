@@ -1,5 +1,6 @@
 #include "platform/render/Material.h"
 
+#include "platform/assets/ContentFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
 
@@ -132,6 +133,9 @@ void Material::OnLoaded(const std::string& file) {
                 if (floats[k].name == n) return true;
             return false;
         });
+    if (!mainTexture.empty())
+        if (const std::string problem = PictureProblem(mainTexture); !problem.empty())
+            throw AssetError(file, "fields.mainTexture", problem);
 }
 
 }  // namespace platform

@@ -85,8 +85,17 @@ std::string ParticleSystem::Where() const {
 }
 
 void ParticleSystem::Validate() {
+    for (const auto& [field, problem] : BadSettings()) Log::Error(Where() + ": " + field + " " + problem);
+}
+
+void ParticleSystem::CheckAsset(AssetCheck& check) const {
+    for (const auto& [field, problem] : BadSettings()) check.Error("." + field, problem);
+}
+
+std::vector<std::pair<std::string, std::string>> ParticleSystem::BadSettings() const {
+    std::vector<std::pair<std::string, std::string>> out;
     auto bad = [&](const char* field, const char* rule, double value) {
-        Log::Error(Where() + ": " + field + " must be " + rule + ", got " + std::to_string(value));
+        out.emplace_back(field, std::string("must be ") + rule + ", got " + std::to_string(value));
     };
     if (!(duration > 0)) bad("duration", "> 0", duration);
     if (!(emissionRate >= 0)) bad("emissionRate", ">= 0", emissionRate);
@@ -96,6 +105,7 @@ void ParticleSystem::Validate() {
     if (maxParticles < 0) bad("maxParticles", ">= 0", maxParticles);
     if (!(shapeAngle >= 0 && shapeAngle <= 90)) bad("shapeAngle", "in [0, 90]", shapeAngle);
     if (!(shapeRadius >= 0)) bad("shapeRadius", ">= 0", shapeRadius);
+    return out;
 }
 
 void ParticleSystem::EnsurePool() {

@@ -67,6 +67,8 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    // Refuses the settings the effect could not play with (the same rules Play logs at run time).
+    void CheckAsset(AssetCheck& check) const override;
 
     // Starts a new cycle (time 0, with its burst) unless it is already emitting.
     void Play();
@@ -100,6 +102,8 @@ private:
     friend class RenderWorld;
     void EnsurePool();
     void Validate();
+    // Each setting the effect cannot play with: the field and what is wrong with it.
+    std::vector<std::pair<std::string, std::string>> BadSettings() const;
     void Spawn(int count);
     uint32_t NextRandom();
     float RandomValue() { return static_cast<float>(NextRandom() >> 8) * (1.0f / 16777216.0f); }  // [0, 1)

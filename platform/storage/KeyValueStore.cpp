@@ -29,7 +29,7 @@ namespace {
 // The one table of the store. A later version of the game may add columns or tables; the store only
 // needs these three columns, with "key" as the primary key.
 constexpr const char* kCreateTable =
-    "CREATE TABLE entries (\"key\" TEXT PRIMARY KEY NOT NULL, \"type\" TEXT NOT NULL, \"value\")"
+    "CREATE TABLE IF NOT EXISTS entries (\"key\" TEXT PRIMARY KEY NOT NULL, \"type\" TEXT NOT NULL, \"value\")"
     " WITHOUT ROWID";
 constexpr const char* kSelectAll = "SELECT \"key\", \"type\", \"value\" FROM entries";
 constexpr const char* kSelectSorted =
@@ -403,8 +403,12 @@ OpenStatus KeyValueStore::Impl::Configure(std::string* problem, bool hasTable) {
     }
 
     if (!hasTable) {
+        // Another instance started on the same fresh folder may have made the table since it was
+        // looked for: then it is taken as found, once its layout passes the same check.
         rc = Exec(kCreateTable);
         if (rc != SQLITE_OK) return Fail(rc, problem, "cannot create the table");
+        bool made = false;
+        if (OpenStatus status = CheckSchema(problem, &made); status != OpenStatus::Ok) return status;
     }
     return OpenStatus::Ok;
 }

@@ -21,6 +21,9 @@ public:
     float sliceBorder = 0;
     // Fit the picture inside the rectangle keeping its proportions (icons).
     bool preserveAspect = false;
+
+    // Refuses a sprite that names no picture.
+    void CheckAsset(AssetCheck& check) const override;
 };
 
 }  // namespace platform

@@ -2,9 +2,16 @@
 
 #include <vector>
 
+#include "platform/assets/ContentFile.h"
 #include "platform/scene/GameObject.h"
 
 namespace platform {
+
+void Joystick::CheckAsset(AssetCheck& check) const {
+    for (const auto& [field, sprite] : {std::pair{".baseSprite", &baseSprite}, std::pair{".knobSprite", &knobSprite}})
+        if (!sprite->empty())
+            if (const std::string problem = PictureProblem(*sprite); !problem.empty()) check.Error(field, problem);
+}
 
 PLATFORM_DEFINE_TYPE(Joystick)
 void Joystick::Reflect(TypeBuilder<Joystick>& t) {

@@ -34,6 +34,9 @@ public:
     std::string baseSprite;
     std::string knobSprite;
 
+    // Refuses a sprite that names no picture.
+    void CheckAsset(AssetCheck& check) const override;
+
     void PointerDown(float x, float y);
     void PointerDrag(float x, float y);
     void PointerUp();

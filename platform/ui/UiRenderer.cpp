@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "platform/render/Camera.h"
@@ -16,6 +15,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FontFile.h"
 #include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Joystick.h"
@@ -111,6 +111,7 @@ struct UiRenderer::Impl {
     std::vector<const Text*> labels;  // texts drawn as button labels this frame
     std::vector<Transform*> rowParents;  // parents of rows of automatically placed cards
     ImFont* font = nullptr;
+    std::string fontData;  // the font file's bytes, which the atlas reads from
     float fontBase = 64;
     float scale = 1;
     int width = 0, height = 0;
@@ -554,15 +555,15 @@ UiRenderer::~UiRenderer() = default;
 
 void UiRenderer::LoadFonts() {
     ImGuiIO& io = ImGui::GetIO();
-    const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                                "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf"};
-    for (const char* path : candidates) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) continue;
+    // Read and checked first: Dear ImGui stops the program on an assertion over a damaged font.
+    const std::string file = InterfaceFontFile();
+    if (!file.empty()) {
+        impl_->fontData = ReadFontFile(file);
         ImFontConfig cfg;
         cfg.OversampleH = 2;
-        impl_->font = io.Fonts->AddFontFromFileTTF(path, impl_->fontBase, &cfg);
-        if (impl_->font) break;
+        cfg.FontDataOwnedByAtlas = false;
+        impl_->font = io.Fonts->AddFontFromMemoryTTF(impl_->fontData.data(), static_cast<int>(impl_->fontData.size()),
+                                                     impl_->fontBase, &cfg);
     }
     if (!impl_->font) {
         ImFontConfig cfg;

@@ -1,6 +1,8 @@
 // The reflection tables of the user-interface widgets: kept in this one file, which every program that
 // draws an interface links, so each widget type is known to the asset reader.
 #include "platform/ui/Button.h"
+
+#include "platform/assets/ContentFile.h"
 #include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/OffscreenMarkers.h"
@@ -36,6 +38,11 @@ void Image::Reflect(TypeBuilder<Image>& t) {
         .Field("raycastTarget", &Image::raycastTarget)
         .Field("sliceBorder", &Image::sliceBorder)
         .Field("preserveAspect", &Image::preserveAspect);
+}
+
+void Image::CheckAsset(AssetCheck& check) const {
+    if (!sprite.empty())
+        if (const std::string problem = PictureProblem(sprite); !problem.empty()) check.Error(".sprite", problem);
 }
 
 PLATFORM_DEFINE_TYPE(HorizontalLayout)

@@ -108,3 +108,35 @@ TEST_F(ReliabilityTest, TheContentCheckPassesTheShippedContentAndListsEveryProbl
          })
         EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
 }
+
+// An output the run cannot write (a full disk, a missing folder) is an error naming it, not an empty
+// file behind a success.
+TEST_F(ReliabilityTest, AnOutputThatCannotBeWrittenEndsTheRunWithAnErrorNamingIt) {
+    const std::string script = dir / "script.json";
+    test_support::WriteBytes(script, R"([{"frames": 5}, {"dump": "x"}])");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--log", "/dev/full"}, "cannot write the log file '/dev/full': No space left on device"},
+        {{"--dump", "/dev/full"}, "cannot write the dump file /dev/full: No space left on device"},
+        {{"--audio-wav", "/dev/full"}, "cannot write the sound file /dev/full: No space left on device"},
+        {{"--audio-wav", dir / "missing/sound.wav"}, "audio: cannot mix into " + dir / "missing/sound.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = {"--headless", "--script", script, "--data-dir", dir / "data"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Wait(Spawn(args)), 1);
+        const std::string log = test_support::ReadBytes(dir / "stderr.txt");
+        EXPECT_NE(log.find("[E] " + c.said), std::string::npos) << log;
+    }
+    // A step that fails while the script runs names the script file too.
+    test_support::WriteBytes(script, R"([{"frames": 2}, {"tap": "bNowhere"}])");
+    EXPECT_EQ(Wait(Spawn({"--headless", "--script", script, "--data-dir", dir / "data"})), 1);
+    const std::string log = test_support::ReadBytes(dir / "stderr.txt");
+    EXPECT_NE(log.find("[E] " + script + ": script step [1]: no active, interactable button named \"bNowhere\""),
+              std::string::npos)
+        << log;
+}

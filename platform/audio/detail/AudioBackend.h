@@ -37,6 +37,8 @@ public:
     virtual void Advance(double seconds) = 0;
     // The clip is going away: its voices have been stopped; drop anything made of it.
     virtual void ReleaseClip(const AudioClip& clip) = 0;
+    // Writes out what is mixed into a file and closes it: the first failure to write it, or empty.
+    virtual std::string FinishOutput() { return {}; }
 };
 
 // Keeps time for voices without mixing anything.

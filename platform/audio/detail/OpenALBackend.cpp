@@ -45,6 +45,11 @@ public:
         writer_.Close();
     }
 
+    std::string FinishOutput() override {
+        writer_.Close();
+        return writer_.error();
+    }
+
     // The default output device. False with the reason when there is none.
     bool OpenDevice(std::string& error) {
         device_ = alcOpenDevice(nullptr);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/assets/Resources.h"
-#include "platform/core/Log.h"
 #include "platform/render/gl/PngReader.h"
 
 namespace platform {
@@ -41,8 +40,9 @@ const GLTextures::Entry& GLTextures::Get(const std::string& name, bool repeat) {
         glBindTexture(GL_TEXTURE_2D, 0);
         e.id = id;
     } else {
-        Log::Error("picture \"" + name + "\": " + error);
-        e.width = e.height = 0;
+        // As the content check refuses it: a picture that cannot be drawn stops the game naming it.
+        const std::string file = Resources::FullPath(name, ".png");
+        throw AssetError(file, "", error.rfind(file + ": ", 0) == 0 ? error.substr(file.size() + 2) : error);
     }
     return impl_->entries.emplace(name, e).first->second;
 }

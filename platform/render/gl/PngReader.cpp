@@ -2,9 +2,10 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "platform/assets/ContentFile.h"
+#include "platform/core/Reflection.h"
 
 namespace platform {
 
@@ -22,16 +23,30 @@ void OnPngError(png_structp png, png_const_charp msg) {
     png_longjmp(png, 1);
 }
 void OnPngWarning(png_structp, png_const_charp) {}
+
+// libpng reads from the bytes already in memory.
+struct Bytes {
+    const std::string& data;
+    size_t at = 8;
+};
+void ReadBytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* in = static_cast<Bytes*>(png_get_io_ptr(png));
+    if (length > in->data.size() - in->at) png_error(png, "the file ends inside the picture");
+    std::memcpy(out, in->data.data() + in->at, length);
+    in->at += length;
+}
 }  // namespace
 
 bool ReadPng(const std::string& file, std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        error = file + ": cannot open (" + std::strerror(errno) + ")";
+    // Through the content's reader: a FIFO or a device in place of a picture is refused, never waited on.
+    std::string data;
+    try {
+        data = ReadContentFile(file);
+    } catch (const AssetError& e) {
+        error = file + ": cannot open: " + e.problem;
         return false;
     }
-    unsigned char sig[8];
-    if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, 8) != 0) {
         error = file + ": not a PNG file";
         return false;
     }
@@ -45,8 +60,9 @@ bool ReadPng(const std::string& file, std::vector<uint8_t>& rgba, int& width, in
     std::vector<png_bytep> rows;
     // volatile: read after a longjmp from libpng.
     volatile bool ok = false;
+    Bytes in{data};
     if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f.get());
+        png_set_read_fn(png, &in, ReadBytes);
         png_set_sig_bytes(png, 8);
         png_set_user_limits(png, kMaxSide, kMaxSide);
         png_read_info(png, info);

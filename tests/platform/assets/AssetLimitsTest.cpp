@@ -127,3 +127,28 @@ TEST_F(AssetLimitsTest, ALayerNumberBeyondTheIntegersIsRefused) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->place, ".layer");
 }
+
+// What the parser would pass over in silence: the rest of a file after a NUL byte, and all but the
+// last of a key given twice. Both are refused where they stand.
+TEST_F(AssetLimitsTest, ANulByteOrAKeyGivenTwiceIsRefusedWhereItStands) {
+    struct Case {
+        std::string text, place, problem;
+    };
+    const Case cases[] = {
+        {std::string("{\"name\": \"T\"}\n\0{\"more\": 1}", 26), "line 2, column 1", "a NUL byte"},
+        {std::string("{\"name\": \"T\\u0000\"}\0", 20), "line 1, column 20", "a NUL byte"},
+        {"{\"name\": \"A\",\n \"name\": \"B\"}", "line 2, column 2", "the key \"name\" is given twice in one object"},
+        {R"({"name": "T", "children": [{"name": "C", "tag": "x", "tag": "y"}]})", "line 1, column 54",
+         "the key \"tag\" is given twice"},
+        {R"({"name": "T", "\u006eame": "U"})", "line 1, column 15", "the key \"\\u006eame\" is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto e = Read(c.text);
+        ASSERT_TRUE(e) << "accepted";
+        EXPECT_EQ(e->place, c.place);
+        EXPECT_NE(e->problem.find(c.problem), std::string::npos) << e->problem;
+    }
+    // The same key in two objects, or in a string, is no repetition.
+    EXPECT_FALSE(Read(R"({"name": "T", "children": [{"name": "A"}, {"name": "B", "tag": "name: \"name\":"}]})"));
+}

@@ -75,13 +75,13 @@ TEST(MaterialTest, LerpBlendsColoursAndSharedFloatsAndClampsT) {
 TEST(MaterialTest, ReadsAsADataAssetAndRefusesBadFieldsWithThePlace) {
     const char* file = "Materials/Test.json";
     std::unique_ptr<Asset> asset(AssetReader::ReadAsset(file, Json::parse(R"({"type": "Material", "fields": {
-        "shader": "Unlit", "color": [1, 0, 0], "mainTexture": "Road", "mainTextureOffset": [0.5, 0.25],
+        "shader": "Unlit", "color": [1, 0, 0], "mainTexture": "Textures/Pavement", "mainTextureOffset": [0.5, 0.25],
         "floats": [{"name": "_Cutoff", "value": 0.4}]}})")));
     auto* m = dynamic_cast<Material*>(asset.get());
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->shader, "Unlit");
     EXPECT_EQ(m->color, Color::red());
-    EXPECT_EQ(m->mainTexture, "Road");
+    EXPECT_EQ(m->mainTexture, "Textures/Pavement");
     EXPECT_EQ(m->mainTextureOffset, Vector2(0.5f, 0.25f));
     EXPECT_FLOAT_EQ(m->GetFloat("_Cutoff"), 0.4f);
 
@@ -96,6 +96,8 @@ TEST(MaterialTest, ReadsAsADataAssetAndRefusesBadFieldsWithThePlace) {
         {R"({"floats": [{"name": "_A", "value": 1}, {"name": "_A", "value": 2}]})", "fields.floats[1].name", "given twice"},
         {R"({"colors": [{"name": "", "value": [1, 1, 1]}]})", "fields.colors[0].name", "needs a name"},
         {R"({"colors": [{"name": "_Color", "value": [1, 1, 1]}]})", "fields.colors[0].name", "main colour"},
+        {R"({"mainTexture": "Textures/Gone"})", "fields.mainTexture", "no picture \"Textures/Gone\""},
+        {R"({"mainTexture": "../Textures/Bricks"})", "fields.mainTexture", "outside the asset folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);

@@ -583,3 +583,33 @@ TEST_F(KeyValueStoreTest, AFailedWriteIsLoggedWithItsKeyAndTheStoreGoesOn) {
 }
 
 }  // namespace
+
+// Two instances of the game started together on a fresh data folder: both find a store, whichever
+// made the table.
+TEST_F(KeyValueStoreTest, TwoProcessesOpeningOneFreshStoreTogetherBothSucceed) {
+    for (int round = 0; round < 20; ++round) {
+        const std::string file = dir_ / ("fresh" + std::to_string(round) + ".db");
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(gate[1]);
+                char go;
+                (void)!read(gate[0], &go, 1);  // both start at once, when the gate closes
+                std::string error;
+                _exit(KeyValueStore::Open(file, &error) ? 0 : 1);
+            }
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+    }
+    EXPECT_TRUE(CorruptFiles().empty());
+}

@@ -138,7 +138,7 @@ TEST_F(GLRendererTest, DrawsLitColoursAndBlendsFadedSolids) {
 
 // A material's texture darkens or keeps its colour where the picture is dark or light, tiled over the
 // world by its scale; a missing picture is reported once by name and the surface drawn in its colour.
-TEST_F(GLRendererTest, TexturesModulateTheColourAndAMissingOneIsReportedOnce) {
+TEST_F(GLRendererTest, TexturesModulateTheColourAndAMissingOneStopsTheDrawNamingIt) {
     if (rerun) return;
     test_support::TempDir dir;
     std::vector<uint8_t> half(64 * 64 * 4, 255);  // left half black, right half white
@@ -162,15 +162,17 @@ TEST_F(GLRendererTest, TexturesModulateTheColourAndAMissingOneIsReportedOnce) {
     EXPECT_LT(dark.r, 0.05f) << "the black half of the picture";
     EXPECT_GT(light.r, 0.3f) << "the white half keeps the material's colour";
 
-    test_support::LogCapture log;
+    // As the content check refuses it: a picture that cannot be read stops the game, naming the file.
     m->mainTexture = "Tex/Missing";
+    try {
+        Draw(2);
+        ADD_FAILURE() << "drawn without its picture";
+    } catch (const AssetError& e) {
+        EXPECT_NE(std::string(e.what()).find("Tex/Missing.png: cannot open: does not exist"), std::string::npos) << e.what();
+    }
+    m->mainTexture = "Tex/Half";
     Draw(2);
-    Draw(2);
-    auto errors = log.Errors();
-    ASSERT_EQ(errors.size(), 1u) << "reported once, not every frame";
-    EXPECT_NE(errors[0].text.find("picture \"Tex/Missing\""), std::string::npos) << errors[0].text;
-    EXPECT_NE(errors[0].text.find("Missing.png: cannot open"), std::string::npos) << errors[0].text;
-    EXPECT_NEAR(At({2, 0, -3}).r, At({-3, 0, -3}).r, 0.05f) << "drawn untextured";
+    EXPECT_LT(At({2, 0, -3}).r, 0.05f) << "drawn again once the picture is there";
     Resources::SetRoot(root);
 }
 

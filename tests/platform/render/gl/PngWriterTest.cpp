@@ -3,6 +3,7 @@
 #include "platform/render/gl/PngWriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/platform/render/gl/PngTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -55,7 +56,11 @@ TEST(PngReader, ReadsBackWhatWasWrittenAndRefusesDamagedFiles) {
         {"text.png", "not a PNG file"},
         {"cut.png", "damaged PNG"},
         {"garbled.png", "damaged PNG"},
+        {"fifo.png", "cannot open: is a FIFO, not a file"},  // refused at once, never waited on
+        {"folder.png", "cannot open: is a folder, not a file"},
     };
+    ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "folder.png");
     test_support::WriteBytes(dir / "text.png", "{\"type\": \"Material\"}");
     test_support::WriteBytes(dir / "cut.png", bytes.substr(0, bytes.size() / 2));
     std::string garbled = bytes;
