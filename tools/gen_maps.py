@@ -19,8 +19,9 @@ def dump(path, obj):
 def r2(v):
     return [round(x, 3) for x in v]
 
-# Layers the blasts reach: props, living figures and ragdoll bones, never the horde itself.
-BLAST_MASK = (1 << 0) | (1 << 10) | (1 << 11)
+# Layers the blasts reach: props (Default), the horde (Zombie, the leader too), living figures (Enemy)
+# and ragdoll bones: a blast throws down whoever stands too near, zombies included.
+BLAST_MASK = (1 << 0) | (1 << 9) | (1 << 10) | (1 << 11)
 
 # ---- materials
 mats = {
@@ -158,15 +159,41 @@ def plate(L, name, pos, weight, events=(), on=(), off=()):
                           {"name": "Board", "position": [0, 1.4, 0], "components": [renderer('Sign', 'Box', [1.0, 0.5, 0.05])]},
                           {"name": "Pole", "components": [renderer('Pole', 'Cylinder', [0.08, 1.2, 0.08], [0, 0.6, 0])]}]}]}
 
+PILLAR_SIZE = [1.2, 6.2, 1.2]
+# How long a pillar stays debris: from its release until it lies on the ground (its fall takes about 2.7 s).
+PILLAR_FALL = 3.5
+
+
 def obstacle(L, name, pos, size, torque, active=True):
-    """A tall pillar held in place until a chain releases it: it tips over with `torque` (own axes) as
-    debris, and lies still as plain rubble afterwards."""
+    """A tall pillar held in place until a chain releases it: `torque` (own axes) tips it over its base
+    edge and gravity brings it down; it is debris until it lies on the ground, plain rubble afterwards."""
     return {"name": name, "tag": "Debris", "active": active, "position": r2([pos[0], size[1] / 2, pos[2]]),
             "scale": r2(size), "layer": "Default", "components": [
                 {"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 4}},
                 {"type": "BoxCollider"}, renderer('Obstacle'),
-                {"type": "ObstacleEvent", "fields": {"delay": 0.8, "direction": torque, "resetTag": "Untagged",
+                {"type": "ObstacleEvent", "fields": {"delay": PILLAR_FALL, "direction": torque, "resetTag": "Untagged",
                                                      "endDrag": 1.5, "endKinematic": False}}]}
+
+
+def pillar_rows(L, tag, post, scatter, body=0.35):
+    """Two rows of pillars along the west and east sides of the square of half-width `scatter` round
+    `post` (where the post's cops stand), each tipping towards the other over the square. A falling
+    pillar's foot slides back as it comes down, so each row is sure to cover only its own half and a
+    good deal beyond; between them they cover the whole square with a figure's body radius to spare.
+    Returns their names and objects."""
+    w = PILLAR_SIZE[0]
+    reach = 2 * (scatter + body)
+    count = max(1, round(reach / (w + 0.2)))  # gaps narrower than a figure
+    step = reach / count
+    names, rows = [], []
+    for side, letter in ((-1, 'W'), (1, 'E')):
+        x = post[0] + side * (scatter + body + w / 2 + 0.1)
+        for k in range(count):
+            z = post[1] - scatter - body + step * (k + 0.5)
+            names.append(f"Pillar{tag}{letter}{k}")
+            # About own z: the top tips away from its side, over the post.
+            rows.append(obstacle(L, names[-1], [x, 0, z], PILLAR_SIZE, [0, 0, 28 * side]))
+    return names, rows
 
 def blast(L, name, pos, radius=5, force=900):
     return {"name": name, "active": False, "position": r2([pos[0], 0.8, pos[2]]), "components": [
@@ -236,6 +263,7 @@ def build(index):
     n, walkers, standing, cops, sleeping, decor, excluded = LEVELS[index]
     rng = random.Random(1000 + index)
     L = Level(index)
+    scatter = 2.0 if index == 0 else 2.5  # half-width of the square standing figures are scattered in
     size = 12 * n + 6
     half = size / 2
     cs = cells(n)
@@ -296,12 +324,13 @@ def build(index):
             machines.append(blast(L, f"Blast{tag}", near(c, 2, 0), radius=4))
             cop_spots.append(near(c, 2, 0))
         elif kind == 'plate_obstacle':
-            # A plate that tips two pillars over the cop post.
-            machines.append(plate(L, f"Plate{tag}", near(c, -3, 3), 4 if index < 5 else 6,
-                                  events=[f"Pillar{tag}A", f"Pillar{tag}B"]))
-            machines.append(obstacle(L, f"Pillar{tag}A", near(c, 0.5, -3.5), [1.2, 5, 1.2], [60, 0, 0]))
-            machines.append(obstacle(L, f"Pillar{tag}B", near(c, 3.5, -0.5), [1.2, 5, 1.2], [0, 0, 60]))
-            cop_spots.append(near(c, 2.5, -2.5))
+            # A plate that tips two rows of pillars over the cop post: they stand along the west and east
+            # sides of the square the post's cops are scattered in, and fall across all of it.
+            post = (1.5, -2.5)
+            names, row = pillar_rows(L, tag, [c[0] + post[0], c[1] + post[1]], scatter)
+            machines.append(plate(L, f"Plate{tag}", near(c, -3, 3), 4 if index < 5 else 6, events=names))
+            machines.extend(row)
+            cop_spots.append(near(c, *post))
         elif kind == 'plate_arm':
             # Disarmed barrels round a cop post; a plate arms them and lights a flame under the first.
             machines.append(plate(L, f"Plate{tag}", near(c, -3.5, 3.5), 5 if index < 6 else 8,
@@ -385,7 +414,7 @@ def build(index):
     root = {"name": L.name, "components": [
         {"type": "Map", "fields": {
             "aIAmount": walkers, "stationaryAmount": standing, "copAmount": cops, "sleepingCopsAmount": sleeping,
-            "stationaryRange": 2.0 if index == 0 else 2.5, "decorsName": decor,
+            "stationaryRange": scatter, "decorsName": decor,
             "aIStationary": L.path("AIStationary"), "aISpots": L.path("AISpots"), "copSpots": L.path("CopSpots"),
             "playerPos": L.path("PlayerPos"), "excludedBonus": excluded}},
         {"type": "HideWall", "fields": {"init": True, "distance": 8, "wallsToInit": [L.path("Walls", h) for h in hide]}}],

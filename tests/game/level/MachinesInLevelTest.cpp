@@ -1,6 +1,6 @@
 // The machines of the shipped levels on the game scene with the shipped figures: a cop walking into
 // a barrel, the leader breaking a pair of linked crates whose chain blasts a cop post, and a car
-// knocking the leader down.
+// knocking the leader down, a plate's pillars falling on a cop post.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,6 +12,8 @@
 #include "game/level/Destructible.h"
 #include "game/level/Explosive.h"
 #include "game/level/Map.h"
+#include "game/level/ObstacleEvent.h"
+#include "game/level/PressionPlate.h"
 #include "game/level/Player.h"
 #include "platform/assets/SceneDump.h"
 #include "platform/core/Random.h"
@@ -112,6 +114,39 @@ TEST_F(MachinesInLevelTest, LeaderBreaksLinkedCratesAndTheirChainBlasts) {
     EXPECT_EQ(CountUnderTrash("BreakEffect"), 2);
 }
 
+// A chain's blast (level 1) and a barrel's explosion (level 3) throw down the horde beside them, the
+// leader too: it falls as a ragdoll, stays a zombie and gets up again.
+TEST_F(MachinesInLevelTest, BlastsThrowTheHordeDownToo) {
+    struct Case {
+        int level;
+        const char* machine;
+    };
+    for (const Case& c : {Case{1, "BlastP1"}, Case{3, "BarrelP1A"}}) {
+        SCOPED_TRACE(c.machine);
+        Play(c.level);
+        GameObject* machine = Machine(c.machine);
+        ASSERT_NE(machine, nullptr);
+        auto* barrel = machine->GetComponent<Explosive>();
+        const Vector3 centre = barrel ? barrel->center->position() : machine->transform()->position();
+        Controller* leader = HLBehaviour::PLAYER->GetLeader();
+        ASSERT_NE(leader, nullptr);
+        Teleport(leader, Vector3{centre.x + 1.6f, 0.05f, centre.z});
+        Frames(3);
+        ASSERT_TRUE(leader->enabled());
+        if (barrel)
+            barrel->Explode();
+        else
+            machine->SetActive(true);
+        Frames(3);  // the barrel's blast comes one frame after its explosion
+        EXPECT_FALSE(leader->enabled()) << "the leader is thrown down";
+        EXPECT_TRUE(leader->isZombie);
+        EXPECT_TRUE(HLBehaviour::PLAYER->IsLeader(leader->transform()));
+        for (int i = 0; i < 400 && !leader->enabled(); ++i) Frames(1);
+        EXPECT_TRUE(leader->enabled()) << "and gets up again";
+        StopEngine();
+    }
+}
+
 // Level 4: the car of the roundabout knocks the leader down without infecting anyone, and the leader
 // gets up again.
 TEST_F(MachinesInLevelTest, CarKnocksTheLeaderDownAndItGetsUp) {
@@ -210,4 +245,61 @@ TEST_F(MachinesInLevelTest, DumpShowsEveryFieldOfTheMachines) {
     EXPECT_EQ(statics["Explosive"]["CONTACT_FORCE"], 5);
 }
 
+}  // namespace
+
+namespace {
+
+// Levels whose plate tips pillars over a cop post: the falling pillars infect a cop standing anywhere
+// the level's scatter may put it round the post (its corners and its middle).
+TEST_F(MachinesInLevelTest, FallingPillarsReachTheCopWhereverTheScatterPutsIt) {
+    int levelsWithPillars = 0;
+    for (int level = 1; level <= 10; ++level) {
+        PlayerPrefs::SetInt("LEVEL1", level);
+        StartGame(5);
+        Map* map = this->map();
+        ASSERT_NE(map, nullptr);
+        std::vector<PressionPlate*> plates;
+        map->gameObject()->GetComponentsInChildren<PressionPlate>(plates, true);
+        PressionPlate* plate = nullptr;
+        std::vector<ObstacleEvent*> pillars;
+        for (PressionPlate* p : plates)
+            for (const auto& e : p->events)
+                if (auto* o = dynamic_cast<ObstacleEvent*>(e.get())) {
+                    plate = p;
+                    pillars.push_back(o);
+                }
+        if (!plate) {
+            StopEngine();
+            continue;
+        }
+        SCOPED_TRACE("level " + std::to_string(level));
+        ++levelsWithPillars;
+        // The post under the pillars: the cop spot nearest to them.
+        Vector3 middle;
+        for (ObstacleEvent* o : pillars) middle += o->transform()->position() * (1.0f / pillars.size());
+        Transform* post = nullptr;
+        for (Transform* s : map->copSpots->children())
+            if (!post || Vector3::Distance(s->position(), middle) < Vector3::Distance(post->position(), middle)) post = s;
+        HLBehaviour::GAME->SetState(Game::States::Playing);
+        Frames(2);
+        std::vector<Controller*> cops;
+        for (const auto& c : map->cops()) cops.push_back(c->GetComponent<Controller>());
+        const float r = map->stationaryRange;
+        const std::vector<Vector3> corners = {{-r, 0, -r}, {r, 0, -r}, {-r, 0, r}, {r, 0, r}, {0, 0, 0}};
+        ASSERT_GE(cops.size(), corners.size());
+        for (size_t i = 0; i < corners.size(); ++i) {
+            Vector3 at = post->position() + corners[i];
+            cops[i]->GetComponent<Rigidbody>()->SetPosition(at);
+            cops[i]->transform()->SetPosition(at);
+        }
+        Frames(25);
+        for (Controller* c : cops) EXPECT_FALSE(c->isInfected) << "standing pillars touch no one";
+        plate->Enable();
+        Frames(200);  // released, tipped over, fallen and lying still: 4 s
+        for (size_t i = 0; i < corners.size(); ++i)
+            EXPECT_TRUE(cops[i]->isInfected) << "a cop at offset (" << corners[i].x << ", " << corners[i].z << ") from the post";
+        StopEngine();
+    }
+    EXPECT_GE(levelsWithPillars, 3);
+}
 }  // namespace
