@@ -104,11 +104,13 @@ def explosive(L, name, pos, kind, look='Barrel', armed=True, push_to=None, delay
     and push marker. kind: 'contact' (a knock sets it off), 'plain' (a cop, a bullet, a flame or a chain),
     'timer', 'rocket' (pushed towards push_to when set off)."""
     p = L.path("Machines", name)
-    back = [0, 0.5, -1]
+    # The push points from the marker to the prop: level with the prop, so a rocket runs along the
+    # ground at its target.
+    back = [0, 0, -1]
     if push_to:
         dx, dz = push_to[0] - pos[0], push_to[2] - pos[2]
         d = math.hypot(dx, dz) or 1
-        back = [-dx / d, 0.5, -dz / d]
+        back = [-dx / d, 0, -dz / d]
     fields = {"onContact": kind == 'contact', "pushForce": kind == 'rocket', "delayed": delayed,
               "explosionForce": force, "radius": radius, "layerMask": BLAST_MASK,
               "forceDirection": p + "/Back", "center": p + "/Center", "parts": p + "/Parts",

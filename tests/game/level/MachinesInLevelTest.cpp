@@ -147,6 +147,49 @@ TEST_F(MachinesInLevelTest, BlastsThrowTheHordeDownToo) {
     }
 }
 
+// Every level's rocket, set off (as its plate's flame does), is pushed along the ground at the cop
+// post it is aimed at, and blasts the cop standing there.
+TEST_F(MachinesInLevelTest, RocketsFlyAtTheirPostsAndBlastThem) {
+    int rockets = 0;
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE(level);
+        Play(level);
+        std::vector<Explosive*> explosives;
+        map()->gameObject()->GetComponentsInChildren<Explosive>(explosives, true);
+        Explosive* rocket = nullptr;
+        for (Explosive* e : explosives)
+            if (e->pushForce) rocket = e;
+        if (!rocket) {
+            StopEngine();
+            continue;
+        }
+        ++rockets;
+        const Vector3 start = rocket->transform()->position();
+        const Vector3 aim = (start - rocket->forceDirection->position()).Normalized();
+        EXPECT_NEAR(aim.y, 0, 0.05f) << "pushed level, not into the ground";
+        // The post it is aimed at: the cop spot nearest to it.
+        Transform* post = nullptr;
+        for (Transform* s : map()->copSpots->children())
+            if (!post || Vector3::Distance(s->position(), start) < Vector3::Distance(post->position(), start)) post = s;
+        Vector3 toPost = post->position() - start;
+        toPost.y = 0;
+        EXPECT_GT(Vector3::Dot(aim, toPost.Normalized()), 0.99f) << "aimed at " << post->GetPath();
+        Controller* cop = Cops().at(0);
+        Teleport(cop, post->position());
+        Frames(2);
+        rocket->Activate();
+        for (int i = 0; i < 150 && !rocket->exploded(); ++i) Frames(1);
+        ASSERT_TRUE(rocket->exploded());
+        Vector3 miss = rocket->transform()->position() - post->position();
+        miss.y = 0;
+        EXPECT_LT(miss.Magnitude(), 2.0f) << "it blows up at the post";
+        Frames(3);
+        EXPECT_TRUE(cop->isInfected);
+        StopEngine();
+    }
+    EXPECT_GE(rockets, 3);
+}
+
 // Level 4: the car of the roundabout knocks the leader down without infecting anyone, and the leader
 // gets up again.
 TEST_F(MachinesInLevelTest, CarKnocksTheLeaderDownAndItGetsUp) {
