@@ -292,9 +292,9 @@ def build(index):
                                                                    {"type": "Climbable"}]}]
         walls.append(wall)
         k += 1
-    # The town's edge: walls high enough that no jump off a terrace or a ramp clears them.
+    # The town's edge: walls on the ground's rim (the level's outer walls close it in there, above them).
     bh = 2.5
-    for b, (p, s) in enumerate([((0, bh / 2, -half + 0.5), (size + 2, bh, 1)), ((0, bh / 2, half - 0.5), (size + 2, bh, 1)),
+    for b, (p, s) in enumerate([((0, bh / 2, -half + 0.5), (size, bh, 1)), ((0, bh / 2, half - 0.5), (size, bh, 1)),
                                 ((-half + 0.5, bh / 2, 0), (1, bh, size)), ((half - 0.5, bh / 2, 0), (1, bh, size))]):
         walls.append(box(f"Border{b}", p, s, 'MapWallDark'))
 

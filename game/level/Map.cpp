@@ -92,6 +92,12 @@ void Map::BuildOuterWalls() {
     _hasBounds = false;
     std::vector<Collider*> colliders;
     gameObject()->GetComponentsInChildren<Collider>(colliders, false);
+    // The walls stand on the rim of what the level stands on (its "Ground" layer), however far other
+    // geometry reaches beyond it: a strip between the two would be void to fall into. A map without
+    // that layer is closed in round all of its geometry.
+    const int groundLayer = LayerMask::NameToLayer("Ground");
+    bool hasFloor = false;
+    Vector3 floorMin, floorMax;
     for (Collider* c : colliders) {
         if (!c->IsStaticGeometry()) continue;
         Vector3 lo, hi;
@@ -99,8 +105,16 @@ void Map::BuildOuterWalls() {
         _boundsMin = _hasBounds ? Vector3::Min(_boundsMin, lo) : lo;
         _boundsMax = _hasBounds ? Vector3::Max(_boundsMax, hi) : hi;
         _hasBounds = true;
+        if (c->gameObject()->layer != groundLayer) continue;
+        floorMin = hasFloor ? Vector3::Min(floorMin, lo) : lo;
+        floorMax = hasFloor ? Vector3::Max(floorMax, hi) : hi;
+        hasFloor = true;
     }
     if (!_hasBounds) return;
+    if (hasFloor) {
+        _boundsMin = {floorMin.x, _boundsMin.y, floorMin.z};
+        _boundsMax = {floorMax.x, _boundsMax.y, floorMax.z};
+    }
     const Vector3 size = _boundsMax - _boundsMin;
     const Vector3 mid = (_boundsMin + _boundsMax) * 0.5f;
     const float bottom = _boundsMin.y, top = _boundsMax.y + kWallHeight;

@@ -79,9 +79,10 @@ public:
     const std::vector<platform::Ref<platform::Transform>>& infected() const { return _infected; }
 
 private:
-    // Closes the level in: unseen walls just outside its static geometry, from its lowest point to far
-    // above its highest, so nothing leaves it over the top of its borders (a leader riding the heads
-    // of its horde, say).
+    // Closes the level in: unseen walls just outside the ground it stands on (its static geometry on
+    // the "Ground" layer, else all of it), from its lowest point to far above its highest, so nothing
+    // leaves it over the top of its borders (a leader jumping off a roof, or riding the heads of its
+    // horde).
     void BuildOuterWalls();
 
     std::vector<platform::Ref<platform::Transform>> _cops;
