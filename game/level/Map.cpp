@@ -234,12 +234,14 @@ void Map::CheckAsset(AssetCheck& check) const {
             }
     }
 
-    // The level is won when the last counted cop is infected: with none ever counted it never ends.
+    // The level is won when the cops are counted and none is left. With none ever counted the first
+    // count comes when the body of a dead zombie is removed (debris, a fall): the level plays and can
+    // be won, only later than the designer may think.
     if (copAmount == 0) {
         std::vector<Unit*> units;
         gameObject()->transform()->root()->gameObject()->GetComponentsInChildren<Unit>(units, false);
         if (std::none_of(units.begin(), units.end(), [](const Unit* u) { return u->isCop; }))
-            check.Error(".copAmount", "is 0 and the map places no cop: the level could never be won");
+            check.Warning(".copAmount", "is 0 and the map places no cop: the level is won only once a zombie has died");
     }
 }
 
