@@ -177,12 +177,20 @@ def obstacle(L, name, pos, size, torque, active=True):
                                                      "endDrag": 1.5, "endKinematic": False}}]}
 
 
+def standing_pillar(name, pos, size):
+    """The pillar as it stands before its release: plain masonry that harms no one brushing past it.
+    The chain that releases the pillar swaps it for its falling twin (`obstacle`) in the same place."""
+    return {"name": name, "position": r2([pos[0], size[1] / 2, pos[2]]), "scale": r2(size), "layer": "Default",
+            "components": [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 4}},
+                           {"type": "BoxCollider"}, renderer('Obstacle')]}
+
+
 def pillar_rows(L, tag, post, scatter, body=0.35):
     """Two rows of pillars along the west and east sides of the square of half-width `scatter` round
     `post` (where the post's cops stand), each tipping towards the other over the square. A falling
     pillar's foot slides back as it comes down, so each row is sure to cover only its own half and a
     good deal beyond; between them they cover the whole square with a figure's body radius to spare.
-    Returns their names and objects."""
+    Returns the names of the falling pillars and the objects of both kinds."""
     w = PILLAR_SIZE[0]
     reach = 2 * (scatter + body)
     count = max(1, round(reach / (w + 0.2)))  # gaps narrower than a figure
@@ -194,7 +202,8 @@ def pillar_rows(L, tag, post, scatter, body=0.35):
             z = post[1] - scatter - body + step * (k + 0.5)
             names.append(f"Pillar{tag}{letter}{k}")
             # About own z: the top tips away from its side, over the post.
-            rows.append(obstacle(L, names[-1], [x, 0, z], PILLAR_SIZE, [0, 0, 28 * side]))
+            rows.append(obstacle(L, names[-1], [x, 0, z], PILLAR_SIZE, [0, 0, 28 * side], active=False))
+            rows.append(standing_pillar(names[-1] + "Still", [x, 0, z], PILLAR_SIZE))
     return names, rows
 
 def blast(L, name, pos, radius=5, force=900):
@@ -330,7 +339,8 @@ def build(index):
             # sides of the square the post's cops are scattered in, and fall across all of it.
             post = (1.5, -2.5)
             names, row = pillar_rows(L, tag, [c[0] + post[0], c[1] + post[1]], scatter)
-            machines.append(plate(L, f"Plate{tag}", near(c, -3, 3), 4 if index < 5 else 6, events=names))
+            machines.append(plate(L, f"Plate{tag}", near(c, -3, 3), 4 if index < 5 else 6, events=names, on=names,
+                                  off=[n + "Still" for n in names]))
             machines.extend(row)
             cop_spots.append(near(c, *post))
         elif kind == 'plate_arm':

@@ -11,6 +11,7 @@
 #include "game/core/Game.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
+#include "platform/core/Random.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
@@ -54,6 +55,8 @@ protected:
         HLBehaviour::PLAYER->Move(heading);
         Frames(static_cast<int>(seconds / 0.02f));
         HLBehaviour::PLAYER->ReleasePan();
+        // A hard landing may throw it down as a ragdoll: it ends where it gets up.
+        for (int i = 0; i < 500 && leader->isAlive && !leader->enabled(); ++i) Frames(1);
         Frames(10);
     }
 };
@@ -61,6 +64,7 @@ protected:
 TEST_F(MapEdgesTest, TheLeaderStaysInsideEveryEdgeFromAnyHeight) {
     for (int level = 1; level <= 10; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
+        Random::Seed(level);
         PlayerPrefs::SetInt("LEVEL1", level);
         StartGame(5);
         Map* map = HLBehaviour::GAME->map();
@@ -104,7 +108,7 @@ TEST_F(MapEdgesTest, TheLeaderStaysInsideEveryEdgeFromAnyHeight) {
             for (const Vector3& at : starts) {
                 Run(leader, at, e.heading, 3);
                 const Vector3 p = leader->transform()->position();
-                EXPECT_TRUE(leader->isAlive) << "from " << at.x << ", " << at.y << ", " << at.z;
+                EXPECT_TRUE(leader->isAlive && leader->enabled()) << "from " << at.x << ", " << at.y << ", " << at.z;
                 EXPECT_EQ(HLBehaviour::GAME->state(), Game::States::Playing);
                 EXPECT_LT(std::max(std::abs(p.x), std::abs(p.z)), half) << "ended at " << p.x << ", " << p.y << ", " << p.z;
                 EXPECT_GT(p.y, -0.5f) << "fell out of the level at " << p.x << ", " << p.z;
