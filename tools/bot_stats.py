@@ -18,8 +18,9 @@ import subprocess
 import sys
 import tempfile
 
-LINE = re.compile(r"^level (\d+): (won|lost|abandoned) in ([\d.]+) s, horde (\d+), cops (\d+)/(\d+), "
-                  r"shots (\d+), zombies lost (\d+)")
+# A level the bot gave up on ("abandoned after") counts as played and not won, with no shots or losses.
+LINE = re.compile(r"^level (\d+): (won|lost|abandoned) (?:in|after) ([\d.]+) s, horde (\d+), cops (\d+)/(\d+)"
+                  r"(?:, shots (\d+), zombies lost (\d+))?")
 
 
 def seeds(text):
@@ -73,7 +74,7 @@ def main():
             won += m.group(2) == "won"
             time += float(m.group(3))
             horde += int(m.group(4))
-            lost += int(m.group(8))
+            lost += int(m.group(8) or 0)
             by_level.setdefault(int(m.group(1)), []).append(m)
             if m.group(2) == "won":
                 won_times.append(float(m.group(3)))
@@ -97,7 +98,7 @@ def print_levels(by_level, won_times):
     for level in sorted(by_level):
         rows = by_level[level]
         times = [float(m.group(3)) for m in rows if m.group(2) == "won"]
-        mean = lambda group: sum(int(m.group(group)) for m in rows) / len(rows)
+        mean = lambda group: sum(int(m.group(group) or 0) for m in rows) / len(rows)
         print(f"{level:5d}  {len(times):2d}/{len(rows):<2d} {statistics.mean(times) if times else 0:9.1f} "
               f"{statistics.median(times) if times else 0:7.1f} {mean(4):7.1f} {mean(7):7.1f} {mean(8):13.1f}")
 

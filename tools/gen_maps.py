@@ -254,17 +254,20 @@ def terrace(name, pos, size, height, ramp_dir):
 
 # ---- the levels
 # index: (grid cells per side, walkers, standing, cops, sleeping, decor, excluded bonus)
+# The pace of the genre: small, crowded towns first; later levels grow slowly and fill with people to
+# convert (the horde reaches its widest reach, 75 members, on the last ones) and with cops, fewer of
+# them asleep, more of them up on terraces.
 LEVELS = [
-    (3, 3, 3, 2, 1, "Suburb", []),
-    (4, 6, 6, 4, 1, "Downtown", []),
-    (4, 8, 7, 5, 2, "Suburb", ["Giant"]),
-    (5, 10, 9, 6, 2, "Industrial", []),
-    (5, 12, 10, 7, 2, "Downtown", []),
-    (6, 14, 12, 8, 2, "Industrial", []),
-    (6, 16, 13, 9, 2, "Suburb", ["Fly"]),
-    (7, 18, 14, 10, 3, "Downtown", []),
-    (7, 20, 16, 11, 3, "Industrial", []),
-    (8, 22, 18, 12, 3, "Downtown", []),
+    (3, 8, 6, 2, 1, "Suburb", []),
+    (3, 10, 9, 3, 1, "Downtown", []),
+    (3, 12, 12, 4, 1, "Suburb", ["Giant"]),
+    (4, 14, 14, 5, 2, "Industrial", []),
+    (4, 18, 18, 6, 2, "Downtown", []),
+    (4, 22, 22, 7, 2, "Industrial", []),
+    (5, 26, 26, 8, 2, "Suburb", ["Fly"]),
+    (5, 32, 32, 9, 2, "Downtown", []),
+    (5, 38, 38, 10, 2, "Industrial", []),
+    (6, 48, 48, 11, 2, "Downtown", []),
 ]
 
 def cells(n):
@@ -281,10 +284,12 @@ def build(index):
     grid = [(x, z) for x in cs for z in cs]
     # Plazas: the cells that hold machines, terraces and cop posts; the rest carry buildings.
     player_cell = (cs[n // 2], cs[-1])
+    # The horde starts alone and one bullet kills it: no post within a cop's reach of the start (the
+    # cells next to the player's hold buildings) while farther cells are left.
     plazas = [c for c in grid if c != player_cell]
     rng.shuffle(plazas)
-    n_plazas = min(len(plazas), len(MACHINES[index]) + (1 if index >= 1 else 0) + index // 3)
-    plazas = plazas[:n_plazas]
+    plazas.sort(key=lambda c: math.dist(c, player_cell) < 16)
+    plazas = plazas[:min(len(plazas), len(MACHINES[index]))]
     walls, machines, climbable_names = [], [], []
     k = 0
     for (x, z) in grid:
@@ -318,13 +323,17 @@ def build(index):
     # What each plaza holds, in turn: the level's machines first, then terraces with cops on them.
     kinds = MACHINES[index]
     for pi, c in enumerate(plazas):
-        kind = kinds[pi] if pi < len(kinds) else ('terrace' if index >= 1 else 'post')
+        kind = kinds[pi]
         tag = f"P{pi}"
         if kind == 'post':
             cop_spots.append(near(c, 0, 0))
         elif kind == 'terrace':
             h = [1.0, 1.2, 1.4][min(2, index // 3)]
-            t = terrace(f"Terrace{tag}", [c[0], 0, c[1]], (6, 6), h, rng.choice(['+x', '-x', '-z']))
+            # The ramp leads in from a street wide enough for the horde: never down toward a border.
+            foot = 3 + h / math.tan(math.radians(18))
+            ramps = [d for d, (dx, dz) in (('+x', (1, 0)), ('-x', (-1, 0)), ('-z', (0, -1)), ('+z', (0, 1)))
+                     if max(abs(c[0] + dx * foot), abs(c[1] + dz * foot)) < half - 5]
+            t = terrace(f"Terrace{tag}", [c[0], 0, c[1]], (6, 6), h, rng.choice(ramps))
             walls.extend(t)
             cop_spots.append([c[0], h, c[1]])
         elif kind == 'crates':
@@ -423,6 +432,7 @@ def build(index):
     px, pz = player_cell[0], min(player_cell[1], half - 4)
     # Walls between the camera (behind the player, towards +z) and the horde fade when it is near.
     hide = [w["name"] for w in walls if w["name"].startswith(("Wall", "Border"))]
+    roofs = [L.path("Walls", w["name"], "Roof") for w in walls if any(c["name"] == "Roof" for c in w.get("children", []))]
     root = {"name": L.name, "components": [
         {"type": "Map", "fields": {
             "aIAmount": walkers, "stationaryAmount": standing, "copAmount": cops, "sleepingCopsAmount": sleeping,
@@ -433,7 +443,9 @@ def build(index):
         "children": [
             {"name": "Ground", "position": [0, -0.5, 0], "scale": [size, 1, size], "layer": "Ground",
              "components": [{"type": "BoxCollider"}, renderer('MapGround')]},
-            {"name": "Walls", "children": walls},
+            # Roofs fade too, measured from their own height: a little farther than the walls under them.
+            {"name": "Walls", "children": walls, "components": [
+                {"type": "HideWall", "fields": {"init": True, "distance": 10, "wallsToInit": roofs}}]},
             {"name": "Machines", "children": machines},
             {"name": "AISpots", "children": paths},
             {"name": "AIStationary", "children": stationary},
@@ -442,18 +454,19 @@ def build(index):
     dump(f'{A}/Maps/{L.name}.json', root)
     return L
 
-# The machines of each level's plazas, in order (the remaining plazas hold terraces with cops).
+# What each level's plazas hold, in order: machines, each with its cop post, and terraces with cops on
+# them. Every plaza is a post the horde must take, so their number sets a level's length.
 MACHINES = [
     ['post', 'crates'],
     ['crates', 'terrace'],
     ['plate_obstacle', 'contact', 'terrace'],
     ['flame', 'timer', 'car', 'terrace'],
     ['plate_arm', 'crates', 'water', 'terrace'],
-    ['rocket', 'breakable_gate', 'contact', 'car'],
-    ['plate_obstacle', 'flame', 'timer', 'water'],
-    ['plate_arm', 'rocket', 'crates', 'car'],
-    ['breakable_gate', 'contact', 'plate_obstacle', 'flame', 'timer'],
-    ['rocket', 'plate_arm', 'car', 'crates', 'water', 'contact'],
+    ['rocket', 'breakable_gate', 'car', 'terrace', 'terrace'],
+    ['plate_obstacle', 'flame', 'timer', 'terrace', 'terrace'],
+    ['plate_arm', 'rocket', 'car', 'terrace', 'terrace'],
+    ['breakable_gate', 'contact', 'plate_obstacle', 'timer', 'terrace', 'terrace'],
+    ['rocket', 'plate_arm', 'car', 'contact', 'terrace', 'terrace'],
 ]
 
 for i in range(len(LEVELS)):
