@@ -22,6 +22,9 @@ def r2(v):
 # Layers the blasts reach: props (Default), the horde (Zombie, the leader too), living figures (Enemy)
 # and ragdoll bones: a blast throws down whoever stands too near, zombies included.
 BLAST_MASK = (1 << 0) | (1 << 9) | (1 << 10) | (1 << 11)
+# Strong enough to throw whoever it reaches off their feet, not so strong that it flings bodies onto
+# the roofs and border walls (a body lying on a wall never gets up).
+BLAST_FORCE = 300
 
 # ---- materials
 mats = {
@@ -99,7 +102,7 @@ def box(name, pos, size, material, layer="Wall", extra=None, rot=None):
     if rot: o["rotation"] = rot
     return o
 
-def explosive(L, name, pos, kind, look='Barrel', armed=True, push_to=None, delayed=-1, radius=4.5, force=1200):
+def explosive(L, name, pos, kind, look='Barrel', armed=True, push_to=None, delayed=-1, radius=4.5, force=BLAST_FORCE):
     """An explosive barrel: dynamic (the horde can push it), with its model, hidden pieces, fuse smoke
     and push marker. kind: 'contact' (a knock sets it off), 'plain' (a cop, a bullet, a flame or a chain),
     'timer', 'rocket' (pushed towards push_to when set off)."""
@@ -164,25 +167,30 @@ def plate(L, name, pos, weight, events=(), on=(), off=()):
 PILLAR_SIZE = [1.2, 6.2, 1.2]
 # How long a pillar stays debris: from its release until it lies on the ground (its fall takes about 2.7 s).
 PILLAR_FALL = 3.5
+# Seconds from its release (a falling pillar is switched on then) until the rubble is cleared away, so it
+# does not wall the horde off from the post.
+PILLAR_RUBBLE = 6
 
 
 def obstacle(L, name, pos, size, torque, active=True):
     """A tall pillar held in place until a chain releases it: `torque` (own axes) tips it over its base
-    edge and gravity brings it down; it is debris until it lies on the ground, plain rubble afterwards."""
+    edge and gravity brings it down; it is debris until it lies on the ground, plain rubble afterwards.
+    One switched on by the chain that releases it is cleared away PILLAR_RUBBLE seconds later."""
     return {"name": name, "tag": "Debris", "active": active, "position": r2([pos[0], size[1] / 2, pos[2]]),
             "scale": r2(size), "layer": "Default", "components": [
                 {"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 4}},
                 {"type": "BoxCollider"}, renderer('Obstacle'),
                 {"type": "ObstacleEvent", "fields": {"delay": PILLAR_FALL, "direction": torque, "resetTag": "Untagged",
-                                                     "endDrag": 1.5, "endKinematic": False}}]}
+                                                     "endDrag": 1.5, "endKinematic": False}}] +
+                ([{"type": "DestroyEvent", "fields": {"lifeTime": PILLAR_RUBBLE}}] if not active else [])}
 
 
 def standing_pillar(name, pos, size):
-    """The pillar as it stands before its release: plain masonry that harms no one brushing past it.
-    The chain that releases the pillar swaps it for its falling twin (`obstacle`) in the same place."""
+    """The pillar as it stands before its release: plain masonry that harms no one brushing past it,
+    static, so the navigation mesh leads round it. The chain that releases the pillar swaps it for its
+    falling twin (`obstacle`) in the same place."""
     return {"name": name, "position": r2([pos[0], size[1] / 2, pos[2]]), "scale": r2(size), "layer": "Default",
-            "components": [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 4}},
-                           {"type": "BoxCollider"}, renderer('Obstacle')]}
+            "components": [{"type": "BoxCollider"}, renderer('Obstacle')]}
 
 
 def pillar_rows(L, tag, post, scatter, body=0.35):
@@ -206,7 +214,7 @@ def pillar_rows(L, tag, post, scatter, body=0.35):
             rows.append(standing_pillar(names[-1] + "Still", [x, 0, z], PILLAR_SIZE))
     return names, rows
 
-def blast(L, name, pos, radius=5, force=900):
+def blast(L, name, pos, radius=5, force=BLAST_FORCE):
     return {"name": name, "active": False, "position": r2([pos[0], 0.8, pos[2]]), "components": [
         {"type": "ExplosionEvent", "fields": {"radius": radius, "force": force, "maxElements": 40,
                                              "layerMask": BLAST_MASK, "center": L.path("Machines", name)}}],
@@ -298,7 +306,7 @@ def build(index):
         h = rng.choice([2.5, 3, 3.5, 4, 5])
         sx, sz = rng.uniform(4.2, 5.5), rng.uniform(4.2, 5.5)
         wall = box(f"Wall{k}", [x, h / 2, z], [sx, h, sz], rng.choice(['MapWall', 'MapWallDark']))
-        if index >= 1 and h >= 4:
+        if index >= 3 and h >= 4:
             # A climbable building with a roof zombies can stand on.
             wall["components"].append({"type": "Climbable"})
             wall["children"] = [{"name": "Roof", "position": [0, 0.5, 0], "scale": [1.02, round(0.1 / h, 4), 1.02],
@@ -306,11 +314,24 @@ def build(index):
                                                                    {"type": "Climbable"}]}]
         walls.append(wall)
         k += 1
-    # The town's edge: walls on the ground's rim (the level's outer walls close it in there, above them).
-    bh = 2.5
-    for b, (p, s) in enumerate([((0, bh / 2, -half + 0.5), (size, bh, 1)), ((0, bh / 2, half - 0.5), (size, bh, 1)),
-                                ((-half + 0.5, bh / 2, 0), (1, bh, size)), ((half - 0.5, bh / 2, 0), (1, bh, size))]):
-        walls.append(box(f"Border{b}", p, s, 'MapWallDark'))
+    # The town's edge: walls on the ground's rim (the level's outer walls close it in there, above them),
+    # too high for a leader riding its horde's heads to get onto, in pieces a grid cell long so that
+    # the piece between the camera and the horde fades on its own.
+    bh, bt = 3.5, 1
+    pieces = max(1, round(size / 12))
+    length = size / pieces
+    b = 0
+    for axis in ('z', 'x'):
+        for side in (-1, 1):
+            for k in range(pieces):
+                along = -half + length * (k + 0.5)
+                rim = side * (half - bt / 2)
+                if axis == 'z':
+                    p, s_ = (along, bh / 2, rim), (length, bh, bt)
+                else:
+                    p, s_ = (rim, bh / 2, along), (bt, bh, length)
+                walls.append(box(f"Border{b}", p, s_, 'MapWallDark'))
+                b += 1
 
     cop_spots = []
     # Street intersections (the grid's corners between blocks).
@@ -426,7 +447,11 @@ def build(index):
         pts = [(max(-half + 2.5, min(half - 2.5, a)), max(-half + 2.5, min(half - 2.5, b))) for a, b in pts]
         paths.append({"name": f"Path{pi}", "children": [{"name": f"Point{q}", "position": [a, 0, b]} for q, (a, b) in enumerate(pts)]})
     stationary = []
-    for si, (x, z) in enumerate(starts[loops:loops + max(2, n - 1)]):
+    # Standing crowds away from the cop posts where there is room: the horde grows on them before it
+    # takes on the cops.
+    crowds = starts[loops:]
+    crowds.sort(key=lambda c: min(math.dist(c, (p[0], p[2])) for p in cop_spots) < 13)
+    for si, (x, z) in enumerate(crowds[:max(2, n - 1)]):
         stationary.append({"name": f"Spot{si}", "position": [x, 0, z]})
 
     px, pz = player_cell[0], min(player_cell[1], half - 4)
@@ -459,8 +484,8 @@ def build(index):
 MACHINES = [
     ['post', 'crates'],
     ['crates', 'terrace'],
-    ['plate_obstacle', 'contact', 'terrace'],
-    ['flame', 'timer', 'car', 'terrace'],
+    ['crates', 'contact', 'terrace'],
+    ['plate_obstacle', 'timer', 'car', 'terrace'],
     ['plate_arm', 'crates', 'water', 'terrace'],
     ['rocket', 'breakable_gate', 'car', 'terrace', 'terrace'],
     ['plate_obstacle', 'flame', 'timer', 'terrace', 'terrace'],

@@ -108,7 +108,7 @@ TEST_F(MapEdgesTest, TheLeaderStaysInsideEveryEdgeFromAnyHeight) {
             for (const Vector3& at : starts) {
                 Run(leader, at, e.heading, 3);
                 const Vector3 p = leader->transform()->position();
-                EXPECT_TRUE(leader->isAlive && leader->enabled()) << "from " << at.x << ", " << at.y << ", " << at.z;
+                EXPECT_TRUE(leader->isAlive && leader->enabled()) << "alive " << leader->isAlive << " hips " << (leader->GetHips() ? leader->GetHips()->position().x : 0) << "," << (leader->GetHips() ? leader->GetHips()->position().y : 0) << "," << (leader->GetHips() ? leader->GetHips()->position().z : 0) << " from " << at.x << ", " << at.y << ", " << at.z;
                 EXPECT_EQ(HLBehaviour::GAME->state(), Game::States::Playing);
                 EXPECT_LT(std::max(std::abs(p.x), std::abs(p.z)), half) << "ended at " << p.x << ", " << p.y << ", " << p.z;
                 EXPECT_GT(p.y, -0.5f) << "fell out of the level at " << p.x << ", " << p.z;

@@ -297,50 +297,54 @@ namespace {
 TEST_F(MachinesInLevelTest, FallingPillarsReachTheCopWhereverTheScatterPutsIt) {
     int levelsWithPillars = 0;
     for (int level = 1; level <= 10; ++level) {
-        PlayerPrefs::SetInt("LEVEL1", level);
-        StartGame(5);
-        Map* map = this->map();
-        ASSERT_NE(map, nullptr);
-        std::vector<PressionPlate*> plates;
-        map->gameObject()->GetComponentsInChildren<PressionPlate>(plates, true);
-        PressionPlate* plate = nullptr;
-        std::vector<ObstacleEvent*> pillars;
-        for (PressionPlate* p : plates)
-            for (const auto& e : p->events)
-                if (auto* o = dynamic_cast<ObstacleEvent*>(e.get())) {
-                    plate = p;
-                    pillars.push_back(o);
-                }
-        if (!plate) {
-            StopEngine();
-            continue;
-        }
         SCOPED_TRACE("level " + std::to_string(level));
-        ++levelsWithPillars;
-        // The post under the pillars: the cop spot nearest to them.
-        Vector3 middle;
-        for (ObstacleEvent* o : pillars) middle += o->transform()->position() * (1.0f / pillars.size());
-        Transform* post = nullptr;
-        for (Transform* s : map->copSpots->children())
-            if (!post || Vector3::Distance(s->position(), middle) < Vector3::Distance(post->position(), middle)) post = s;
-        HLBehaviour::GAME->SetState(Game::States::Playing);
-        Frames(2);
-        std::vector<Controller*> cops;
-        for (const auto& c : map->cops()) cops.push_back(c->GetComponent<Controller>());
-        const float r = map->stationaryRange;
-        const std::vector<Vector3> corners = {{-r, 0, -r}, {r, 0, -r}, {-r, 0, r}, {r, 0, r}, {0, 0, 0}};
-        ASSERT_GE(cops.size(), corners.size());
-        for (size_t i = 0; i < corners.size(); ++i) {
-            Vector3 at = post->position() + corners[i];
-            cops[i]->GetComponent<Rigidbody>()->SetPosition(at);
-            cops[i]->transform()->SetPosition(at);
+        // The offsets still to try; each play of the level puts one cop at each of as many as it has.
+        std::vector<Vector3> offsets;
+        bool first = true;
+        while (first || !offsets.empty()) {
+            PlayerPrefs::SetInt("LEVEL1", level);
+            StartGame(5);
+            Map* map = this->map();
+            ASSERT_NE(map, nullptr);
+            std::vector<PressionPlate*> plates;
+            map->gameObject()->GetComponentsInChildren<PressionPlate>(plates, true);
+            PressionPlate* plate = nullptr;
+            std::vector<ObstacleEvent*> pillars;
+            for (PressionPlate* p : plates)
+                for (const auto& e : p->events)
+                    if (auto* o = dynamic_cast<ObstacleEvent*>(e.get())) {
+                        plate = p;
+                        pillars.push_back(o);
+                    }
+            if (!plate) break;
+            if (first) {
+                ++levelsWithPillars;
+                const float r = map->stationaryRange;
+                offsets = {{-r, 0, -r}, {r, 0, -r}, {-r, 0, r}, {r, 0, r}, {0, 0, 0}};
+                first = false;
+            }
+            // The post under the pillars: the cop spot nearest to them.
+            Vector3 middle;
+            for (ObstacleEvent* o : pillars) middle += o->transform()->position() * (1.0f / pillars.size());
+            Transform* post = nullptr;
+            for (Transform* s : map->copSpots->children())
+                if (!post || Vector3::Distance(s->position(), middle) < Vector3::Distance(post->position(), middle)) post = s;
+            HLBehaviour::GAME->SetState(Game::States::Playing);
+            Frames(2);
+            std::vector<Controller*> cops;
+            for (const auto& c : map->cops()) cops.push_back(c->GetComponent<Controller>());
+            ASSERT_FALSE(cops.empty());
+            const size_t n = std::min(cops.size(), offsets.size());
+            for (size_t i = 0; i < n; ++i) Teleport(cops[i], post->position() + offsets[i]);
+            Frames(25);
+            for (Controller* c : cops) EXPECT_FALSE(c->isInfected) << "standing pillars touch no one";
+            plate->Enable();
+            Frames(200);  // released, tipped over, fallen and lying still: 4 s
+            for (size_t i = 0; i < n; ++i)
+                EXPECT_TRUE(cops[i]->isInfected) << "a cop at offset (" << offsets[i].x << ", " << offsets[i].z << ") from the post";
+            offsets.erase(offsets.begin(), offsets.begin() + static_cast<long>(n));
+            StopEngine();
         }
-        Frames(25);
-        for (Controller* c : cops) EXPECT_FALSE(c->isInfected) << "standing pillars touch no one";
-        plate->Enable();
-        Frames(200);  // released, tipped over, fallen and lying still: 4 s
-        for (size_t i = 0; i < corners.size(); ++i)
-            EXPECT_TRUE(cops[i]->isInfected) << "a cop at offset (" << corners[i].x << ", " << corners[i].z << ") from the post";
         StopEngine();
     }
     EXPECT_GE(levelsWithPillars, 3);
