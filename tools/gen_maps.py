@@ -4,9 +4,9 @@ import json, os, random, math
 #
 # A level is a square town of blocks on a 12-unit grid with streets between them. Some blocks are
 # plazas that hold the machines: pressure plates, breakable crates, explosive barrels, flames,
-# obstacles that tip over, a roundabout with a car. From the second level on, raised terraces with a
-# ramp give the ground height (the horde walks up the ramp and jumps down the other sides); their walls
-# and the tall buildings are climbable.
+# obstacles that tip over, a roundabout with a car, each with its cop post. From the second level on,
+# raised terraces with a ramp give the ground height (the horde walks up the ramp and jumps down the
+# other sides); their walls are climbable, and from the fourth level on the tall buildings too.
 A = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets')
 for d in ('Maps', 'Prefabs', 'Materials'):
     os.makedirs(f'{A}/{d}', exist_ok=True)
@@ -186,11 +186,12 @@ def obstacle(L, name, pos, size, torque, active=True):
 
 
 def standing_pillar(name, pos, size):
-    """The pillar as it stands before its release: plain masonry that harms no one brushing past it,
-    static, so the navigation mesh leads round it. The chain that releases the pillar swaps it for its
-    falling twin (`obstacle`) in the same place."""
+    """The pillar as it stands before its release: plain masonry that harms no one brushing past it
+    (a body held in place, so its top is no island of the navigation mesh). The chain that releases the
+    pillar swaps it for its falling twin (`obstacle`) in the same place."""
     return {"name": name, "position": r2([pos[0], size[1] / 2, pos[2]]), "scale": r2(size), "layer": "Default",
-            "components": [{"type": "BoxCollider"}, renderer('Obstacle')]}
+            "components": [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 4}},
+                           {"type": "BoxCollider"}, renderer('Obstacle')]}
 
 
 def pillar_rows(L, tag, post, scatter, body=0.35):
@@ -272,10 +273,10 @@ LEVELS = [
     (4, 14, 14, 5, 2, "Industrial", []),
     (4, 18, 18, 6, 2, "Downtown", []),
     (4, 22, 22, 7, 2, "Industrial", []),
-    (5, 26, 26, 8, 2, "Suburb", ["Fly"]),
+    (4, 26, 26, 8, 2, "Suburb", ["Fly"]),
     (5, 32, 32, 9, 2, "Downtown", []),
     (5, 38, 38, 10, 2, "Industrial", []),
-    (6, 48, 48, 11, 2, "Downtown", []),
+    (8, 48, 48, 11, 2, "Downtown", []),
 ]
 
 def cells(n):
@@ -293,10 +294,11 @@ def build(index):
     # Plazas: the cells that hold machines, terraces and cop posts; the rest carry buildings.
     player_cell = (cs[n // 2], cs[-1])
     # The horde starts alone and one bullet kills it: no post within a cop's reach of the start (the
-    # cells next to the player's hold buildings) while farther cells are left.
+    # cells next to the player's hold buildings) while farther cells are left; beyond that the posts
+    # lie as near the start as they can, so a large town is no long walk from one post to the next.
     plazas = [c for c in grid if c != player_cell]
     rng.shuffle(plazas)
-    plazas.sort(key=lambda c: math.dist(c, player_cell) < 16)
+    plazas.sort(key=lambda c: (math.dist(c, player_cell) < 16, round(math.dist(c, player_cell) / 12)))
     plazas = plazas[:min(len(plazas), len(MACHINES[index]))]
     walls, machines, climbable_names = [], [], []
     k = 0
@@ -485,13 +487,13 @@ MACHINES = [
     ['post', 'crates'],
     ['crates', 'terrace'],
     ['crates', 'contact', 'terrace'],
-    ['plate_obstacle', 'timer', 'car', 'terrace'],
-    ['plate_arm', 'crates', 'water', 'terrace'],
-    ['rocket', 'breakable_gate', 'car', 'terrace', 'terrace'],
-    ['plate_obstacle', 'flame', 'timer', 'terrace', 'terrace'],
-    ['plate_arm', 'rocket', 'car', 'terrace', 'terrace'],
-    ['breakable_gate', 'contact', 'plate_obstacle', 'timer', 'terrace', 'terrace'],
-    ['rocket', 'plate_arm', 'car', 'contact', 'terrace', 'terrace'],
+    ['plate_obstacle', 'timer', 'terrace'],
+    ['plate_arm', 'water', 'terrace'],
+    ['rocket', 'breakable_gate', 'car', 'terrace'],
+    ['plate_obstacle', 'flame', 'timer', 'terrace'],
+    ['plate_arm', 'rocket', 'car', 'terrace'],
+    ['breakable_gate', 'contact', 'plate_obstacle', 'terrace'],
+    ['rocket', 'plate_arm', 'car', 'contact', 'terrace'],
 ]
 
 for i in range(len(LEVELS)):

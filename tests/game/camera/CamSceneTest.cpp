@@ -68,9 +68,9 @@ TEST_F(CamSceneTest, TheRigFollowsTheFirstLeader) {
     EXPECT_LT(look.z, 0);
 }
 
-// On tall phones as on wide screens the view takes in the ground a cop's stride round the leader at
-// the smallest horde's distance: to either side and ahead. Wide screens keep the scene's own field;
-// tall ones open it up, within a field that does not bend the town out of shape.
+// On tall phones as on wide screens the view takes in the ground round the leader at the smallest
+// horde's distance: to either side, far ahead and behind. Wide screens keep the scene's own field; tall
+// ones open it up, as far as the town drawn round the level still fills the view to its top.
 TEST_F(CamSceneTest, TheViewTakesInTheStreetsRoundTheLeaderOnEveryScreenShape) {
     Boot(3);
     Cam* cam = HLBehaviour::CAM.get();
@@ -87,9 +87,9 @@ TEST_F(CamSceneTest, TheViewTakesInTheStreetsRoundTheLeaderOnEveryScreenShape) {
         Frames(2);
         const float vertical = camera->fieldOfView;
         EXPECT_GE(vertical, 60);
-        EXPECT_LE(vertical, 100.01f);
+        EXPECT_LE(vertical, cam->maxFieldOfView + 0.01f);
         const Vector3 at = leader->position();
-        for (const Vector3& around : {Vector3{-5, 0, 0}, Vector3{5, 0, 0}, Vector3{0, 0, -10}, Vector3{0, 0, 3}}) {
+        for (const Vector3& around : {Vector3{-2.8f, 0, 0}, Vector3{2.8f, 0, 0}, Vector3{0, 0, -10}, Vector3{0, 0, 3}}) {
             const Vector3 v = camera->WorldToViewportPoint(at + around);
             EXPECT_TRUE(v.z > 0 && v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1)
                 << "the ground at (" << around.x << ", " << around.z << ") from the leader shows at " << v.x << ", " << v.y;

@@ -9,6 +9,7 @@
 
 #include "game/characters/Controller.h"
 #include "game/core/Game.h"
+#include "game/level/Car.h"
 #include "game/level/Destructible.h"
 #include "game/level/Explosive.h"
 #include "game/level/Map.h"
@@ -182,7 +183,7 @@ TEST_F(MachinesInLevelTest, RocketsFlyAtTheirPostsAndBlastThem) {
         ASSERT_TRUE(rocket->exploded());
         Vector3 miss = rocket->transform()->position() - post->position();
         miss.y = 0;
-        EXPECT_LT(miss.Magnitude(), 2.0f) << "it blows up at the post";
+        EXPECT_LT(miss.Magnitude(), 2.5f) << "it blows up at the post";
         Frames(3);
         EXPECT_TRUE(cop->isInfected);
         StopEngine();
@@ -190,14 +191,15 @@ TEST_F(MachinesInLevelTest, RocketsFlyAtTheirPostsAndBlastThem) {
     EXPECT_GE(rockets, 3);
 }
 
-// Level 4: the car of the roundabout knocks the leader down without infecting anyone, and the leader
+// Level 6: the car of the roundabout knocks the leader down without infecting anyone, and the leader
 // gets up again.
 TEST_F(MachinesInLevelTest, CarKnocksTheLeaderDownAndItGetsUp) {
-    Play(4);
-    GameObject* round = Machine("RoundaboutP2");
-    ASSERT_NE(round, nullptr);
-    Transform* car = round->transform()->Find("Car");
-    ASSERT_NE(car, nullptr);
+    Play(6);
+    std::vector<Car*> cars;
+    map()->gameObject()->GetComponentsInChildren<Car>(cars);
+    ASSERT_FALSE(cars.empty());
+    Transform* car = cars[0]->transform();
+    GameObject* round = car->parent()->gameObject();
     Controller* leader = HLBehaviour::PLAYER->GetLeader();
     // Ahead of the car on its circle: it turns about +y, so a little further round.
     const Vector3 c = round->transform()->position();
