@@ -294,11 +294,10 @@ def build(index):
     # Plazas: the cells that hold machines, terraces and cop posts; the rest carry buildings.
     player_cell = (cs[n // 2], cs[-1])
     # The horde starts alone and one bullet kills it: no post within a cop's reach of the start (the
-    # cells next to the player's hold buildings) while farther cells are left; beyond that the posts
-    # lie as near the start as they can, so a large town is no long walk from one post to the next.
+    # cells next to the player's hold buildings) while farther cells are left.
     plazas = [c for c in grid if c != player_cell]
     rng.shuffle(plazas)
-    plazas.sort(key=lambda c: (math.dist(c, player_cell) < 16, round(math.dist(c, player_cell) / 12)))
+    plazas.sort(key=lambda c: math.dist(c, player_cell) < 16)
     plazas = plazas[:min(len(plazas), len(MACHINES[index]))]
     walls, machines, climbable_names = [], [], []
     k = 0
@@ -493,7 +492,7 @@ MACHINES = [
     ['plate_obstacle', 'flame', 'timer', 'terrace'],
     ['plate_arm', 'rocket', 'car', 'terrace'],
     ['breakable_gate', 'contact', 'plate_obstacle', 'terrace'],
-    ['rocket', 'plate_arm', 'car', 'contact', 'terrace'],
+    ['rocket', 'plate_arm', 'car', 'terrace'],
 ]
 
 for i in range(len(LEVELS)):
