@@ -4,9 +4,9 @@ import json, os, random, math
 #
 # A level is a square town of blocks on a 12-unit grid with streets between them. Some blocks are
 # plazas that hold the machines: pressure plates, breakable crates, explosive barrels, flames,
-# obstacles that tip over, a roundabout with a car. From the second level on, raised terraces with a
-# ramp give the ground height (the horde walks up the ramp and jumps down the other sides); their walls
-# and the tall buildings are climbable.
+# obstacles that tip over, a roundabout with a car, each with its cop post. From the second level on,
+# raised terraces with a ramp give the ground height (the horde walks up the ramp and jumps down the
+# other sides); their walls are climbable, and from the fourth level on the tall buildings too.
 A = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets')
 for d in ('Maps', 'Prefabs', 'Materials'):
     os.makedirs(f'{A}/{d}', exist_ok=True)
@@ -19,8 +19,12 @@ def dump(path, obj):
 def r2(v):
     return [round(x, 3) for x in v]
 
-# Layers the blasts reach: props, living figures and ragdoll bones, never the horde itself.
-BLAST_MASK = (1 << 0) | (1 << 10) | (1 << 11)
+# Layers the blasts reach: props (Default), the horde (Zombie, the leader too), living figures (Enemy)
+# and ragdoll bones: a blast throws down whoever stands too near, zombies included.
+BLAST_MASK = (1 << 0) | (1 << 9) | (1 << 10) | (1 << 11)
+# Strong enough to throw whoever it reaches off their feet, not so strong that it flings bodies onto
+# the roofs and border walls (a body lying on a wall never gets up).
+BLAST_FORCE = 300
 
 # ---- materials
 mats = {
@@ -98,16 +102,18 @@ def box(name, pos, size, material, layer="Wall", extra=None, rot=None):
     if rot: o["rotation"] = rot
     return o
 
-def explosive(L, name, pos, kind, look='Barrel', armed=True, push_to=None, delayed=-1, radius=4.5, force=1200):
+def explosive(L, name, pos, kind, look='Barrel', armed=True, push_to=None, delayed=-1, radius=4.5, force=BLAST_FORCE):
     """An explosive barrel: dynamic (the horde can push it), with its model, hidden pieces, fuse smoke
     and push marker. kind: 'contact' (a knock sets it off), 'plain' (a cop, a bullet, a flame or a chain),
     'timer', 'rocket' (pushed towards push_to when set off)."""
     p = L.path("Machines", name)
-    back = [0, 0.5, -1]
+    # The push points from the marker to the prop: level with the prop, so a rocket runs along the
+    # ground at its target.
+    back = [0, 0, -1]
     if push_to:
         dx, dz = push_to[0] - pos[0], push_to[2] - pos[2]
         d = math.hypot(dx, dz) or 1
-        back = [-dx / d, 0.5, -dz / d]
+        back = [-dx / d, 0, -dz / d]
     fields = {"onContact": kind == 'contact', "pushForce": kind == 'rocket', "delayed": delayed,
               "explosionForce": force, "radius": radius, "layerMask": BLAST_MASK,
               "forceDirection": p + "/Back", "center": p + "/Center", "parts": p + "/Parts",
@@ -158,17 +164,58 @@ def plate(L, name, pos, weight, events=(), on=(), off=()):
                           {"name": "Board", "position": [0, 1.4, 0], "components": [renderer('Sign', 'Box', [1.0, 0.5, 0.05])]},
                           {"name": "Pole", "components": [renderer('Pole', 'Cylinder', [0.08, 1.2, 0.08], [0, 0.6, 0])]}]}]}
 
+PILLAR_SIZE = [1.2, 6.2, 1.2]
+# How long a pillar stays debris: from its release until it lies on the ground (its fall takes about 2.7 s).
+PILLAR_FALL = 3.5
+# Seconds from its release (a falling pillar is switched on then) until the rubble is cleared away, so it
+# does not wall the horde off from the post.
+PILLAR_RUBBLE = 6
+
+
 def obstacle(L, name, pos, size, torque, active=True):
-    """A tall pillar held in place until a chain releases it: it tips over with `torque` (own axes) as
-    debris, and lies still as plain rubble afterwards."""
+    """A tall pillar held in place until a chain releases it: `torque` (own axes) tips it over its base
+    edge and gravity brings it down; it is debris until it lies on the ground, plain rubble afterwards.
+    One switched on by the chain that releases it is cleared away PILLAR_RUBBLE seconds later."""
     return {"name": name, "tag": "Debris", "active": active, "position": r2([pos[0], size[1] / 2, pos[2]]),
             "scale": r2(size), "layer": "Default", "components": [
                 {"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 4}},
                 {"type": "BoxCollider"}, renderer('Obstacle'),
-                {"type": "ObstacleEvent", "fields": {"delay": 0.8, "direction": torque, "resetTag": "Untagged",
-                                                     "endDrag": 1.5, "endKinematic": False}}]}
+                {"type": "ObstacleEvent", "fields": {"delay": PILLAR_FALL, "direction": torque, "resetTag": "Untagged",
+                                                     "endDrag": 1.5, "endKinematic": False}}] +
+                ([{"type": "DestroyEvent", "fields": {"lifeTime": PILLAR_RUBBLE}}] if not active else [])}
 
-def blast(L, name, pos, radius=5, force=900):
+
+def standing_pillar(name, pos, size):
+    """The pillar as it stands before its release: plain masonry that harms no one brushing past it
+    (a body held in place, so its top is no island of the navigation mesh). The chain that releases the
+    pillar swaps it for its falling twin (`obstacle`) in the same place."""
+    return {"name": name, "position": r2([pos[0], size[1] / 2, pos[2]]), "scale": r2(size), "layer": "Default",
+            "components": [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 4}},
+                           {"type": "BoxCollider"}, renderer('Obstacle')]}
+
+
+def pillar_rows(L, tag, post, scatter, body=0.35):
+    """Two rows of pillars along the west and east sides of the square of half-width `scatter` round
+    `post` (where the post's cops stand), each tipping towards the other over the square. A falling
+    pillar's foot slides back as it comes down, so each row is sure to cover only its own half and a
+    good deal beyond; between them they cover the whole square with a figure's body radius to spare.
+    Returns the names of the falling pillars and the objects of both kinds."""
+    w = PILLAR_SIZE[0]
+    reach = 2 * (scatter + body)
+    count = max(1, round(reach / (w + 0.2)))  # gaps narrower than a figure
+    step = reach / count
+    names, rows = [], []
+    for side, letter in ((-1, 'W'), (1, 'E')):
+        x = post[0] + side * (scatter + body + w / 2 + 0.1)
+        for k in range(count):
+            z = post[1] - scatter - body + step * (k + 0.5)
+            names.append(f"Pillar{tag}{letter}{k}")
+            # About own z: the top tips away from its side, over the post.
+            rows.append(obstacle(L, names[-1], [x, 0, z], PILLAR_SIZE, [0, 0, 28 * side], active=False))
+            rows.append(standing_pillar(names[-1] + "Still", [x, 0, z], PILLAR_SIZE))
+    return names, rows
+
+def blast(L, name, pos, radius=5, force=BLAST_FORCE):
     return {"name": name, "active": False, "position": r2([pos[0], 0.8, pos[2]]), "components": [
         {"type": "ExplosionEvent", "fields": {"radius": radius, "force": force, "maxElements": 40,
                                              "layerMask": BLAST_MASK, "center": L.path("Machines", name)}}],
@@ -216,17 +263,20 @@ def terrace(name, pos, size, height, ramp_dir):
 
 # ---- the levels
 # index: (grid cells per side, walkers, standing, cops, sleeping, decor, excluded bonus)
+# The pace of the genre: small, crowded towns first; later levels grow slowly and fill with people to
+# convert (the horde reaches its widest reach, 75 members, on the last ones) and with cops, fewer of
+# them asleep, more of them up on terraces.
 LEVELS = [
-    (3, 3, 3, 2, 1, "Suburb", []),
-    (4, 6, 6, 4, 1, "Downtown", []),
-    (4, 8, 7, 5, 2, "Suburb", ["Giant"]),
-    (5, 10, 9, 6, 2, "Industrial", []),
-    (5, 12, 10, 7, 2, "Downtown", []),
-    (6, 14, 12, 8, 2, "Industrial", []),
-    (6, 16, 13, 9, 2, "Suburb", ["Fly"]),
-    (7, 18, 14, 10, 3, "Downtown", []),
-    (7, 20, 16, 11, 3, "Industrial", []),
-    (8, 22, 18, 12, 3, "Downtown", []),
+    (3, 8, 6, 2, 1, "Suburb", []),
+    (3, 10, 9, 3, 1, "Downtown", []),
+    (3, 12, 12, 4, 1, "Suburb", ["Giant"]),
+    (4, 14, 14, 5, 2, "Industrial", []),
+    (4, 18, 18, 6, 2, "Downtown", []),
+    (4, 22, 22, 7, 2, "Industrial", []),
+    (4, 26, 26, 8, 2, "Suburb", ["Fly"]),
+    (5, 32, 32, 9, 2, "Downtown", []),
+    (5, 38, 38, 10, 2, "Industrial", []),
+    (8, 48, 48, 11, 2, "Downtown", []),
 ]
 
 def cells(n):
@@ -236,16 +286,19 @@ def build(index):
     n, walkers, standing, cops, sleeping, decor, excluded = LEVELS[index]
     rng = random.Random(1000 + index)
     L = Level(index)
+    scatter = 2.0 if index == 0 else 2.5  # half-width of the square standing figures are scattered in
     size = 12 * n + 6
     half = size / 2
     cs = cells(n)
     grid = [(x, z) for x in cs for z in cs]
     # Plazas: the cells that hold machines, terraces and cop posts; the rest carry buildings.
     player_cell = (cs[n // 2], cs[-1])
+    # The horde starts alone and one bullet kills it: no post within a cop's reach of the start (the
+    # cells next to the player's hold buildings) while farther cells are left.
     plazas = [c for c in grid if c != player_cell]
     rng.shuffle(plazas)
-    n_plazas = min(len(plazas), len(MACHINES[index]) + (1 if index >= 1 else 0) + index // 3)
-    plazas = plazas[:n_plazas]
+    plazas.sort(key=lambda c: math.dist(c, player_cell) < 16)
+    plazas = plazas[:min(len(plazas), len(MACHINES[index]))]
     walls, machines, climbable_names = [], [], []
     k = 0
     for (x, z) in grid:
@@ -254,7 +307,7 @@ def build(index):
         h = rng.choice([2.5, 3, 3.5, 4, 5])
         sx, sz = rng.uniform(4.2, 5.5), rng.uniform(4.2, 5.5)
         wall = box(f"Wall{k}", [x, h / 2, z], [sx, h, sz], rng.choice(['MapWall', 'MapWallDark']))
-        if index >= 1 and h >= 4:
+        if index >= 3 and h >= 4:
             # A climbable building with a roof zombies can stand on.
             wall["components"].append({"type": "Climbable"})
             wall["children"] = [{"name": "Roof", "position": [0, 0.5, 0], "scale": [1.02, round(0.1 / h, 4), 1.02],
@@ -262,11 +315,24 @@ def build(index):
                                                                    {"type": "Climbable"}]}]
         walls.append(wall)
         k += 1
-    # The town's edge: walls high enough that no jump off a terrace or a ramp clears them.
-    bh = 2.5
-    for b, (p, s) in enumerate([((0, bh / 2, -half + 0.5), (size + 2, bh, 1)), ((0, bh / 2, half - 0.5), (size + 2, bh, 1)),
-                                ((-half + 0.5, bh / 2, 0), (1, bh, size)), ((half - 0.5, bh / 2, 0), (1, bh, size))]):
-        walls.append(box(f"Border{b}", p, s, 'MapWallDark'))
+    # The town's edge: walls on the ground's rim (the level's outer walls close it in there, above them),
+    # too high for a leader riding its horde's heads to get onto, in pieces a grid cell long so that
+    # the piece between the camera and the horde fades on its own.
+    bh, bt = 3.5, 1
+    pieces = max(1, round(size / 12))
+    length = size / pieces
+    b = 0
+    for axis in ('z', 'x'):
+        for side in (-1, 1):
+            for k in range(pieces):
+                along = -half + length * (k + 0.5)
+                rim = side * (half - bt / 2)
+                if axis == 'z':
+                    p, s_ = (along, bh / 2, rim), (length, bh, bt)
+                else:
+                    p, s_ = (rim, bh / 2, along), (bt, bh, length)
+                walls.append(box(f"Border{b}", p, s_, 'MapWallDark'))
+                b += 1
 
     cop_spots = []
     # Street intersections (the grid's corners between blocks).
@@ -279,13 +345,17 @@ def build(index):
     # What each plaza holds, in turn: the level's machines first, then terraces with cops on them.
     kinds = MACHINES[index]
     for pi, c in enumerate(plazas):
-        kind = kinds[pi] if pi < len(kinds) else ('terrace' if index >= 1 else 'post')
+        kind = kinds[pi]
         tag = f"P{pi}"
         if kind == 'post':
             cop_spots.append(near(c, 0, 0))
         elif kind == 'terrace':
             h = [1.0, 1.2, 1.4][min(2, index // 3)]
-            t = terrace(f"Terrace{tag}", [c[0], 0, c[1]], (6, 6), h, rng.choice(['+x', '-x', '-z']))
+            # The ramp leads in from a street wide enough for the horde: never down toward a border.
+            foot = 3 + h / math.tan(math.radians(18))
+            ramps = [d for d, (dx, dz) in (('+x', (1, 0)), ('-x', (-1, 0)), ('-z', (0, -1)), ('+z', (0, 1)))
+                     if max(abs(c[0] + dx * foot), abs(c[1] + dz * foot)) < half - 5]
+            t = terrace(f"Terrace{tag}", [c[0], 0, c[1]], (6, 6), h, rng.choice(ramps))
             walls.extend(t)
             cop_spots.append([c[0], h, c[1]])
         elif kind == 'crates':
@@ -296,12 +366,14 @@ def build(index):
             machines.append(blast(L, f"Blast{tag}", near(c, 2, 0), radius=4))
             cop_spots.append(near(c, 2, 0))
         elif kind == 'plate_obstacle':
-            # A plate that tips two pillars over the cop post.
-            machines.append(plate(L, f"Plate{tag}", near(c, -3, 3), 4 if index < 5 else 6,
-                                  events=[f"Pillar{tag}A", f"Pillar{tag}B"]))
-            machines.append(obstacle(L, f"Pillar{tag}A", near(c, 0.5, -3.5), [1.2, 5, 1.2], [60, 0, 0]))
-            machines.append(obstacle(L, f"Pillar{tag}B", near(c, 3.5, -0.5), [1.2, 5, 1.2], [0, 0, 60]))
-            cop_spots.append(near(c, 2.5, -2.5))
+            # A plate that tips two rows of pillars over the cop post: they stand along the west and east
+            # sides of the square the post's cops are scattered in, and fall across all of it.
+            post = (1.5, -2.5)
+            names, row = pillar_rows(L, tag, [c[0] + post[0], c[1] + post[1]], scatter)
+            machines.append(plate(L, f"Plate{tag}", near(c, -3, 3), 4 if index < 5 else 6, events=names, on=names,
+                                  off=[n + "Still" for n in names]))
+            machines.extend(row)
+            cop_spots.append(near(c, *post))
         elif kind == 'plate_arm':
             # Disarmed barrels round a cop post; a plate arms them and lights a flame under the first.
             machines.append(plate(L, f"Plate{tag}", near(c, -3.5, 3.5), 5 if index < 6 else 8,
@@ -376,23 +448,30 @@ def build(index):
         pts = [(max(-half + 2.5, min(half - 2.5, a)), max(-half + 2.5, min(half - 2.5, b))) for a, b in pts]
         paths.append({"name": f"Path{pi}", "children": [{"name": f"Point{q}", "position": [a, 0, b]} for q, (a, b) in enumerate(pts)]})
     stationary = []
-    for si, (x, z) in enumerate(starts[loops:loops + max(2, n - 1)]):
+    # Standing crowds away from the cop posts where there is room: the horde grows on them before it
+    # takes on the cops.
+    crowds = starts[loops:]
+    crowds.sort(key=lambda c: min(math.dist(c, (p[0], p[2])) for p in cop_spots) < 13)
+    for si, (x, z) in enumerate(crowds[:max(2, n - 1)]):
         stationary.append({"name": f"Spot{si}", "position": [x, 0, z]})
 
     px, pz = player_cell[0], min(player_cell[1], half - 4)
     # Walls between the camera (behind the player, towards +z) and the horde fade when it is near.
     hide = [w["name"] for w in walls if w["name"].startswith(("Wall", "Border"))]
+    roofs = [L.path("Walls", w["name"], "Roof") for w in walls if any(c["name"] == "Roof" for c in w.get("children", []))]
     root = {"name": L.name, "components": [
         {"type": "Map", "fields": {
             "aIAmount": walkers, "stationaryAmount": standing, "copAmount": cops, "sleepingCopsAmount": sleeping,
-            "stationaryRange": 2.0 if index == 0 else 2.5, "decorsName": decor,
+            "stationaryRange": scatter, "decorsName": decor,
             "aIStationary": L.path("AIStationary"), "aISpots": L.path("AISpots"), "copSpots": L.path("CopSpots"),
             "playerPos": L.path("PlayerPos"), "excludedBonus": excluded}},
         {"type": "HideWall", "fields": {"init": True, "distance": 8, "wallsToInit": [L.path("Walls", h) for h in hide]}}],
         "children": [
             {"name": "Ground", "position": [0, -0.5, 0], "scale": [size, 1, size], "layer": "Ground",
              "components": [{"type": "BoxCollider"}, renderer('MapGround')]},
-            {"name": "Walls", "children": walls},
+            # Roofs fade too, measured from their own height: a little farther than the walls under them.
+            {"name": "Walls", "children": walls, "components": [
+                {"type": "HideWall", "fields": {"init": True, "distance": 10, "wallsToInit": roofs}}]},
             {"name": "Machines", "children": machines},
             {"name": "AISpots", "children": paths},
             {"name": "AIStationary", "children": stationary},
@@ -401,18 +480,19 @@ def build(index):
     dump(f'{A}/Maps/{L.name}.json', root)
     return L
 
-# The machines of each level's plazas, in order (the remaining plazas hold terraces with cops).
+# What each level's plazas hold, in order: machines, each with its cop post, and terraces with cops on
+# them. Every plaza is a post the horde must take, so their number sets a level's length.
 MACHINES = [
     ['post', 'crates'],
     ['crates', 'terrace'],
-    ['plate_obstacle', 'contact', 'terrace'],
-    ['flame', 'timer', 'car', 'terrace'],
-    ['plate_arm', 'crates', 'water', 'terrace'],
-    ['rocket', 'breakable_gate', 'contact', 'car'],
-    ['plate_obstacle', 'flame', 'timer', 'water'],
-    ['plate_arm', 'rocket', 'crates', 'car'],
-    ['breakable_gate', 'contact', 'plate_obstacle', 'flame', 'timer'],
-    ['rocket', 'plate_arm', 'car', 'crates', 'water', 'contact'],
+    ['crates', 'contact', 'terrace'],
+    ['plate_obstacle', 'timer', 'terrace'],
+    ['plate_arm', 'water', 'terrace'],
+    ['rocket', 'breakable_gate', 'car', 'terrace'],
+    ['plate_obstacle', 'flame', 'timer', 'terrace'],
+    ['plate_arm', 'rocket', 'car', 'terrace'],
+    ['breakable_gate', 'contact', 'plate_obstacle', 'terrace'],
+    ['rocket', 'plate_arm', 'car', 'terrace'],
 ]
 
 for i in range(len(LEVELS)):

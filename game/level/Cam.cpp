@@ -1,12 +1,15 @@
 #include "game/level/Cam.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "game/level/Player.h"
 #include "platform/animation/LookAtConstraint.h"
 #include "platform/animation/PositionConstraint.h"
 #include "platform/core/Log.h"
+#include "platform/core/Mathf.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/tween/Tween.h"
@@ -31,11 +34,14 @@ static const HLBehaviour::RegistrySlot<Cam> registrySlot(HLBehaviour::CAM);
 PLATFORM_DEFINE_TYPE(Cam)
 void Cam::Reflect(TypeBuilder<Cam>& t) {
     t.Field("hlCamera", &Cam::hlCamera)
+        .Field("minHorizontalFieldOfView", &Cam::minHorizontalFieldOfView)
+        .Field("maxFieldOfView", &Cam::maxFieldOfView)
         .Field("constraint", &Cam::constraint)
         .Field("lookat", &Cam::lookat)
         .Field("ears", &Cam::ears)
         .Field("_changeTarget", &Cam::_changeTarget)
-        .Field("_blend", &Cam::_blend);
+        .Field("_blend", &Cam::_blend)
+        .Field("_fieldOfView", &Cam::_fieldOfView);
 }
 
 namespace {
@@ -132,5 +138,22 @@ void Cam::Launch() {
 }
 
 void Cam::Reset() {}
+
+void Cam::Awake() {
+    HLBehaviour::Awake();
+    if (hlCamera) _fieldOfView = hlCamera->fieldOfView;
+}
+
+void Cam::LateUpdate() {
+    if (hlCamera) hlCamera->fieldOfView = FieldOfViewFor(hlCamera->aspect());
+}
+
+float Cam::FieldOfViewFor(float aspect) const {
+    if (!(minHorizontalFieldOfView > 0) || !(aspect > 0)) return _fieldOfView;
+    // Across and up the screen the half-angles' tangents differ by the aspect.
+    const float across = std::tan(0.5f * minHorizontalFieldOfView * Mathf::Deg2Rad);
+    const float needed = 2 * std::atan(across / aspect) * Mathf::Rad2Deg;
+    return std::clamp(needed, _fieldOfView, std::max(_fieldOfView, maxFieldOfView));
+}
 
 }  // namespace Hollin

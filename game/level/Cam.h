@@ -34,6 +34,11 @@ class Cam : public HLBehaviour {
 public:
     // The rendering camera of the rig; joystick directions are taken relative to it.
     platform::Ref<platform::Camera> hlCamera;
+    // What the camera takes in across the screen, in degrees: on a screen too narrow for it at the
+    // camera's own vertical field of view (a tall phone), the vertical field opens up to keep it, to at
+    // most maxFieldOfView. 0 leaves the camera's field alone.
+    float minHorizontalFieldOfView = 0;
+    float maxFieldOfView = 100;
     // Moves the rig: two sources and the translation offset.
     platform::Ref<platform::PositionConstraint> constraint;
     // Turns the rig: two sources.
@@ -55,6 +60,13 @@ public:
     // Level reset: the rig keeps its state between levels.
     void Reset();
 
+    void Awake() override;
+    // Fits the camera's vertical field of view to the screen's shape (FieldOfViewFor).
+    void LateUpdate() override;
+    // The vertical field of view for a screen of width / height `aspect`: the camera's own, widened so
+    // that the field across the screen is at least minHorizontalFieldOfView, within maxFieldOfView.
+    float FieldOfViewFor(float aspect) const;
+
     // Puts `target` into the slot chosen by `_changeTarget` and starts the two weight animations of
     // `constraintChange` as entries `index` and `index` + 1 of `_blend`.
     void ChangeTargetSource(platform::Constraint* constraintChange, platform::Transform* target, float timing,
@@ -66,6 +78,8 @@ public:
 
 private:
     bool _changeTarget = true;
+    // The camera's own vertical field of view, as the scene set it.
+    float _fieldOfView = 60;
     // [0], [1]: the sources of `constraint`; [2], [3]: the sources of `lookat`.
     std::vector<CamBlend> _blend = std::vector<CamBlend>(4);
 };

@@ -92,6 +92,12 @@ void Map::BuildOuterWalls() {
     _hasBounds = false;
     std::vector<Collider*> colliders;
     gameObject()->GetComponentsInChildren<Collider>(colliders, false);
+    // The walls stand on the rim of what the level stands on (its "Ground" layer), however far other
+    // geometry reaches beyond it: a strip between the two would be void to fall into. A map without
+    // that layer is closed in round all of its geometry.
+    const int groundLayer = LayerMask::NameToLayer("Ground");
+    bool hasFloor = false;
+    Vector3 floorMin, floorMax;
     for (Collider* c : colliders) {
         if (!c->IsStaticGeometry()) continue;
         Vector3 lo, hi;
@@ -99,8 +105,16 @@ void Map::BuildOuterWalls() {
         _boundsMin = _hasBounds ? Vector3::Min(_boundsMin, lo) : lo;
         _boundsMax = _hasBounds ? Vector3::Max(_boundsMax, hi) : hi;
         _hasBounds = true;
+        if (c->gameObject()->layer != groundLayer) continue;
+        floorMin = hasFloor ? Vector3::Min(floorMin, lo) : lo;
+        floorMax = hasFloor ? Vector3::Max(floorMax, hi) : hi;
+        hasFloor = true;
     }
     if (!_hasBounds) return;
+    if (hasFloor) {
+        _boundsMin = {floorMin.x, _boundsMin.y, floorMin.z};
+        _boundsMax = {floorMax.x, _boundsMax.y, floorMax.z};
+    }
     const Vector3 size = _boundsMax - _boundsMin;
     const Vector3 mid = (_boundsMin + _boundsMax) * 0.5f;
     const float bottom = _boundsMin.y, top = _boundsMax.y + kWallHeight;
@@ -220,12 +234,14 @@ void Map::CheckAsset(AssetCheck& check) const {
             }
     }
 
-    // The level is won when the last counted cop is infected: with none ever counted it never ends.
+    // The level is won when the cops are counted and none is left. With none ever counted the first
+    // count comes when the body of a dead zombie is removed (debris, a fall): the level plays and can
+    // be won, only later than the designer may think.
     if (copAmount == 0) {
         std::vector<Unit*> units;
         gameObject()->transform()->root()->gameObject()->GetComponentsInChildren<Unit>(units, false);
         if (std::none_of(units.begin(), units.end(), [](const Unit* u) { return u->isCop; }))
-            check.Error(".copAmount", "is 0 and the map places no cop: the level could never be won");
+            check.Warning(".copAmount", "is 0 and the map places no cop: the level is won only once a zombie has died");
     }
 }
 

@@ -48,8 +48,8 @@ public:
     // Bakes the navigation mesh of the placed map, then spawns the level's civilians and cops under
     // Game's trash, and counts the cops.
     void InstantiateCivilian();
-    // Refuses, when the map template is read, amounts out of their limits, amounts with nowhere to
-    // place them, and a map in which no cop can ever be counted (the level could never be won).
+    // Refuses, when the map template is read, amounts out of their limits and amounts with nowhere to
+    // place them; warns of a map with no cop (won only once a zombie has died).
     void CheckAsset(platform::AssetCheck& check) const override;
     // Bakes the navigation mesh from this map's static geometry (through the cache of navCacheDir);
     // false, with the reason logged, when the map has nothing to walk on.
@@ -79,9 +79,10 @@ public:
     const std::vector<platform::Ref<platform::Transform>>& infected() const { return _infected; }
 
 private:
-    // Closes the level in: unseen walls just outside its static geometry, from its lowest point to far
-    // above its highest, so nothing leaves it over the top of its borders (a leader riding the heads
-    // of its horde, say).
+    // Closes the level in: unseen walls just outside the ground it stands on (its static geometry on
+    // the "Ground" layer, else all of it), from its lowest point to far above its highest, so nothing
+    // leaves it over the top of its borders (a leader jumping off a roof, or riding the heads of its
+    // horde).
     void BuildOuterWalls();
 
     std::vector<platform::Ref<platform::Transform>> _cops;

@@ -10,6 +10,7 @@
 
 #include "app/Autoplay.h"
 #include "game/core/Game.h"
+#include "gameutils/ABTestingManager.h"
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "platform/assets/SceneDump.h"
@@ -102,7 +103,11 @@ TEST_F(AutoplayTest, EveryLevelStartsAsInAFreshRun) {
     constexpr int kLevels = 4;
     constexpr int kShown = 150;  // frames the home screen is left alone before a level is looked at
     std::vector<std::multiset<std::string>> played;
+    // Every run in the same A/B sample: which one a new install draws depends on how many draws the
+    // levels made before it, and the sample decides whether sounds (and their sources) exist.
+    const auto sameSample = [] { PlayerPrefs::SetString(GameUtils::ABTestingManager::PLAYER_SAMPLE, "1-control"); };
     {
+        sameSample();
         Random::Seed(2);
         StartGame(1);
         // No bonus cards: a level played with a bonus starts differently by design.
@@ -130,6 +135,7 @@ TEST_F(AutoplayTest, EveryLevelStartsAsInAFreshRun) {
         store = KeyValueStore::Open(dir / ("fresh" + std::to_string(level) + ".db"));  // a new player's store
         PlayerPrefs::Use(store.get());
         PlayerPrefs::SetInt("LEVEL1", level + 1);
+        sameSample();
         Random::Seed(5);
         StartGame(kShown);
         std::multiset<std::string> fresh = LevelStart(*engine);

@@ -5,9 +5,13 @@
 #include <functional>
 #include <sstream>
 
+#include "game/characters/Controller.h"
 #include "game/core/Game.h"
+#include "game/level/Map.h"
+#include "game/level/Player.h"
 #include "gameutils/HLManager.h"
 #include "platform/assets/AssetReader.h"
+#include "platform/physics/Rigidbody.h"
 #include "tests/game/GameFixture.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +68,6 @@ TEST_F(ContentRefusalTest, MapMistakesAreRefusedByFieldAtLoad) {
         {"negative amount", [](Json& m) { MapFields(m)["aIAmount"] = -1; }, ".aIAmount", "-1 is negative"},
         {"too many cops", [](Json& m) { MapFields(m)["copAmount"] = 100000; }, ".copAmount", "above the limit of 200"},
         {"just too many", [](Json& m) { MapFields(m)["stationaryAmount"] = 201; }, ".stationaryAmount", "above the limit"},
-        {"no cop at all", [](Json& m) { MapFields(m)["copAmount"] = 0; }, ".copAmount", "could never be won"},
         {"range beyond floats", [](Json& m) { MapFields(m)["stationaryRange"] = 1e39; }, ".stationaryRange", "out of range"},
         {"huge range", [](Json& m) { MapFields(m)["stationaryRange"] = 1e30; }, ".stationaryRange", "outside 0 to 50"},
         {"negative range", [](Json& m) { MapFields(m)["stationaryRange"] = -2; }, ".stationaryRange", "outside 0 to 50"},
@@ -264,4 +267,42 @@ TEST_F(ContentRefusalTest, CurvesForBonesAFigureLacksAreWarnedOfOnceAndThePlayGo
     int warnings = 0;
     for (const auto& l : log.Warnings()) warnings += l.text.find("animates \"Hips/Tail\"") != std::string::npos;
     EXPECT_EQ(warnings, 2) << "once for each figure template that plays the clip";
+}
+
+// A level without cops is no mistake the game refuses: it loads with a warning, plays, and is won when
+// the cops are next counted, which the removal of a dead zombie's body does.
+TEST_F(ContentRefusalTest, AMapWithoutCopsPlaysAndIsWonOnceAZombieHasDied) {
+    fs::path assets = Copy();
+    Change(assets / "Maps" / "Map0.json", [](Json& m) { MapFields(m)["copAmount"] = 0; });
+    ASSERT_FALSE(Boot(assets));
+    bool warned = false;
+    for (const auto& l : log.Warnings()) warned = warned || l.text.find("won only once a zombie has died") != std::string::npos;
+    EXPECT_TRUE(warned);
+    using Hollin::Game;
+    using Hollin::HLBehaviour;
+    Hollin::Map* map = HLBehaviour::GAME->map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->cops().empty());
+    HLBehaviour::GAME->SetState(Game::States::Playing);
+    // The leader bites a civilian set beside it; the civilian rises as a follower.
+    Hollin::Controller* leader = HLBehaviour::PLAYER->GetLeader();
+    Hollin::Controller* civilian = nullptr;
+    for (Transform* t : HLBehaviour::GAME->trash->children())
+        if (auto* c = t->GetComponent<Hollin::Controller>(); c && !civilian) civilian = c;
+    ASSERT_TRUE(leader && civilian);
+    const Vector3 beside = leader->transform()->position() + Vector3{1.0f, 0, 0};
+    civilian->GetComponent<Rigidbody>()->SetPosition(beside);
+    civilian->transform()->SetPosition(beside);
+    for (int i = 0; i < 600 && !civilian->isZombie; ++i) Frames(1);
+    ASSERT_TRUE(civilian->isZombie);
+    Frames(600);
+    EXPECT_EQ(HLBehaviour::GAME->state(), Game::States::Playing) << "no cop was ever counted yet";
+    // The follower dies (as debris would kill it): its body goes 3 s later, the count finds no cop.
+    Frames(110);  // past its first 2 s as a zombie
+    civilian->Die(nullptr);
+    ASSERT_FALSE(civilian->isAlive);
+    Frames(150);
+    EXPECT_EQ(HLBehaviour::GAME->state(), Game::States::Playing);
+    Frames(110);
+    EXPECT_EQ(HLBehaviour::GAME->state(), Game::States::Win);
 }

@@ -14,6 +14,7 @@
 #include "game/level/Car.h"
 #include "game/level/Destructible.h"
 #include "game/level/ExplosionEvent.h"
+#include "game/level/HideWall.h"
 #include "game/level/Explosive.h"
 #include "game/level/Map.h"
 #include "game/level/ObstacleEvent.h"
@@ -88,6 +89,21 @@ TEST_F(MapsContentTest, EveryLevelIsPlayable) {
         for (Transform* w : walls->children()) {
             EXPECT_NE(w->GetComponent<BoxCollider>(), nullptr) << w->GetPath();
             EXPECT_NE(w->GetComponent<MeshRenderer>(), nullptr) << w->GetPath();
+        }
+
+        // Buildings, borders and roofs between the camera and the horde fade: each is handled by a
+        // HideWall (terraces are too low to hide anyone).
+        std::set<const Transform*> fading;
+        std::vector<HideWall*> hiders;
+        copy->GetComponentsInChildren<HideWall>(hiders, true);
+        for (const HideWall* h : hiders)
+            for (const auto& w : h->wallsToInit) fading.insert(w.get());
+        for (Transform* w : walls->children()) {
+            if (w->gameObject()->layer == LayerMask::NameToLayer("Ground")) continue;
+            EXPECT_EQ(fading.count(w), 1u) << w->GetPath() << " never fades";
+            if (Transform* roof = w->Find("Roof")) {
+                EXPECT_EQ(fading.count(roof), 1u) << roof->GetPath() << " never fades";
+            }
         }
 
         ExpectOnMesh(map->playerPos.get(), "player position");

@@ -1,6 +1,6 @@
 // The machines of the shipped levels on the game scene with the shipped figures: a cop walking into
 // a barrel, the leader breaking a pair of linked crates whose chain blasts a cop post, and a car
-// knocking the leader down.
+// knocking the leader down, a plate's pillars falling on a cop post.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,9 +9,12 @@
 
 #include "game/characters/Controller.h"
 #include "game/core/Game.h"
+#include "game/level/Car.h"
 #include "game/level/Destructible.h"
 #include "game/level/Explosive.h"
 #include "game/level/Map.h"
+#include "game/level/ObstacleEvent.h"
+#include "game/level/PressionPlate.h"
 #include "game/level/Player.h"
 #include "platform/assets/SceneDump.h"
 #include "platform/core/Random.h"
@@ -112,14 +115,91 @@ TEST_F(MachinesInLevelTest, LeaderBreaksLinkedCratesAndTheirChainBlasts) {
     EXPECT_EQ(CountUnderTrash("BreakEffect"), 2);
 }
 
-// Level 4: the car of the roundabout knocks the leader down without infecting anyone, and the leader
+// A chain's blast (level 1) and a barrel's explosion (level 3) throw down the horde beside them, the
+// leader too: it falls as a ragdoll, stays a zombie and gets up again.
+TEST_F(MachinesInLevelTest, BlastsThrowTheHordeDownToo) {
+    struct Case {
+        int level;
+        const char* machine;
+    };
+    for (const Case& c : {Case{1, "BlastP1"}, Case{3, "BarrelP1A"}}) {
+        SCOPED_TRACE(c.machine);
+        Play(c.level);
+        GameObject* machine = Machine(c.machine);
+        ASSERT_NE(machine, nullptr);
+        auto* barrel = machine->GetComponent<Explosive>();
+        const Vector3 centre = barrel ? barrel->center->position() : machine->transform()->position();
+        Controller* leader = HLBehaviour::PLAYER->GetLeader();
+        ASSERT_NE(leader, nullptr);
+        Teleport(leader, Vector3{centre.x + 1.6f, 0.05f, centre.z});
+        Frames(3);
+        ASSERT_TRUE(leader->enabled());
+        if (barrel)
+            barrel->Explode();
+        else
+            machine->SetActive(true);
+        Frames(3);  // the barrel's blast comes one frame after its explosion
+        EXPECT_FALSE(leader->enabled()) << "the leader is thrown down";
+        EXPECT_TRUE(leader->isZombie);
+        EXPECT_TRUE(HLBehaviour::PLAYER->IsLeader(leader->transform()));
+        for (int i = 0; i < 400 && !leader->enabled(); ++i) Frames(1);
+        EXPECT_TRUE(leader->enabled()) << "and gets up again";
+        StopEngine();
+    }
+}
+
+// Every level's rocket, set off (as its plate's flame does), is pushed along the ground at the cop
+// post it is aimed at, and blasts the cop standing there.
+TEST_F(MachinesInLevelTest, RocketsFlyAtTheirPostsAndBlastThem) {
+    int rockets = 0;
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE(level);
+        Play(level);
+        std::vector<Explosive*> explosives;
+        map()->gameObject()->GetComponentsInChildren<Explosive>(explosives, true);
+        Explosive* rocket = nullptr;
+        for (Explosive* e : explosives)
+            if (e->pushForce) rocket = e;
+        if (!rocket) {
+            StopEngine();
+            continue;
+        }
+        ++rockets;
+        const Vector3 start = rocket->transform()->position();
+        const Vector3 aim = (start - rocket->forceDirection->position()).Normalized();
+        EXPECT_NEAR(aim.y, 0, 0.05f) << "pushed level, not into the ground";
+        // The post it is aimed at: the cop spot nearest to it.
+        Transform* post = nullptr;
+        for (Transform* s : map()->copSpots->children())
+            if (!post || Vector3::Distance(s->position(), start) < Vector3::Distance(post->position(), start)) post = s;
+        Vector3 toPost = post->position() - start;
+        toPost.y = 0;
+        EXPECT_GT(Vector3::Dot(aim, toPost.Normalized()), 0.99f) << "aimed at " << post->GetPath();
+        Controller* cop = Cops().at(0);
+        Teleport(cop, post->position());
+        Frames(2);
+        rocket->Activate();
+        for (int i = 0; i < 150 && !rocket->exploded(); ++i) Frames(1);
+        ASSERT_TRUE(rocket->exploded());
+        Vector3 miss = rocket->transform()->position() - post->position();
+        miss.y = 0;
+        EXPECT_LT(miss.Magnitude(), 2.5f) << "it blows up at the post";
+        Frames(3);
+        EXPECT_TRUE(cop->isInfected);
+        StopEngine();
+    }
+    EXPECT_GE(rockets, 3);
+}
+
+// Level 6: the car of the roundabout knocks the leader down without infecting anyone, and the leader
 // gets up again.
 TEST_F(MachinesInLevelTest, CarKnocksTheLeaderDownAndItGetsUp) {
-    Play(4);
-    GameObject* round = Machine("RoundaboutP2");
-    ASSERT_NE(round, nullptr);
-    Transform* car = round->transform()->Find("Car");
-    ASSERT_NE(car, nullptr);
+    Play(6);
+    std::vector<Car*> cars;
+    map()->gameObject()->GetComponentsInChildren<Car>(cars);
+    ASSERT_FALSE(cars.empty());
+    Transform* car = cars[0]->transform();
+    GameObject* round = car->parent()->gameObject();
     Controller* leader = HLBehaviour::PLAYER->GetLeader();
     // Ahead of the car on its circle: it turns about +y, so a little further round.
     const Vector3 c = round->transform()->position();
@@ -277,4 +357,65 @@ TEST_F(MachinesInLevelTest, DumpShowsEveryFieldOfTheMachines) {
     EXPECT_EQ(statics["Explosive"]["CONTACT_FORCE"], 5);
 }
 
+}  // namespace
+
+namespace {
+
+// Levels whose plate tips pillars over a cop post: the falling pillars infect a cop standing anywhere
+// the level's scatter may put it round the post (its corners and its middle).
+TEST_F(MachinesInLevelTest, FallingPillarsReachTheCopWhereverTheScatterPutsIt) {
+    int levelsWithPillars = 0;
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        // The offsets still to try; each play of the level puts one cop at each of as many as it has.
+        std::vector<Vector3> offsets;
+        bool first = true;
+        while (first || !offsets.empty()) {
+            PlayerPrefs::SetInt("LEVEL1", level);
+            StartGame(5);
+            Map* map = this->map();
+            ASSERT_NE(map, nullptr);
+            std::vector<PressionPlate*> plates;
+            map->gameObject()->GetComponentsInChildren<PressionPlate>(plates, true);
+            PressionPlate* plate = nullptr;
+            std::vector<ObstacleEvent*> pillars;
+            for (PressionPlate* p : plates)
+                for (const auto& e : p->events)
+                    if (auto* o = dynamic_cast<ObstacleEvent*>(e.get())) {
+                        plate = p;
+                        pillars.push_back(o);
+                    }
+            if (!plate) break;
+            if (first) {
+                ++levelsWithPillars;
+                const float r = map->stationaryRange;
+                offsets = {{-r, 0, -r}, {r, 0, -r}, {-r, 0, r}, {r, 0, r}, {0, 0, 0}};
+                first = false;
+            }
+            // The post under the pillars: the cop spot nearest to them.
+            Vector3 middle;
+            for (ObstacleEvent* o : pillars) middle += o->transform()->position() * (1.0f / pillars.size());
+            Transform* post = nullptr;
+            for (Transform* s : map->copSpots->children())
+                if (!post || Vector3::Distance(s->position(), middle) < Vector3::Distance(post->position(), middle)) post = s;
+            HLBehaviour::GAME->SetState(Game::States::Playing);
+            Frames(2);
+            std::vector<Controller*> cops;
+            for (const auto& c : map->cops()) cops.push_back(c->GetComponent<Controller>());
+            ASSERT_FALSE(cops.empty());
+            const size_t n = std::min(cops.size(), offsets.size());
+            for (size_t i = 0; i < n; ++i) Teleport(cops[i], post->position() + offsets[i]);
+            Frames(25);
+            for (Controller* c : cops) EXPECT_FALSE(c->isInfected) << "standing pillars touch no one";
+            plate->Enable();
+            Frames(200);  // released, tipped over, fallen and lying still: 4 s
+            for (size_t i = 0; i < n; ++i)
+                EXPECT_TRUE(cops[i]->isInfected) << "a cop at offset (" << offsets[i].x << ", " << offsets[i].z << ") from the post";
+            offsets.erase(offsets.begin(), offsets.begin() + static_cast<long>(n));
+            StopEngine();
+        }
+        StopEngine();
+    }
+    EXPECT_GE(levelsWithPillars, 3);
+}
 }  // namespace
