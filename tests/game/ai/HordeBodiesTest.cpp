@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "game/characters/AIController.h"
@@ -17,6 +19,7 @@
 #include "platform/scene/Instantiate.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace platform;
 using namespace Hollin;
@@ -24,6 +27,29 @@ using namespace Hollin;
 namespace {
 
 float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// The shipped maps, as files: how many, and the first level whose map holds an object named `prefix`...
+int ShippedMaps() {
+    int n = 0;
+    while (std::filesystem::exists("assets/Maps/Map" + std::to_string(n) + ".json")) ++n;
+    return n;
+}
+int FirstLevelWith(const std::string& prefix) {
+    for (int i = 0; i < ShippedMaps(); ++i)
+        if (test_support::ReadBytes("assets/Maps/Map" + std::to_string(i) + ".json").find("\"name\": \"" + prefix) != std::string::npos)
+            return i + 1;
+    return 0;
+}
+// The first child of `parent` whose name starts with `prefix` and, when given, does not end with `not_`.
+Transform* ChildStartingWith(Transform* parent, const std::string& prefix, const std::string& not_ = "") {
+    for (Transform* c : parent->children()) {
+        const std::string& name = c->gameObject()->name;
+        if (name.rfind(prefix, 0) == 0 && (not_.empty() || name.size() < not_.size() ||
+                                           name.compare(name.size() - not_.size(), not_.size(), not_) != 0))
+            return c;
+    }
+    return nullptr;
+}
 
 class HordeBodiesTest : public game_test::GameFixture {
 protected:
@@ -105,11 +131,15 @@ TEST_F(HordeBodiesTest, LeaderAmidItsFollowersStartsAtOnceWithTheStickHeld) {
     EXPECT_GT(ahead, 1.8f) << "held back by its followers";
 }
 
-// Level 4: the car of the roundabout knocks down the followers standing in its way, not only the
-// leader.
+// The first level with a roundabout: its car knocks down the followers standing in its way, not only
+// the leader.
 TEST_F(HordeBodiesTest, CarKnocksDownFollowersInItsWay) {
-    Play(4, true);
-    Transform* round = HLBehaviour::GAME->map()->transform()->Find("Machines/RoundaboutP2");
+    const int level = FirstLevelWith("Roundabout");
+    ASSERT_GT(level, 0) << "no shipped map has a roundabout";
+    Play(level, true);
+    Transform* machines = HLBehaviour::GAME->map()->transform()->Find("Machines");
+    ASSERT_NE(machines, nullptr);
+    Transform* round = ChildStartingWith(machines, "Roundabout");
     ASSERT_NE(round, nullptr);
     Transform* car = round->Find("Car");
     ASSERT_NE(car, nullptr);
@@ -135,25 +165,36 @@ TEST_F(HordeBodiesTest, CarKnocksDownFollowersInItsWay) {
     EXPECT_GE(knocked, 2) << "the car drove through the horde";
 }
 
-// The largest level: the leader runs up the ramp of a terrace and stops on top; its followers come up
+// The largest (last) level: the leader runs up the ramp of a terrace and stops on top; its followers come up
 // the ramp after it and gather round it on the terrace.
 TEST_F(HordeBodiesTest, FollowersComeUpTheRampOntoTheTerraceAfterTheLeader) {
-    Play(10, true);
-    Transform* terrace = HLBehaviour::GAME->map()->transform()->Find("Walls/TerraceP7");
-    Transform* ramp = HLBehaviour::GAME->map()->transform()->Find("Walls/TerraceP7Ramp");
+    Play(ShippedMaps(), true);
+    Transform* walls = HLBehaviour::GAME->map()->transform()->Find("Walls");
+    ASSERT_NE(walls, nullptr);
+    Transform* terrace = ChildStartingWith(walls, "Terrace", "Ramp");
+    Transform* ramp = terrace ? walls->Find(terrace->gameObject()->name + "Ramp") : nullptr;
     ASSERT_TRUE(terrace && ramp);
-    // The ramp climbs toward the terrace along x; the leader starts below its foot, facing up it.
-    const Vector3 up = Vector3(terrace->position().x - ramp->position().x, 0, 0).Normalized();
+    // The ramp climbs toward the terrace along x or z; the leader starts below its foot, facing up it.
+    Vector3 along = terrace->position() - ramp->position();
+    along.y = 0;
+    const Vector3 up = std::abs(along.x) > std::abs(along.z) ? Vector3(along.x > 0 ? 1.f : -1.f, 0, 0)
+                                                              : Vector3(0, 0, along.z > 0 ? 1.f : -1.f);
     const Vector3 foot = ramp->position() - up * 5.0f;
     leader->body()->SetPosition({foot.x, leader->transform()->position().y, foot.z});
     Frames(1);
     std::vector<Controller*> horde = Followers(6, leader->transform()->position() - up * 2.0f, 1.0f);
     Frames(25);
-    const float heading = std::atan2(up.x, up.z) * 57.29578f;
     const float top = terrace->position().y + terrace->lossyScale().y * 0.5f;
+    // The stick points at the middle of the ramp, then at the middle of the terrace.
+    bool onRamp = false;
     for (int i = 0; i < 400; ++i) {
-        if (Flat(leader->transform()->position(), terrace->position()) > 1.0f) HLBehaviour::PLAYER->Move(heading);
-        else HLBehaviour::PLAYER->ReleasePan();
+        const Vector3 at = leader->transform()->position();
+        onRamp = onRamp || Flat(at, ramp->position()) < 1.0f;
+        const Vector3 goal = onRamp ? terrace->position() : ramp->position();
+        if (Flat(at, terrace->position()) > 1.0f)
+            HLBehaviour::PLAYER->Move(std::atan2(goal.x - at.x, goal.z - at.z) * 57.29578f);
+        else
+            HLBehaviour::PLAYER->ReleasePan();
         Frames(1);
     }
     ASSERT_GT(leader->transform()->position().y, top - 0.2f) << "the leader is not on the terrace";
@@ -161,5 +202,12 @@ TEST_F(HordeBodiesTest, FollowersComeUpTheRampOntoTheTerraceAfterTheLeader) {
     for (Controller* c : horde)
         onTop += c->transform()->position().y > top - 0.2f &&
                  Flat(c->transform()->position(), leader->transform()->position()) < 4.0f;
-    EXPECT_GE(onTop, 5) << "the horde stayed below the terrace";
+    std::string where;
+    for (Controller* c : horde) {
+        const Vector3 p = c->transform()->position();
+        where += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+    }
+    const Vector3 l = leader->transform()->position();
+    EXPECT_GE(onTop, 5) << "the horde stayed below the terrace " << terrace->gameObject()->name << " (top " << top
+                        << "); leader at (" << l.x << ", " << l.y << ", " << l.z << "), followers at" << where;
 }
