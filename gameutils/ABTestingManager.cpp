@@ -13,7 +13,11 @@ namespace Hollin::GameUtils {
 using namespace platform;
 
 PLATFORM_DEFINE_TYPE(ABTestingManager)
-void ABTestingManager::Reflect(TypeBuilder<ABTestingManager>& t) { t.Static("PLAYER_SAMPLE", &ABTestingManager::PLAYER_SAMPLE); }
+void ABTestingManager::Reflect(TypeBuilder<ABTestingManager>& t) {
+    t.Static("PLAYER_SAMPLE", &ABTestingManager::PLAYER_SAMPLE)
+        .Static("developmentBuild", &ABTestingManager::developmentBuild)
+        .Static("forcedSample", &ABTestingManager::forcedSample);
+}
 
 namespace {
 std::string Trim(const std::string& s) {

@@ -18,7 +18,8 @@ void AnalyticsManager::Reflect(TypeBuilder<AnalyticsManager>& t) {
         .Field("_gamesStarted", &AnalyticsManager::_gamesStarted)
         .Field("_gamesFinished", &AnalyticsManager::_gamesFinished)
         .Field("_fpsFrames", &AnalyticsManager::_fpsFrames)
-        .Field("_fpsSeconds", &AnalyticsManager::_fpsSeconds);
+        .Field("_fpsSeconds", &AnalyticsManager::_fpsSeconds)
+        .Static("recordFile", &AnalyticsManager::recordFile);
 }
 
 namespace {

@@ -37,7 +37,9 @@ void Map::Reflect(TypeBuilder<Map>& t) {
         .Field("playerPos", &Map::playerPos)
         .Field("excludedBonus", &Map::excludedBonus)
         .Field("_cops", &Map::_cops)
-        .Field("_infected", &Map::_infected);
+        .Field("_infected", &Map::_infected)
+        .Static("navCacheDir", &Map::navCacheDir)
+        .Static("navShippedDirs", &Map::navShippedDirs);
 }
 
 namespace {

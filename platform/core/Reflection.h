@@ -130,6 +130,9 @@ struct MethodInfo {
 struct StaticInfo {
     std::string name;
     std::function<Json(WriteContext&)> write;
+    // For a value the program may change: copies its current value and answers what puts that copy
+    // back. The global reset keeps the values the program started with through it. Empty for constants.
+    std::function<std::function<void()>()> keep;
 };
 
 struct TypeInfo {
@@ -411,7 +414,10 @@ public:
 
     template <class F>
     TypeBuilder& Static(const char* name, F* variable) {
-        info_.statics.push_back({name, [variable](WriteContext& w) { return FieldCodec<std::remove_const_t<F>>::Write(*variable, w); }});
+        StaticInfo s{name, [variable](WriteContext& w) { return FieldCodec<std::remove_const_t<F>>::Write(*variable, w); }, {}};
+        if constexpr (!std::is_const_v<F> && std::is_copy_assignable_v<F>)
+            s.keep = [variable] { return std::function<void()>([variable, value = *variable] { *variable = value; }); };
+        info_.statics.push_back(std::move(s));
         return *this;
     }
 
