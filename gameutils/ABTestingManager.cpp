@@ -6,6 +6,7 @@
 #include "gameutils/HLManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace Hollin::GameUtils {

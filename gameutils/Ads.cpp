@@ -1,5 +1,6 @@
 #include "gameutils/Ads.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 
 namespace Hollin::GameUtils {

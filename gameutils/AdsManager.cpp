@@ -11,6 +11,7 @@
 #include "gameutils/RateManager.h"
 #include "gameutils/SoundManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/device/Device.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"

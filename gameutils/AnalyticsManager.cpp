@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/time/Time.h"
 
 namespace Hollin::GameUtils {

@@ -3,6 +3,7 @@
 #include "game/characters/Controller.h"
 #include "game/characters/ShootingBehaviour.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -34,6 +34,7 @@
 
 #include "game/bonuses/BonusBehaviour.h"
 #include "game/level/CharacterStat.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin {
 
 // Its slot in the game's registry.

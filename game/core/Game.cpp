@@ -13,6 +13,7 @@
 #include "gameutils/HLManager.h"
 #include "gameutils/HlGameObjectExtensions.h"
 #include "game/core/ResourcesManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/scene/Scene.h"
 

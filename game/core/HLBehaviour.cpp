@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/device/TouchScreenKeyboard.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/GameObject.h"

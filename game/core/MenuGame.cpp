@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/core/Game.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -1,6 +1,7 @@
 #include "game/core/MenuLose.h"
 
 #include "game/core/Game.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

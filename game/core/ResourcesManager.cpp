@@ -2,7 +2,9 @@
 
 #include "game/level/Map.h"
 #include "game/core/DataManager.h"
+#include "gameutils/DictionaryCodec.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

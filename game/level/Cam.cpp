@@ -7,6 +7,7 @@
 #include "platform/animation/LookAtConstraint.h"
 #include "platform/animation/PositionConstraint.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/tween/Tween.h"

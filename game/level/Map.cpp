@@ -12,6 +12,7 @@
 #include "game/core/ResourcesManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/GameObject.h"

@@ -15,6 +15,7 @@
 #include "gameutils/VibrationManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Instantiate.h"
 

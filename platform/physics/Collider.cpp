@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"

@@ -1,5 +1,6 @@
 #include "platform/physics/Rigidbody.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/scene/GameObject.h"
 

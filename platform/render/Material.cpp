@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace platform {
 

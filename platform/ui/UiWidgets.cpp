@@ -1,3 +1,4 @@
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Image.h"

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/storage/KeyValueStore.h"
 #include "tests/support/TestSupport.h"
 

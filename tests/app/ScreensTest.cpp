@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/platform/render/gl/PngTestSupport.h"
 #include "tests/support/TestSupport.h"
 

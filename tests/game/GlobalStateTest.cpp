@@ -5,6 +5,7 @@
 #include "game/physics/ClimbBehaviour.h"
 #include "gameutils/ABTestingManager.h"
 #include "gameutils/AnalyticsManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/time/Time.h"
 #include "tests/game/GameFixture.h"
 

@@ -3,6 +3,7 @@
 #include "game/level/Player.h"
 #include "game/core/DataManager.h"
 #include "game/core/ResourcesManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/time/Time.h"
 #include "tests/game/GameFixture.h"
 

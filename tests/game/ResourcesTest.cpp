@@ -4,6 +4,7 @@
 #include "game/core/DataManager.h"
 #include "gameutils/JsonUtilityArray.h"
 #include "game/core/ResourcesManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/game/GameFixture.h"
 
 using namespace platform;

@@ -8,6 +8,7 @@
 #include "game/core/Game.h"
 #include "gameutils/HLManager.h"
 #include "platform/assets/AssetReader.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/game/GameFixture.h"
 
 namespace fs = std::filesystem;
