@@ -30,7 +30,7 @@ std::string Trim(const std::string& s) {
 }
 
 const HLConfig* Config() {
-    HLManager* m = HLManager::instance.get();
+    HLManager* m = BaseManager::HLMANAGER.get();
     return m && m->hlConfig ? m->hlConfig.get() : nullptr;
 }
 }  // namespace

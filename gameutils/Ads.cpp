@@ -6,7 +6,6 @@
 namespace Hollin::GameUtils {
 
 // Its slot in the managers' registry.
-Ads* BaseManager::crossPromo() const { return CROSSPROMO.get(); }
 static const BaseManager::RegistrySlot<Ads> registrySlot(BaseManager::CROSSPROMO);
 
 PLATFORM_DEFINE_TYPE(Ads)

@@ -7,7 +7,6 @@
 namespace Hollin {
 
 // Its slot in the game's registry.
-DataManager* HLBehaviour::dataManager() const { return DATAMANAGER.get(); }
 static const HLBehaviour::RegistrySlot<DataManager> registrySlot(HLBehaviour::DATAMANAGER);
 
 PLATFORM_DEFINE_TYPE(DataManager)

@@ -23,7 +23,6 @@ using namespace platform;
 using GameUtils::HlGameObjectExtensions;
 
 // Its slot in the game's registry.
-Game* HLBehaviour::game() const { return GAME.get(); }
 static const HLBehaviour::RegistrySlot<Game> registrySlot(HLBehaviour::GAME);
 
 PLATFORM_DEFINE_TYPE(Game)

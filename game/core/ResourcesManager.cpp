@@ -11,7 +11,6 @@ namespace Hollin {
 using namespace platform;
 
 // Its slot in the game's registry.
-ResourcesManager* HLBehaviour::resourcesManager() const { return RESOURCESMANAGER.get(); }
 static const HLBehaviour::RegistrySlot<ResourcesManager> registrySlot(HLBehaviour::RESOURCESMANAGER);
 
 PLATFORM_DEFINE_TYPE(ResourcesManager)

@@ -26,7 +26,6 @@ void CamBlend::Reflect(TypeBuilder<CamBlend>& t) {
 }
 
 // Its slot in the game's registry.
-Cam* HLBehaviour::cam() const { return CAM.get(); }
 static const HLBehaviour::RegistrySlot<Cam> registrySlot(HLBehaviour::CAM);
 
 PLATFORM_DEFINE_TYPE(Cam)

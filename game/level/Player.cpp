@@ -24,7 +24,6 @@ namespace Hollin {
 using namespace platform;
 
 // Its slot in the game's registry.
-Player* HLBehaviour::player() const { return PLAYER.get(); }
 static const HLBehaviour::RegistrySlot<Player> registrySlot(HLBehaviour::PLAYER);
 
 PLATFORM_DEFINE_TYPE(Player)
