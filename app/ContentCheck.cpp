@@ -23,6 +23,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/render/gl/PngReader.h"
 #include "platform/scene/Engine.h"

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/assets/AssetReader.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace horde {
 

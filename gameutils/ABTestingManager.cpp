@@ -6,6 +6,7 @@
 #include "gameutils/HLManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace Hollin::GameUtils {
@@ -13,7 +14,11 @@ namespace Hollin::GameUtils {
 using namespace platform;
 
 PLATFORM_DEFINE_TYPE(ABTestingManager)
-void ABTestingManager::Reflect(TypeBuilder<ABTestingManager>& t) { t.Static("PLAYER_SAMPLE", &ABTestingManager::PLAYER_SAMPLE); }
+void ABTestingManager::Reflect(TypeBuilder<ABTestingManager>& t) {
+    t.Static("PLAYER_SAMPLE", &ABTestingManager::PLAYER_SAMPLE)
+        .Static("developmentBuild", &ABTestingManager::developmentBuild)
+        .Static("forcedSample", &ABTestingManager::forcedSample);
+}
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -25,7 +30,7 @@ std::string Trim(const std::string& s) {
 }
 
 const HLConfig* Config() {
-    HLManager* m = HLManager::instance.get();
+    HLManager* m = BaseManager::HLMANAGER.get();
     return m && m->hlConfig ? m->hlConfig.get() : nullptr;
 }
 }  // namespace

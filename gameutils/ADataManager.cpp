@@ -1,5 +1,6 @@
 #include "gameutils/ADataManager.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace Hollin::GameUtils {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,11 +53,9 @@ public:
             platform::Log::Info("[ JSON: " + file + " not found !");
             return std::nullopt;
         }
-        std::string path = platform::Resources::FullPath(file);
-        platform::Json doc = platform::AssetReader::Parse(path, text->text);
         T value{};
-        StructReader reader(path);
-        platform::FieldCodec<T>::Read(value, doc, reader);
+        ReadJsonText(platform::Resources::FullPath(file), text->text,
+                     [&](const platform::Json& doc, platform::ReadContext& c) { platform::FieldCodec<T>::Read(value, doc, c); });
         return value;
     }
 
@@ -69,13 +68,10 @@ protected:
 
 private:
     static void LogCount(const std::string& path, size_t count, const std::string& typeName);
-    class StructReader : public platform::ReadContext {
-    public:
-        using ReadContext::ReadContext;
-        void ResolveLater(platform::RefBase&, const platform::Json&, const platform::TypeInfo&) override {
-            Fail("references cannot be read from a JSON text");
-        }
-    };
+    // Parses `text` (the file at `path`) and hands the document to `read`, with a context that refuses
+    // references. The caller of LoadJson includes platform/core/ReflectionCodecs.h for T's codec.
+    static void ReadJsonText(const std::string& path, const std::string& text,
+                             const std::function<void(const platform::Json&, platform::ReadContext&)>& read);
 };
 
 }  // namespace Hollin::GameUtils

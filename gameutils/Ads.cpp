@@ -1,11 +1,11 @@
 #include "gameutils/Ads.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 
 namespace Hollin::GameUtils {
 
 // Its slot in the managers' registry.
-Ads* BaseManager::crossPromo() const { return CROSSPROMO.get(); }
 static const BaseManager::RegistrySlot<Ads> registrySlot(BaseManager::CROSSPROMO);
 
 PLATFORM_DEFINE_TYPE(Ads)

@@ -11,6 +11,7 @@
 #include "gameutils/RateManager.h"
 #include "gameutils/SoundManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/device/Device.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -63,12 +64,12 @@ SoundManager* Sound() {
 }  // namespace
 
 std::string AdsManager::SDK_KEY() {
-    HLManager* m = HLManager::instance.get();
+    HLManager* m = HLMANAGER.get();
     return m && m->hlConfig ? m->hlConfig->SdkKey : std::string();
 }
 
 const HLConfig* AdsManager::Config() const {
-    HLManager* m = HLMANAGER ? HLMANAGER.get() : HLManager::instance.get();
+    HLManager* m = HLMANAGER.get();
     return m && m->hlConfig ? m->hlConfig.get() : nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/time/Time.h"
 
 namespace Hollin::GameUtils {
@@ -18,7 +19,8 @@ void AnalyticsManager::Reflect(TypeBuilder<AnalyticsManager>& t) {
         .Field("_gamesStarted", &AnalyticsManager::_gamesStarted)
         .Field("_gamesFinished", &AnalyticsManager::_gamesFinished)
         .Field("_fpsFrames", &AnalyticsManager::_fpsFrames)
-        .Field("_fpsSeconds", &AnalyticsManager::_fpsSeconds);
+        .Field("_fpsSeconds", &AnalyticsManager::_fpsSeconds)
+        .Static("recordFile", &AnalyticsManager::recordFile);
 }
 
 namespace {

@@ -1,9 +1,7 @@
 #include "gameutils/BaseManager.h"
 
-#include <vector>
-
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
 
 namespace Hollin::GameUtils {
 
@@ -18,23 +16,12 @@ void BaseManager::Reflect(TypeBuilder<BaseManager>& t) {
 
 bool BaseManager::IsInit() { return HLMANAGER && CROSSPROMO; }
 
-namespace {
-// Filled at static initialisation by the managers' files, so held in a function (no order between files).
-std::vector<std::function<void(GameObject*)>>& Fills() {
-    static std::vector<std::function<void(GameObject*)>> fills;
-    return fills;
+ServiceRegistry& BaseManager::Registry() {
+    static ServiceRegistry registry;
+    return registry;
 }
-}  // namespace
 
-void BaseManager::AddFill(std::function<void(GameObject*)> fill) { Fills().push_back(std::move(fill)); }
-
-void BaseManager::Awake() {
-    if (IsInit()) return;
-    for (GameObject* root : gameObject()->scene()->GetRootGameObjects()) {
-        for (const auto& fill : Fills()) fill(root);
-        if (IsInit()) return;
-    }
-}
+void BaseManager::Awake() { Registry().Fill(*gameObject()->scene(), &IsInit); }
 
 void BaseManager::OnDestroy() {
     if (!isQuitting) OnDestroyNotQuitting();

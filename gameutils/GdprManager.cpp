@@ -5,6 +5,7 @@
 #include "gameutils/HLDataManager.h"
 #include "gameutils/HLManager.h"
 #include "gameutils/SettingManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/ui/Image.h"
 
 namespace Hollin::GameUtils {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin::GameUtils {
 
 PLATFORM_DEFINE_TYPE(HLDataManager)

@@ -16,6 +16,7 @@
 #include "gameutils/SoundManager.h"
 #include "gameutils/VibrationManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/storage/PlayerPrefs.h"

@@ -4,6 +4,7 @@
 
 #include "gameutils/HLDataManager.h"
 #include "gameutils/HLManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/device/Device.h"
 
 namespace Hollin::GameUtils {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/assets/AssetReader.h"
-#include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin::GameUtils {
 

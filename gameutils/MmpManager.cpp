@@ -1,6 +1,7 @@
 #include "gameutils/MmpManager.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin::GameUtils {
 

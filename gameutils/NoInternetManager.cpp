@@ -1,5 +1,6 @@
 #include "gameutils/NoInternetManager.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/device/Device.h"
 
 namespace Hollin::GameUtils {

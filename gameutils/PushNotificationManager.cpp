@@ -1,5 +1,7 @@
 #include "gameutils/PushNotificationManager.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin::GameUtils {
 
 PLATFORM_DEFINE_TYPE(PushNotificationManager)

@@ -1,5 +1,7 @@
 #include "gameutils/RateManager.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin::GameUtils {
 
 PLATFORM_DEFINE_TYPE(RateManager)

@@ -1,5 +1,7 @@
 #include "gameutils/RequestManager.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin::GameUtils {
 
 PLATFORM_DEFINE_TYPE(RequestManager)

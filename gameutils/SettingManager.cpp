@@ -8,6 +8,7 @@
 #include "gameutils/I18nManager.h"
 #include "gameutils/SoundManager.h"
 #include "gameutils/VibrationManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/device/Device.h"
 #include "platform/device/MediationService.h"
 #include "platform/time/Time.h"

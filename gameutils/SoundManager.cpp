@@ -7,6 +7,7 @@
 #include "gameutils/SoundResourcesManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 #include "platform/time/Time.h"
 

@@ -1,5 +1,7 @@
 #include "gameutils/SoundResourcesManager.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin::GameUtils {
 
 using namespace platform;

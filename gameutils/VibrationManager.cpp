@@ -3,6 +3,7 @@
 #include "gameutils/HLConfig.h"
 #include "gameutils/HLDataManager.h"
 #include "gameutils/HLManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/time/Time.h"
 
 namespace Hollin::GameUtils {

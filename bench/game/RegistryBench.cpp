@@ -7,6 +7,7 @@
 #include "game/core/DataManager.h"
 #include "game/core/ResourcesManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"

@@ -2,6 +2,7 @@
 
 #include "gameutils/AdsManager.h"
 #include "gameutils/HLManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/ui/Button.h"
 
 namespace Hollin {

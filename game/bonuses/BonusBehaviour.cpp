@@ -2,6 +2,7 @@
 
 #include "game/bonuses/BonusManager.h"
 #include "game/level/Player.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -4,6 +4,7 @@
 #include "game/characters/ShootingBehaviour.h"
 #include "game/core/Game.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

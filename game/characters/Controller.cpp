@@ -36,6 +36,7 @@
 
 #include "game/bonuses/BonusBehaviour.h"
 #include "game/level/CharacterStat.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

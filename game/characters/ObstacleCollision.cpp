@@ -2,6 +2,7 @@
 
 #include "game/characters/Controller.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collision.h"
 #include "platform/scene/GameObject.h"
 

@@ -9,6 +9,7 @@
 #include "gameutils/SoundManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Quaternion.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Instantiate.h"

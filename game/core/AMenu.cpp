@@ -3,6 +3,7 @@
 #include "game/core/Game.h"
 #include "gameutils/AdsManager.h"
 #include "gameutils/HLManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 
 namespace Hollin {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin {
 
 // Its slot in the game's registry.
-DataManager* HLBehaviour::dataManager() const { return DATAMANAGER.get(); }
 static const HLBehaviour::RegistrySlot<DataManager> registrySlot(HLBehaviour::DATAMANAGER);
 
 PLATFORM_DEFINE_TYPE(DataManager)

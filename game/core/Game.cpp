@@ -13,6 +13,7 @@
 #include "gameutils/HLManager.h"
 #include "gameutils/HlGameObjectExtensions.h"
 #include "game/core/ResourcesManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/scene/Scene.h"
 
@@ -22,7 +23,6 @@ using namespace platform;
 using GameUtils::HlGameObjectExtensions;
 
 // Its slot in the game's registry.
-Game* HLBehaviour::game() const { return GAME.get(); }
 static const HLBehaviour::RegistrySlot<Game> registrySlot(HLBehaviour::GAME);
 
 PLATFORM_DEFINE_TYPE(Game)

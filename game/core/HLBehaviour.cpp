@@ -1,11 +1,9 @@
 #include "game/core/HLBehaviour.h"
 
-#include <vector>
-
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/device/TouchScreenKeyboard.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
 
 namespace Hollin {
 
@@ -24,31 +22,13 @@ void HLBehaviour::Reflect(TypeBuilder<HLBehaviour>& t) {
 
 bool HLBehaviour::IsInit() { return GAME && DATAMANAGER && RESOURCESMANAGER && PLAYER && CAM; }
 
-namespace {
-// Filled at static initialisation by the services' files, so held in functions (no order between files).
-std::vector<std::function<void()>>& Links() {
-    static std::vector<std::function<void()>> links;
-    return links;
+ServiceRegistry& HLBehaviour::Registry() {
+    static ServiceRegistry registry;
+    return registry;
 }
-std::vector<std::function<void(GameObject*)>>& Fills() {
-    static std::vector<std::function<void(GameObject*)>> fills;
-    return fills;
-}
-}  // namespace
 
-void HLBehaviour::AddLink(std::function<void()> link) { Links().push_back(std::move(link)); }
-void HLBehaviour::AddFill(std::function<void(GameObject*)> fill) { Fills().push_back(std::move(fill)); }
-
-void HLBehaviour::Awake() {
-    for (const auto& link : Links()) link();
-    if (IsInit()) return;
-    // Once the registry is complete a creation costs the copy above and five liveness tests; the
-    // walk below runs only while a service is missing.
-    for (GameObject* root : gameObject()->scene()->GetRootGameObjects()) {
-        for (const auto& fill : Fills()) fill(root);
-        if (IsInit()) return;
-    }
-}
+// Once the registry is complete a creation costs the copy of the root manager and five liveness tests.
+void HLBehaviour::Awake() { Registry().Fill(*gameObject()->scene(), &IsInit); }
 
 void HLBehaviour::OnDestroy() {
     if (!isQuitting) OnDestroyNotQuitting();

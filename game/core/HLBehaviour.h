@@ -5,6 +5,7 @@
 
 #include "platform/core/Reflection.h"
 #include "platform/scene/Behaviour.h"
+#include "platform/scene/ServiceRegistry.h"
 
 namespace platform {
 class GameObject;
@@ -28,8 +29,8 @@ class HLBehaviour : public platform::Behaviour {
     PLATFORM_REFLECT(HLBehaviour, platform::Behaviour)
 public:
     // The registry. Written only by the registry fill; a destroyed service reads as empty. Each
-    // service's own file defines its accessor below and adds its slot to the fill (see RegistrySlot), so
-    // this base names no game or utility-layer class beyond these declarations.
+    // service's own file adds its slot to the fill (see RegistrySlot), so this base names no game or
+    // utility-layer class beyond these declarations.
     static inline platform::Ref<Game> GAME;
     static inline platform::Ref<DataManager> DATAMANAGER;
     static inline platform::Ref<ResourcesManager> RESOURCESMANAGER;
@@ -37,12 +38,7 @@ public:
     static inline platform::Ref<Player> PLAYER;
     static inline platform::Ref<Cam> CAM;
 
-    Game* game() const;
-    DataManager* dataManager() const;
-    ResourcesManager* resourcesManager() const;
     GameUtils::HLManager* hlManager() const;
-    Player* player() const;
-    Cam* cam() const;
 
     bool isQuitting = false;
 
@@ -71,24 +67,12 @@ public:
     // Clears the registry (a new engine is starting, as in tests).
     static void ClearRegistry();
 
-    // A service's place in the registry fill, defined once in the service's own file:
+    // The registry fill's slots and links: a service's file adds its slot with
     //   static const HLBehaviour::RegistrySlot<Game> registrySlot(HLBehaviour::GAME);
-    // While the registry is incomplete, every root object in scene order is searched (inactive
-    // children included) for the services whose slot is still empty.
+    static platform::ServiceRegistry& Registry();
     template <class T>
-    struct RegistrySlot {
-        explicit RegistrySlot(platform::Ref<T>& slot) {
-            AddFill([&slot](platform::GameObject* root) {
-                if (!slot) slot = root->template GetComponentInChildren<T>(true);
-            });
-        }
-    };
-    // A slot copied from elsewhere at every registry fill, before the search (the utility layer's root).
-    struct RegistryLink {
-        explicit RegistryLink(std::function<void()> link) { AddLink(std::move(link)); }
-    };
-    static void AddLink(std::function<void()> link);
-    static void AddFill(std::function<void(platform::GameObject* root)> fill);
+    using RegistrySlot = platform::RegistrySlot<HLBehaviour, T>;
+    using RegistryLink = platform::RegistryLink<HLBehaviour>;
 
 protected:
     std::shared_ptr<platform::TouchScreenKeyboard> _keyboard;

@@ -3,6 +3,7 @@
 #include "gameutils/AnalyticsManager.h"
 #include "gameutils/HLManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/device/Device.h"
 #include "platform/render/QualitySettings.h"
 

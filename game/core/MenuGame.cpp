@@ -6,6 +6,7 @@
 #include "game/core/Game.h"
 #include "game/level/Player.h"
 #include "platform/tween/Tween.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -9,6 +9,7 @@
 #include "gameutils/HLManager.h"
 #include "gameutils/NoInternetManager.h"
 #include "gameutils/SettingManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 
 namespace Hollin {

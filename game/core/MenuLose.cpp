@@ -4,6 +4,7 @@
 
 #include "game/core/Game.h"
 #include "platform/tween/Tween.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

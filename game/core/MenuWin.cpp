@@ -5,6 +5,7 @@
 
 #include "game/core/Game.h"
 #include "game/core/DataManager.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -4,14 +4,15 @@
 #include "game/core/DataManager.h"
 #include "platform/assets/ContentFile.h"
 #include "platform/assets/Resources.h"
+#include "gameutils/DictionaryCodec.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 
 using namespace platform;
 
 // Its slot in the game's registry.
-ResourcesManager* HLBehaviour::resourcesManager() const { return RESOURCESMANAGER.get(); }
 static const HLBehaviour::RegistrySlot<ResourcesManager> registrySlot(HLBehaviour::RESOURCESMANAGER);
 
 PLATFORM_DEFINE_TYPE(ResourcesManager)

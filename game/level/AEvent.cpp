@@ -1,5 +1,7 @@
 #include "game/level/AEvent.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin {
 
 PLATFORM_DEFINE_TYPE(AEvent)

@@ -10,6 +10,7 @@
 #include "platform/animation/PositionConstraint.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/tween/Tween.h"
@@ -28,7 +29,6 @@ void CamBlend::Reflect(TypeBuilder<CamBlend>& t) {
 }
 
 // Its slot in the game's registry.
-Cam* HLBehaviour::cam() const { return CAM.get(); }
 static const HLBehaviour::RegistrySlot<Cam> registrySlot(HLBehaviour::CAM);
 
 PLATFORM_DEFINE_TYPE(Cam)

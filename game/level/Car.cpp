@@ -1,6 +1,7 @@
 #include "game/level/Car.h"
 
 #include "game/characters/Controller.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collision.h"
 #include "platform/scene/GameObject.h"
 

@@ -3,6 +3,7 @@
 #include "game/characters/Controller.h"
 #include "game/physics/ClimbBehaviour.h"
 #include "game/physics/FlyingBehaviour.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/GameObject.h"
 

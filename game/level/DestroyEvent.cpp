@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collision.h"
 #include "platform/scene/Scene.h"
 

@@ -4,6 +4,7 @@
 #include "game/level/CheckTargets.h"
 #include "game/level/Events.h"
 #include "game/level/Player.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Transform.h"
 

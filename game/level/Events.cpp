@@ -1,6 +1,7 @@
 #include "game/level/Events.h"
 
 #include "game/level/AEvent.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace Hollin {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/characters/Controller.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"

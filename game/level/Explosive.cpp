@@ -4,6 +4,7 @@
 #include "game/level/Unit.h"
 #include "game/core/ResourcesManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collision.h"
 #include "platform/scene/Instantiate.h"
 #include "platform/scene/Scene.h"

@@ -5,6 +5,7 @@
 #include "game/level/Player.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 

@@ -6,6 +6,7 @@
 #include "game/level/Cam.h"
 #include "game/level/Player.h"
 #include "platform/core/Mathf.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/Camera.h"
 
 namespace Hollin {

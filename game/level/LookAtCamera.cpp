@@ -3,6 +3,7 @@
 #include "game/level/Cam.h"
 #include "platform/animation/LookAtConstraint.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 

@@ -12,6 +12,7 @@
 #include "game/core/ResourcesManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/GameObject.h"
@@ -37,7 +38,9 @@ void Map::Reflect(TypeBuilder<Map>& t) {
         .Field("playerPos", &Map::playerPos)
         .Field("excludedBonus", &Map::excludedBonus)
         .Field("_cops", &Map::_cops)
-        .Field("_infected", &Map::_infected);
+        .Field("_infected", &Map::_infected)
+        .Static("navCacheDir", &Map::navCacheDir)
+        .Static("navShippedDirs", &Map::navShippedDirs);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "game/level/ObstacleEvent.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 

@@ -15,6 +15,7 @@
 #include "gameutils/VibrationManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Instantiate.h"
 
@@ -23,7 +24,6 @@ namespace Hollin {
 using namespace platform;
 
 // Its slot in the game's registry.
-Player* HLBehaviour::player() const { return PLAYER.get(); }
 static const HLBehaviour::RegistrySlot<Player> registrySlot(HLBehaviour::PLAYER);
 
 PLATFORM_DEFINE_TYPE(Player)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collider.h"
 
 namespace Hollin {

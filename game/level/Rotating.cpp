@@ -1,6 +1,7 @@
 #include "game/level/Rotating.h"
 
 #include "platform/core/Quaternion.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Transform.h"
 #include "platform/time/Time.h"
 

@@ -6,6 +6,7 @@
 
 #include "game/core/Game.h"
 #include "game/level/Map.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Transform.h"
 

@@ -1,5 +1,7 @@
 #include "game/level/Unit.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace Hollin {
 
 PLATFORM_DEFINE_TYPE(Unit)

@@ -14,6 +14,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Mathf.h"
 #include "platform/core/Quaternion.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"

@@ -4,6 +4,7 @@
 #include "game/characters/Controller.h"
 #include "game/level/CharacterStat.h"
 #include "game/level/Player.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace Hollin {

@@ -1,5 +1,6 @@
 #include "game/physics/RagdollBehaviour.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 
 namespace Hollin {

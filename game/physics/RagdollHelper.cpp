@@ -8,6 +8,7 @@
 #include "game/level/Map.h"
 #include "game/physics/RagdollBehaviour.h"
 #include "platform/animation/Animator.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"

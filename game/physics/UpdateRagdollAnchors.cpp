@@ -1,5 +1,6 @@
 #include "game/physics/UpdateRagdollAnchors.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/CharacterJoint.h"
 #include "platform/scene/GameObject.h"
 

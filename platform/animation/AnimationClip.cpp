@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/animation/PoseMath.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace platform {
 

@@ -10,6 +10,7 @@
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/PoseMath.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 

@@ -6,6 +6,7 @@
 
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 

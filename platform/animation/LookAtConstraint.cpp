@@ -1,5 +1,7 @@
 #include "platform/animation/LookAtConstraint.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace platform {
 
 PLATFORM_DEFINE_TYPE(LookAtConstraint)

@@ -6,6 +6,7 @@
 
 #include "platform/assets/ContentFile.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Layers.h"
 #include "platform/scene/Scene.h"
 

@@ -9,6 +9,7 @@
 #include "platform/assets/AssetReader.h"
 #include "platform/assets/ContentFile.h"
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 

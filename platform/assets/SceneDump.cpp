@@ -1,6 +1,7 @@
 #include "platform/assets/SceneDump.h"
 
 #include "platform/assets/Resources.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Layers.h"
 #include "platform/scene/Scene.h"

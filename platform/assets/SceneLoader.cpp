@@ -4,6 +4,7 @@
 
 #include "platform/assets/AssetReader.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Engine.h"
 
 namespace platform {

@@ -5,6 +5,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/WavFile.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace platform {
 

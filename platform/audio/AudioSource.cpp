@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSource.h"
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 
 namespace platform {

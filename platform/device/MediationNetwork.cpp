@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/core/ReflectionCodecs.h"
+
 
 namespace platform {
 

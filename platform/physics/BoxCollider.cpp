@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Transform.h"
 
 namespace platform {

@@ -1,5 +1,7 @@
 #include "platform/physics/CapsuleCollider.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace platform {
 
 PLATFORM_DEFINE_TYPE(CapsuleCollider)

@@ -1,6 +1,7 @@
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/Collider.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/PhysicsScene.h"
 
 namespace platform {

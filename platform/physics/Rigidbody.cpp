@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/physics/Collider.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/scene/GameObject.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Mathf.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/GameObject.h"

@@ -3,6 +3,7 @@
 #include "platform/assets/ContentFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace platform {
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/scene/GameObject.h"

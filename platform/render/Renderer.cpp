@@ -1,5 +1,7 @@
 #include "platform/render/Renderer.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace platform {
 
 // `enabled` comes from Behaviour; the kinds of renderer add what they draw.

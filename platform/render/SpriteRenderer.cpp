@@ -1,5 +1,6 @@
 #include "platform/render/SpriteRenderer.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/RenderWorld.h"
 
 namespace platform {

@@ -1,6 +1,10 @@
 #include "platform/render/Vector2.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 namespace platform {
+
+Json FieldCodec<Vector2>::Write(const Vector2& v, WriteContext&) { return Json::array({v.x, v.y}); }
 
 void FieldCodec<Vector2>::Read(Vector2& v, const Json& j, ReadContext& c) {
     if (!j.is_array() || j.size() != 2)

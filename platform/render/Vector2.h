@@ -31,7 +31,7 @@ struct Vector2 {
 
 template <>
 struct FieldCodec<Vector2> {
-    static Json Write(const Vector2& v, WriteContext&) { return Json::array({v.x, v.y}); }
+    static Json Write(const Vector2& v, WriteContext&);
     static void Read(Vector2& v, const Json& j, ReadContext& c);
 };
 

@@ -1,5 +1,6 @@
 #include "platform/scene/Component.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 
 namespace platform {

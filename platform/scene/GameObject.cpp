@@ -1,10 +1,19 @@
 #include "platform/scene/GameObject.h"
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 
 namespace platform {
+
+Json FieldCodec<LayerValue>::Write(const LayerValue& v, WriteContext& w) { return FieldCodec<int>::Write(int(v), w); }
+
+void FieldCodec<LayerValue>::Read(LayerValue& v, const Json& j, ReadContext& c) {
+    int value = 0;
+    FieldCodec<int>::Read(value, j, c);
+    v = value;
+}
 
 PLATFORM_DEFINE_TYPE(GameObject)
 void GameObject::Reflect(TypeBuilder<GameObject>& t) {

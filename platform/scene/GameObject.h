@@ -34,12 +34,8 @@ private:
 
 template <>
 struct FieldCodec<LayerValue> {
-    static Json Write(const LayerValue& v, WriteContext& w) { return FieldCodec<int>::Write(int(v), w); }
-    static void Read(LayerValue& v, const Json& j, ReadContext& c) {
-        int value = 0;
-        FieldCodec<int>::Read(value, j, c);
-        v = value;
-    }
+    static Json Write(const LayerValue& v, WriteContext& w);
+    static void Read(LayerValue& v, const Json& j, ReadContext& c);
 };
 
 // A named object of a scene with a Transform and components. Created through Scene::CreateGameObject

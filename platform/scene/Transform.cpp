@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 

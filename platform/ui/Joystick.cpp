@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/assets/ContentFile.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/GameObject.h"
 
 namespace platform {

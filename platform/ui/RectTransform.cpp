@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/render/Screen.h"
+#include "platform/core/ReflectionCodecs.h"
 
 namespace platform {
 

@@ -1,5 +1,6 @@
 // The reflection tables of the user-interface widgets: kept in this one file, which every program that
 // draws an interface links, so each widget type is known to the asset reader.
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/ui/Button.h"
 
 #include "platform/assets/ContentFile.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/storage/KeyValueStore.h"
 #include "tests/support/TestSupport.h"
 

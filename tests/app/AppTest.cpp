@@ -9,6 +9,7 @@
 
 #include "platform/audio/WavFile.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/support/TestSupport.h"
 
 using platform::Json;

@@ -15,6 +15,7 @@
 #include "game/level/Player.h"
 #include "platform/assets/SceneDump.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/RectTransform.h"
 #include "tests/game/GameFixture.h"

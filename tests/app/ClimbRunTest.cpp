@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/support/TestSupport.h"
 
 using platform::Json;

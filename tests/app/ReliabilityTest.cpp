@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/storage/KeyValueStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,14 +45,20 @@ protected:
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
-    // Waits until the program's log holds `text` (or the program ended).
-    bool WaitForLog(pid_t pid, const std::string& text) {
-        for (;;) {
+    // Waits until the program's log holds `text`; false if the program ended first, or if the line
+    // has not come after `seconds` (a hung start-up: the program is killed, so the test ends).
+    bool WaitForLog(pid_t pid, const std::string& text, int seconds = 120) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (test_support::ReadBytes(dir / "stderr.txt").find(text) != std::string::npos) return true;
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) return false;
             usleep(20000);
         }
+        ADD_FAILURE() << "no \"" << text << "\" in the log after " << seconds << " s";
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
     }
     test_support::TempDir dir;
 };

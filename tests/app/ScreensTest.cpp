@@ -16,6 +16,7 @@
 
 #include "platform/core/Reflection.h"
 #include "platform/storage/KeyValueStore.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/platform/render/gl/PngTestSupport.h"
 #include "tests/support/ScreenLayoutChecks.h"
 #include "tests/support/TestSupport.h"

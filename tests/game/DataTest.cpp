@@ -147,8 +147,12 @@ TEST_F(DataTest, SampleIsDrawnWithEqualSharesAndNeverChanges) {
 }
 
 TEST_F(DataTest, SampleIsLoggedOnTheManagersFirstFrame) {
+    config->ABSamples = {"sound", "nosound"};
     AddRootManager();
-    root->AddComponent<ABTestingManager>();
+    auto* ab = root->AddComponent<ABTestingManager>();
+    const std::string sample = ab->GetPlayerSample();
+    ASSERT_FALSE(sample.empty());
+    EXPECT_FALSE(Logged("[AB Testing] : "));  // not before the manager's first frame
     Frames(1);
-    EXPECT_TRUE(Logged("[AB Testing] : "));
+    EXPECT_TRUE(Logged("[AB Testing] : " + sample));
 }

@@ -7,6 +7,7 @@
 #include "game/level/Player.h"
 #include "game/core/DataManager.h"
 #include "gameutils/HLManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/game/GameFixture.h"
 
 using namespace platform;

@@ -2,6 +2,7 @@
 
 #include "gameutils/AnalyticsManager.h"
 #include "gameutils/HLManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/game/GameFixture.h"
 
 using namespace platform;

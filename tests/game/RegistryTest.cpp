@@ -3,6 +3,9 @@
 #include "game/level/Player.h"
 #include "game/core/DataManager.h"
 #include "game/core/ResourcesManager.h"
+#include "gameutils/Ads.h"
+#include "gameutils/HLManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/time/Time.h"
 #include "tests/game/GameFixture.h"
 
@@ -100,6 +103,23 @@ TEST_F(RegistryTest, DestructionHookRunsExceptWhileQuitting) {
     EXPECT_EQ(cleanups, 1);
     engine->Shutdown();  // quit notification first, then destruction
     EXPECT_EQ(cleanups, 1);
+}
+
+// The utility layer's registry is the same walk over its own slots; the game's HLMANAGER is a copy of
+// the root manager taken at each game creation.
+TEST_F(RegistryTest, UtilityRegistryFillsItsOwnSlotsAndGameCreationsCopyTheRootManager) {
+    GameObject* inactive = GameObject::Create("Sleeping");
+    inactive->SetActive(false);
+    auto* promo = GameObject::Create("Nested", inactive->transform())->AddComponent<GameUtils::Ads>();
+    GameObject::Create("Probe")->AddComponent<Probe>();
+    EXPECT_FALSE(HLBehaviour::HLMANAGER);  // no root manager yet
+    auto* root = GameObject::Create("HLManager")->AddComponent<GameUtils::HLManager>();
+    EXPECT_TRUE(GameUtils::BaseManager::IsInit());
+    EXPECT_EQ(GameUtils::BaseManager::HLMANAGER.get(), root);
+    EXPECT_EQ(GameUtils::BaseManager::CROSSPROMO.get(), promo);  // found although inactive
+    EXPECT_FALSE(HLBehaviour::HLMANAGER);  // the game's copy waits for the next game creation
+    GameObject::Create("Probe")->AddComponent<Probe>();
+    EXPECT_EQ(HLBehaviour::HLMANAGER.get(), root);
 }
 
 TEST_F(RegistryTest, SecondRootManagerDestroysItselfAndLaunchIsCountedOnce) {

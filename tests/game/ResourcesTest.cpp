@@ -6,6 +6,7 @@
 #include "gameutils/JsonUtilityArray.h"
 #include "game/core/ResourcesManager.h"
 #include "platform/render/Material.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/game/GameFixture.h"
 
 using namespace platform;

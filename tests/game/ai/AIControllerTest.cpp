@@ -22,6 +22,7 @@
 #include "game/physics/RagdollHelper.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/BoxCollider.h"

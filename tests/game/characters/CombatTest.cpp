@@ -28,6 +28,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/assets/SceneDump.h"
 #include "platform/core/Random.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"

@@ -12,6 +12,7 @@
 #include "gameutils/HLManager.h"
 #include "platform/assets/AssetReader.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "tests/game/GameFixture.h"
 
 namespace fs = std::filesystem;

@@ -13,6 +13,7 @@
 #include "game/level/Map.h"
 #include "game/level/Player.h"
 #include "game/core/DataManager.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/ui/Text.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Random.h"

@@ -11,6 +11,7 @@
 #include "game/level/Events.h"
 #include "game/level/ObstacleEvent.h"
 #include "game/level/PressionPlate.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Collision.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"

@@ -19,6 +19,7 @@
 #include "platform/assets/SceneDump.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "tests/game/GameFixture.h"

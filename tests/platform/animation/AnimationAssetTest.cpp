@@ -5,6 +5,7 @@
 #include "platform/animation/LookAtConstraint.h"
 #include "platform/assets/AssetReader.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Instantiate.h"
 #include "tests/platform/animation/AnimationTestSupport.h"

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/ReflectionCodecs.h"
 
 using namespace platform;
 

@@ -3,6 +3,7 @@
 
 #include "platform/assets/AssetReader.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Engine.h"
 #include "platform/tween/Ease.h"

@@ -2,7 +2,8 @@
 
 #include <climits>
 #include <cmath>
-#include <set>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/core/Random.h"
@@ -39,22 +40,50 @@ TEST(RandomTest, SameSeedSameSequence) {
     EXPECT_EQ(Random::Value(), first);
 }
 
-TEST(RandomTest, IntRangeExcludesTheUpperEnd) {
-    Random::Seed(7);
-    std::set<int> seen;
-    for (int i = 0; i < 5000; ++i) {
-        int v = Random::Range(-3, 4);
-        ASSERT_GE(v, -3);
-        ASSERT_LT(v, 4);
-        seen.insert(v);
+// One row per range: every draw lies where the convention puts it (an integer range [lo, hi) gives lo
+// when hi <= lo; a float range [a, b] includes both ends, in either order), and the draws spread evenly
+// over `buckets` equal parts of it.
+struct RangeCase {
+    bool integer;
+    double lo, hi;
+    double min, max;  // the smallest and the largest value a draw may take
+    int buckets;
+};
+
+TEST(RandomTest, RangesStayInsideAndAreUniform) {
+    const RangeCase cases[] = {
+        {true, -3, 4, -3, 3, 7},     // the upper end is excluded, every other value comes up
+        {true, 0, 6, 0, 5, 6},
+        {true, 10, 11, 10, 10, 1},   // a span of one: always the lower end
+        {true, 5, 5, 5, 5, 1},       // empty and reversed spans give the lower end
+        {true, 5, -20, 5, 5, 1},
+        {false, 2, 7, 2, 7, 10},
+        {false, 1, -1, -1, 1, 4},    // reversed bounds draw from the same interval
+        {false, 3.5, 3.5, 3.5, 3.5, 1},
+    };
+    Random::Seed(11);
+    const int n = 60000;
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE((c.integer ? "int [" : "float [") + std::to_string(c.lo) + ", " + std::to_string(c.hi) + "]");
+        std::vector<int> counts(c.buckets);
+        double sum = 0;
+        for (int i = 0; i < n; ++i) {
+            double v = c.integer ? Random::Range(int(c.lo), int(c.hi)) : Random::Range(float(c.lo), float(c.hi));
+            ASSERT_GE(v, c.min);
+            ASSERT_LE(v, c.max);
+            sum += v;
+            const double span = c.integer ? c.max - c.min + 1 : c.max - c.min;
+            const int b = span > 0 ? std::min(c.buckets - 1, int((v - c.min) / span * c.buckets)) : 0;
+            ++counts[b];
+        }
+        EXPECT_NEAR(sum / n, (c.min + c.max) / 2, 0.02 * std::max(1.0, c.max - c.min));
+        // Within about 4.4 standard deviations of an even spread.
+        const double p = 1.0 / c.buckets, sigma = std::sqrt(n * p * (1 - p));
+        for (int count : counts) EXPECT_NEAR(count, n * p, 4.4 * sigma + 1);
     }
-    EXPECT_EQ(seen.size(), 7u);  // every value in [-3, 4) comes up
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(Random::Range(10, 11), 10);
 }
 
-TEST(RandomTest, IntRangeWithEmptyOrHugeSpan) {
-    EXPECT_EQ(Random::Range(5, 5), 5);
-    EXPECT_EQ(Random::Range(5, -20), 5);
+TEST(RandomTest, IntRangeWithHugeSpan) {
     Random::Seed(3);
     bool negative = false, positive = false;
     for (int i = 0; i < 1000; ++i) {
@@ -70,37 +99,6 @@ TEST(RandomTest, IntRangeWithEmptyOrHugeSpan) {
     const int n = 30000;
     for (int i = 0; i < n; ++i) low += Random::Range(INT_MIN, 1 << 30) < INT_MIN + (1 << 30);
     EXPECT_NEAR(double(low) / n, 1.0 / 3, 0.015);
-}
-
-TEST(RandomTest, IntRangeIsUniform) {
-    Random::Seed(11);
-    const int n = 60000;
-    int counts[6] = {};
-    for (int i = 0; i < n; ++i) ++counts[Random::Range(0, 6)];
-    for (int c : counts) EXPECT_NEAR(c, n / 6, 400);  // ~4.4 standard deviations
-}
-
-TEST(RandomTest, FloatRangeStaysInsideAndIsUniform) {
-    Random::Seed(5);
-    const int n = 100000;
-    int buckets[10] = {};
-    double sum = 0;
-    for (int i = 0; i < n; ++i) {
-        float v = Random::Range(2.0f, 7.0f);
-        ASSERT_GE(v, 2.0f);
-        ASSERT_LE(v, 7.0f);
-        ++buckets[std::min(9, int((v - 2.0f) / 0.5f))];
-        sum += v;
-    }
-    EXPECT_NEAR(sum / n, 4.5, 0.02);
-    for (int b : buckets) EXPECT_NEAR(b, n / 10, 450);
-    // Reversed bounds draw from the same interval.
-    for (int i = 0; i < 1000; ++i) {
-        float v = Random::Range(1.0f, -1.0f);
-        ASSERT_GE(v, -1.0f);
-        ASSERT_LE(v, 1.0f);
-    }
-    EXPECT_EQ(Random::Range(3.5f, 3.5f), 3.5f);
 }
 
 TEST(RandomTest, FloatRangeReachesBothEnds) {

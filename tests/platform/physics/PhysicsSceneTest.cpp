@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterJoint.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/assets/AssetReader.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/render/Material.h"
 #include "tests/platform/render/RenderTestSupport.h"
 

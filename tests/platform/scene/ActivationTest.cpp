@@ -1,6 +1,7 @@
 // Waking a hierarchy while one of its behaviours destroys objects of that hierarchy.
 #include <gtest/gtest.h>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"

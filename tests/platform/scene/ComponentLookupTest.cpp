@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"

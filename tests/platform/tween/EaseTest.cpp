@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/tween/Ease.h"
 
 using namespace platform;

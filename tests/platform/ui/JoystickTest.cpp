@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Joystick.h"

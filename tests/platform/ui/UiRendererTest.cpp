@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "platform/render/Camera.h"
+#include "platform/core/ReflectionCodecs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
