@@ -1,5 +1,7 @@
 #include "platform/navigation/NavMeshObstacle.h"
 
+#include "platform/core/ReflectionCodecs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

@@ -14,6 +14,7 @@
 
 #include "platform/core/Reflection.h"
 #include "tests/support/TestSupport.h"
+#include "platform/core/ReflectionCodecs.h"
 
 extern char** environ;
 

@@ -12,6 +12,7 @@
 #include "platform/core/Reflection.h"
 #include "platform/storage/KeyValueStore.h"
 #include "tests/support/TestSupport.h"
+#include "platform/core/ReflectionCodecs.h"
 
 using platform::Json;
 
