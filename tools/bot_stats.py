@@ -3,10 +3,11 @@
 levels won, mean level time, mean horde and mean zombies lost (per level played), and a digest of every
 line so that two builds can be compared for identical play.
 
-  tools/bot_stats.py [--horde build/bin/horde] [--seeds 1-10] [--levels 10] [--jobs 8] [--lines FILE]
+  tools/bot_stats.py [--horde PATH] [--seeds 1-10] [--levels 10] [--jobs 8] [--lines FILE]
 
 Each seed runs in a fresh data folder (no saved progress, no warm navigation cache)."""
 import argparse
+import os
 import concurrent.futures
 import hashlib
 import re
@@ -29,6 +30,13 @@ def seeds(text):
     return out
 
 
+def default_horde():
+    """The checkout's test build (scripts/test) if there is one, else its Release build (scripts/play)."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    builds = [os.path.join(root, b, "bin", "horde") for b in ("build", "build-release")]
+    return next((b for b in builds if os.path.exists(b)), builds[0])
+
+
 def play(horde, seed, levels):
     with tempfile.TemporaryDirectory(prefix="bot-stats-") as data:
         run = subprocess.run([horde, "--headless", "--autoplay", "--levels", str(levels), "--seed", str(seed),
@@ -38,7 +46,8 @@ def play(horde, seed, levels):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--horde", default="build/bin/horde")
+    p.add_argument("--horde", default=default_horde(),
+                   help="the program (default: the test build's build/bin/horde, else the player's build-release/bin/horde)")
     p.add_argument("--seeds", default="1-10")
     p.add_argument("--levels", type=int, default=10)
     p.add_argument("--jobs", type=int, default=8)
