@@ -16,13 +16,17 @@ namespace {
 // nine of them, and OpenAL Soft one more, before the game's own line that it runs silent.
 // OpenAL Soft loads ALSA itself, so a quiet error handler set on the same loaded copy holds for it.
 // ALSOFT_LOGLEVEL set by hand still turns OpenAL Soft's log on.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
 void QuietSoundLibraries() {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     setenv("ALSOFT_LOGLEVEL", "0", 0);
     if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
         using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
         auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
-        if (setHandler) setHandler([](const char*, int, const char*, int, const char*, ...) {});
+        if (setHandler) setHandler(IgnoreAlsaError);
     }
 #endif
 }

@@ -98,7 +98,7 @@ TEST(CommandLineProgramTest, VersionPrintsTheGamesVersion) {
     TerminalRun r = RunHorde(dir, "--version");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(std::regex_match(r.out, std::regex("horde [0-9]+\\.[0-9]+\\.[0-9]+ \\(sdk [0-9]+\\.[0-9]+\\.[0-9]+\\)\n"))) << r.out;
-    EXPECT_NE(horde::Usage().find("--version"), std::string::npos);
+    EXPECT_NE(std::string(horde::Usage()).find("--version"), std::string::npos);
 }
 
 // Over ssh there is no display: the game says so in one line and runs headless instead of opening an
