@@ -131,6 +131,7 @@ emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
 cp "$work/src/sqlite/host/sqlite3.h" "$work/src/sqlite/host/sqlite3ext.h" "$prefix/include/"
 
 step "imgui"; fetch imgui "$IMGUI"
+step "imgui: compiling"
 mkdir -p "$prefix/include/imgui/backends" "$work/imgui-obj"
 src="$work/src/imgui"
 for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo; do
@@ -145,4 +146,5 @@ cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl3*.h "$pref
 
 touch "$prefix/.complete"
 rm -rf "$work"
+step "done in ${SECONDS} s"
 echo "$prefix"
