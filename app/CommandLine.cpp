@@ -3,12 +3,15 @@
 #include <charconv>
 #include <cstring>
 
+#include "gameutils/HLConfig.h"
+#include "platform/device/SystemDevice.h"
+
 namespace horde {
 
 const char* Usage() {
     return "usage: horde [--headless | --window] [--autoplay [--levels N]] [--data-dir DIR] [--assets DIR]\n"
            "             [--seed N] [--frames N] [--script FILE] [--dump FILE] [--log FILE] [--size WxH]\n"
-           "             [--ab-sample NAME] [--audio] [--audio-wav FILE] [--help]\n"
+           "             [--ab-sample NAME] [--audio] [--audio-wav FILE] [--help] [--version]\n"
            "       horde --check-assets [DIR]\n"
            "       horde --bake-navmeshes DIR [--assets DIR]\n"
            "  --headless       run without a window or audio device, in fixed frames of 0.02 s\n"
@@ -34,7 +37,12 @@ const char* Usage() {
            "  --bake-navmeshes DIR  bake the navigation mesh of every map into DIR, where the game finds\n"
            "                   them (the build does this into bin/navmeshes), print each map's bake, exit\n"
            "                   1 if a map has none\n"
-           "  --help           show this text\n";
+           "  --help           show this text\n"
+           "  --version        show the game's version\n";
+}
+
+std::string VersionLine() {
+    return "horde " + platform::SystemDevice::Instance().applicationVersion() + " (sdk " + Hollin::GameUtils::HLConfig::VERSION + ")";
 }
 
 namespace {
@@ -96,6 +104,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
             o.bakeNavMeshesDir = v;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--data-dir" || arg == "--assets" || arg == "--script" || arg == "--dump" || arg == "--log") {
             const char* v = nonEmpty("path");
             if (!v) return std::nullopt;

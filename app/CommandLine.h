@@ -21,6 +21,7 @@ struct Options {
     std::string audioWav;    // mix the sound into this WAV file, in game time, instead of a device
     int width = 0, height = 0;  // --size: the window's size in pixels; 0: fitted to the display
     bool help = false;
+    bool version = false;    // --version: print the game's version and quit
     // --check-assets [DIR]: check the content of DIR (else --assets, else the default) and quit.
     bool checkAssets = false;
     // --bake-navmeshes DIR: bake every map's navigation mesh of the content (--assets, else the
@@ -31,5 +32,7 @@ struct Options {
 // Parses the command line. On a bad option or value returns nothing and sets `error`.
 std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& error);
 const char* Usage();
+// The line --version prints: the game's version and the utility layer's.
+std::string VersionLine();
 
 }  // namespace horde

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -196,6 +197,15 @@ Window::~Window() = default;
 std::unique_ptr<Window> Window::Open(std::string& error, int width, int height) {
     std::unique_ptr<Window> w(new Window());
     Impl& g = *w->impl_;
+#ifndef __EMSCRIPTEN__
+    // With no display server to talk to, SDL falls back to an invisible offscreen window that runs in
+    // real time and is never closed (over ssh the game would seem to hang): there is no display then,
+    // unless a video driver was asked for by name.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return nullptr;

@@ -3,13 +3,14 @@
 levels won, mean level time, mean horde and mean zombies lost (per level played), and a digest of every
 line so that two builds can be compared for identical play.
 
-  tools/bot_stats.py [--horde build/bin/horde] [--assets DIR] [--seeds 1-10] [--levels 10] [--jobs 8]
+  tools/bot_stats.py [--horde PATH] [--assets DIR] [--seeds 1-10] [--levels 10] [--jobs 8]
                      [--lines FILE] [--per-level]
 
 Each seed runs in a fresh data folder (no saved progress, no warm navigation cache). --per-level adds a
 table by level number: levels won, mean and median time of the won levels, and the means of horde, shots
 and zombies lost over the levels played."""
 import argparse
+import os
 import concurrent.futures
 import hashlib
 import re
@@ -34,6 +35,13 @@ def seeds(text):
     return out
 
 
+def default_horde():
+    """The checkout's test build (scripts/test) if there is one, else its Release build (scripts/play)."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    builds = [os.path.join(root, b, "bin", "horde") for b in ("build", "build-release")]
+    return next((b for b in builds if os.path.exists(b)), builds[0])
+
+
 def play(horde, assets, seed, levels):
     with tempfile.TemporaryDirectory(prefix="bot-stats-") as data:
         command = [horde, "--headless", "--autoplay", "--levels", str(levels), "--seed", str(seed), "--data-dir", data]
@@ -45,7 +53,8 @@ def play(horde, assets, seed, levels):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--horde", default="build/bin/horde")
+    p.add_argument("--horde", default=default_horde(),
+                   help="the program (default: the test build's build/bin/horde, else the player's build-release/bin/horde)")
     p.add_argument("--seeds", default="1-10")
     p.add_argument("--levels", type=int, default=10)
     p.add_argument("--jobs", type=int, default=8)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
+
 #include "app/CommandLine.h"
+#include "tests/support/TestSupport.h"
 
 using horde::ParseCommandLine;
 
@@ -65,4 +69,61 @@ TEST(CommandLineTest, RefusesBadOptionsAndValuesWithAReason) {
         EXPECT_FALSE(Parse(c.args, &error)) << c.args[0];
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+// The program at a terminal: what a person who typed the command sees.
+namespace {
+struct TerminalRun {
+    int code;
+    std::string out, err;
+};
+TerminalRun RunHorde(const test_support::TempDir& dir, const std::string& args, const std::string& environment = "") {
+    std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
+    std::string cmd = environment + HORDE_BINARY + " --data-dir " + (dir / "data") + " " + args + " >" + out + " 2>" + err;
+    int status = std::system(cmd.c_str());
+    return {WEXITSTATUS(status), test_support::ReadBytes(out), test_support::ReadBytes(err)};
+}
+}  // namespace
+
+TEST(CommandLineProgramTest, ABadOptionGetsOneLineAndAPointerToHelpNotTheUsage) {
+    test_support::TempDir dir;
+    TerminalRun r = RunHorde(dir, "--fly");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "horde: unknown option \"--fly\"\nhorde: see horde --help for the options\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CommandLineProgramTest, VersionPrintsTheGamesVersion) {
+    test_support::TempDir dir;
+    TerminalRun r = RunHorde(dir, "--version");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("horde [0-9]+\\.[0-9]+\\.[0-9]+ \\(sdk [0-9]+\\.[0-9]+\\.[0-9]+\\)\n"))) << r.out;
+    EXPECT_NE(std::string(horde::Usage()).find("--version"), std::string::npos);
+}
+
+// Over ssh there is no display: the game says so in one line and runs headless instead of opening an
+// invisible window that never ends.
+TEST(CommandLineProgramTest, WithoutADisplayTheGameRunsHeadlessAndSaysSo) {
+    test_support::TempDir dir;
+    TerminalRun r = RunHorde(dir, "--frames 3", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string said = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless";
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+}
+
+// Without a sound card ALSA's library prints its own errors, nine lines of them, and OpenAL Soft one
+// more: only the game's own line about running silent reaches the terminal.
+TEST(CommandLineProgramTest, TheSoundLibrariesOwnErrorsStayOutOfTheTerminal) {
+    test_support::TempDir dir;
+    std::string conf = dir / "alsoft.conf";
+    // OpenAL Soft on ALSA, whose "default" device leads to one that no machine has.
+    test_support::WriteBytes(conf, "drivers=alsa\n");
+    std::string asound = dir / "asound.conf";
+    test_support::WriteBytes(asound, "pcm.!default { type plug slave.pcm \"nosuchdevice\" }\n");
+    TerminalRun r = RunHorde(dir, "--headless --audio --frames 3", "ALSOFT_CONF=" + conf + " ALSA_CONFIG_PATH=" + asound + " ");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("audio: no audio device could be opened; the game runs silent"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("AL lib:"), std::string::npos) << r.err;
 }

@@ -5,6 +5,8 @@
 // next one; with virtual time (frames that share a timestamp) the game still runs; with the CPU slowed
 // 4x the game step's time is reported; and offline the page opens from the service worker's copy and
 // a level plays. Screenshots go to OUT_DIR.
+// What the game must do is measured in its own frames (it steps once per animation frame of the
+// page) or in game time; real time only bounds each wait, generously, against a hang.
 //
 // Usage: node browser_test.mjs BUILD_DIR OUT_DIR   (PUPPETEER_CORE: path of puppeteer-core's module)
 import { mkdir, writeFile } from 'node:fs/promises';
@@ -49,6 +51,12 @@ async function openPage(query, before = null) {
   page.on('requestfailed', (r) => { if (!offline) missing.push(`failed ${r.url()}`); });
   if (before) await before(page);
   await page.goto(base + query);
+  // Waits for n animation frames of the page, that is n steps of the game.
+  const frames = (n) => withinSeconds(120, `${n} animation frames`, page.evaluate((n) => new Promise((done) => {
+    let k = 0;
+    const tick = () => (++k >= n ? done() : requestAnimationFrame(tick));
+    requestAnimationFrame(tick);
+  }), n));
   const waitFor = async (pattern, seconds) => {
     for (let t = 0; t < seconds * 10; t++) {
       const hit = lines.find((l) => pattern.test(l));
@@ -65,9 +73,15 @@ async function openPage(query, before = null) {
     const p = Module.ccall(f, 'number', args.map(() => 'string'), args);
     return p ? Array.from(Module.HEAPF32.subarray(p >> 2, (p >> 2) + n)) : null;
   }, fn, n, a);
-  return { page, lines, waitFor, call, floats };
+  return { page, lines, waitFor, call, floats, frames };
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A bound against a hang: the promise, or a failure after that many seconds of real time.
+function withinSeconds(seconds, what, promise) {
+  let timer;
+  const hang = new Promise((_, fail) => { timer = setTimeout(() => fail(new Error(`no ${what} within ${seconds} s`)), seconds * 1000); });
+  return Promise.race([promise, hang]).finally(() => clearTimeout(timer));
+}
 
 // Stores the level the next page plays (after its save reached IndexedDB); answers the map count.
 const storeLevel = async (level) => {
@@ -86,28 +100,29 @@ const storeLevel = async (level) => {
 try {
   // 1. Start-up, home screen, a tap on PLAY and a drag on the joystick.
   {
-    const { page, lines, waitFor, call, floats } = await openPage('?seed=7');
-    check(await waitFor(/HLManager : Initialize !/, 60), 'the console shows the game\'s start-up lines');
+    const { page, lines, waitFor, call, floats, frames } = await openPage('?seed=7');
+    check(await waitFor(/HLManager : Initialize !/, 180), 'the console shows the game\'s start-up lines');
     check(lines.some((l) => /\[I\] window \d+x\d+ on /.test(l)), 'the canvas got a WebGL 2 context');
     check(lines.some((l) => /\[I\] audio: OpenAL/.test(l)), 'the sound opened on Web Audio');
     let play = null;
-    for (let t = 0; t < 100 && !play; t++) { play = await floats('horde_button_rect', 4, 'bPlay'); if (!play) await sleep(100); }
-    await sleep(500);
+    for (let t = 0; t < 100 && !play; t++) { play = await floats('horde_button_rect', 4, 'bPlay'); if (!play) await frames(5); }
+    await frames(30);
     await page.screenshot({ path: join(outDir, 'web-home.png') });
     check(play !== null, 'the home screen shows the PLAY button');
     if (play) {
       await page.touchscreen.tap(play[0] + play[2] / 2, play[1] + play[3] / 2);
-      let state = 0;
-      for (let t = 0; t < 50 && state !== 2; t++) { await sleep(100); state = await call('horde_state'); }
-      check(state === 2, 'a touch on PLAY starts the level');
-      await sleep(300);
+      let state = 0, waited = 0;
+      while (waited < 100 && state !== 2) { await frames(2); waited += 2; state = await call('horde_state'); }
+      check(state === 2, `a touch on PLAY starts the level (within ${waited} of at most 100 frames)`);
+      await frames(10);
       const awake = await page.evaluate(() => window.hordeWakeLock());
       check(awake.wanted, `while a level is played the page keeps the screen awake (lock held: ${awake.held})`);
       const before = await floats('horde_leader_position', 3);
       // A finger on the lower half of the screen, dragged upwards: the joystick pushes forward.
       await page.touchscreen.touchStart(195, 650);
-      for (let i = 1; i <= 10; i++) { await page.touchscreen.touchMove(195, 650 - 8 * i); await sleep(30); }
-      await sleep(2500);
+      for (let i = 1; i <= 10; i++) { await page.touchscreen.touchMove(195, 650 - 8 * i); await frames(2); }
+      // 140 frames: at least 2.3 s of game time (each frame advances by the time it took, 1/60 s or more).
+      await frames(140);
       const after = await floats('horde_leader_position', 3);
       await page.screenshot({ path: join(outDir, 'web-level.png') });
       await page.touchscreen.touchEnd();
@@ -196,8 +211,10 @@ try {
   // 2. The bot plays level 1 through the same page, and the won level is stored in IndexedDB.
   {
     const { page, lines, waitFor } = await openPage('?autoplay=1&levels=1&seed=1');
-    const won = await waitFor(/^level 1: (won|lost|abandoned)/, 180);
-    check(won && /won/.test(won), `the bot plays level 1: ${won ?? 'no level line'}`);
+    const won = await waitFor(/^level 1: (won|lost|abandoned)/, 900);
+    // The line gives the level's length in game time: the bot wins level 1 within 180 s of it.
+    const seconds = won && /won in ([0-9.]+) s/.exec(won);
+    check(seconds && Number(seconds[1]) <= 180, `the bot wins level 1 within 180 s of game time: ${won ?? 'no level line'}`);
     // Let the last save reach IndexedDB before the tab goes.
     for (let t = 0; t < 50; t++) {
       if (await page.evaluate(() => Module.hordeSyncIdle && Module.hordeSyncIdle())) break;
@@ -210,16 +227,16 @@ try {
   {
     const script = encodeURIComponent(JSON.stringify([{ frames: 20 }, { dump: 'web-script' }]));
     const { page, waitFor } = await openPage(`?seed=5&script=${script}`);
-    const dump = await waitFor(/"label":"web-script"/, 60);
+    const dump = await waitFor(/"label":"web-script"/, 180);
     check(dump && JSON.parse(dump).state === 'Home', 'a script given in the query string runs and dumps the scene');
     await page.close();
   }
 
   // 4. A reload keeps the progress.
   {
-    const { waitFor, call } = await openPage('?seed=3');
-    await waitFor(/HLManager : Initialize !/, 60);
-    await sleep(300);
+    const { waitFor, call, frames } = await openPage('?seed=3');
+    await waitFor(/HLManager : Initialize !/, 180);
+    await frames(20);
     const level = await call('horde_stored_level');
     check(level === 2, `after a reload the stored level is still 2 (read ${level})`);
   }
@@ -331,7 +348,7 @@ try {
     const plain = await puppeteer.launch({ executablePath: chromium, headless: true, args: [...args.filter((a) => !a.startsWith('--user-data-dir')), '--disable-webgl2'] });
     const page = await plain.newPage();
     await page.goto(`http://127.0.0.1:${fallback.address().port}/horde.html`);
-    await sleep(500);
+    await page.waitForFunction(() => document.querySelector('#message')?.textContent, { timeout: 60000 }).catch(() => {});
     const text = await page.$eval('#message', (e) => e.textContent);
     check(/needs WebGL 2/.test(text), `without WebGL 2 the page explains it: "${text}"`);
     await plain.close();

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (Bullet, Recast/Detour, SDL2, Dear ImGui, SQLite,
-# zlib, libpng) from Debian's source packages with emscripten, into a prefix cached outside the
-# checkout. The prefix is keyed by the library versions and this script's recipe, so a second run
-# (or a fresh clone on the same machine) reuses it. Prints the prefix path on stdout.
+# zlib, libpng) from Debian 12 bookworm's source packages with emscripten, into a prefix cached
+# outside the checkout (HORDE_WEB_CACHE, default ~/.cache/horde-web). The prefix is keyed by the
+# library versions and this script's recipe, so a second run (or a fresh clone on the same machine)
+# reuses it. HORDE_WEB_JOBS sets the build jobs (default: every core). Prints the prefix path on
+# stdout, its progress (a line per library and the builds' own) on stderr.
 #
-# Sources come through apt-get with a temporary deb-src list passed by -o options: the machine's own
-# apt configuration is never touched.
+# The sources come from the machine's own apt sources: a private apt state (the machine's apt
+# configuration is never touched) lists the source indexes of the bookworm suite the machine already
+# uses, at the same mirror; apt checks each index against the suite's signed Release file, and each
+# upstream tarball is fetched through apt and checked against the SHA-256 that index gives.
 set -euo pipefail
 
-# Versions: the Debian source packages of bookworm, and recastnavigation 1.6.0 from the newer suite
-# (bookworm's own recastnavigation tarball is missing from the archive).
-BULLET=bullet/bookworm
-SDL2=libsdl2/bookworm
-IMGUI=imgui/bookworm
-SQLITE=sqlite3/bookworm
-ZLIB=zlib/bookworm
-PNG=libpng1.6/bookworm
-RECAST=recastnavigation=1.6.0+dfsg-3
-RECIPE=4  # bump when the build steps below change
+# Versions: the Debian source packages of bookworm (the same releases the desktop build links).
+SUITE=bookworm
+BULLET=bullet/$SUITE
+SDL2=libsdl2/$SUITE
+IMGUI=imgui/$SUITE
+SQLITE=sqlite3/$SUITE
+ZLIB=zlib/$SUITE
+PNG=libpng1.6/$SUITE
+RECAST=recastnavigation/$SUITE
+RECIPE=5  # bump when the build steps below change
 
 here="$(cd "$(dirname "$0")" && pwd)"
 cache_root="${HORDE_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/horde-web}"
@@ -31,36 +35,64 @@ work="$cache_root/work-$key"
 rm -rf "$work" "$prefix"
 mkdir -p "$work/src" "$work/apt/lists/partial" "$prefix"
 log="$work/build.log"
-echo "web deps: building into $prefix (log: $log)" >&2
+step() { echo "web deps: $1" >&2; }
+fail() { echo "web deps: $1 (log: $log)" >&2; exit 1; }
+trap 'echo "web deps: failed (log: $log)" >&2' ERR
+step "building into $prefix (log: $log)"
 
-# A private apt state: a deb-src list of the suites we take sources from.
-cat > "$work/apt/sources.list" <<LIST
-deb-src http://deb.debian.org/debian bookworm main
-deb-src http://deb.debian.org/debian sid main
-LIST
+# show NAME: the output of a step goes to the log; the terminal gets make's progress at each tenth of
+# the way and, while a step prints no progress (a configure script), a line every 30 s.
+show() {
+  local name=$1 line shown=-1 pct last=$SECONDS
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    if [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
+      pct=$((10#${BASH_REMATCH[1]} / 10 * 10))
+      if [ "$pct" -gt "$shown" ]; then shown=$pct; last=$SECONDS; step "$name: ${pct}% built"; fi
+    elif [ $((SECONDS - last)) -ge 30 ]; then
+      last=$SECONDS; step "$name: ${line:0:100}"
+    fi
+  done
+}
+
+# A private apt state holding only the source indexes of $SUITE, at the mirrors the machine's own
+# apt sources name for it.
+repos="$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 2>/dev/null |
+         awk -v suite="$SUITE" '$2 == suite && $3 == "main" { print $1 }' | sort -u)"
+[ -n "$repos" ] || fail "the machine's apt sources name no '$SUITE main': the libraries are built from Debian 12 bookworm's sources"
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+signed=""; [ -f "$keyring" ] && signed="[signed-by=$keyring] "
+for r in $repos; do echo "deb-src ${signed}$r $SUITE main"; done >"$work/apt/sources.list"
 APT=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
      -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache" -o "Debug::NoLocking=1")
 mkdir -p "$work/apt/cache/archives/partial"
-apt-get "${APT[@]}" update -q >>"$log" 2>&1
+step "reading the source index of $SUITE from $(echo $repos)"
+apt-get "${APT[@]}" update -q >>"$log" 2>&1 || fail "apt-get update of the private source list failed"
 
-# Fetches the upstream tarball of a source package (the Debian packaging itself is not needed) and
-# unpacks it into src/NAME.
+# Fetches the upstream tarball of a source package (the Debian packaging itself is not needed),
+# checked against the index's SHA-256, and unpacks it into src/NAME.
 fetch() {
-    local name="$1" package="$2" uris
-    uris="$(apt-get "${APT[@]}" source --print-uris -q "$package" 2>>"$log" | grep -o "'[^']*orig[^']*'" | tr -d "'" | grep -v -- '-www' | head -1)"
-    [ -n "$uris" ] || { echo "web deps: no source tarball for $package" >&2; exit 1; }
-    (cd "$work/src" && curl -fsSL -o "$(basename "$uris")" "$uris" && mkdir -p "$name" &&
-        tar xf "$(basename "$uris")" -C "$name" --strip-components=1)
+  local name="$1" package="$2" entry uri file hash
+  entry="$(apt-get "${APT[@]}" source --print-uris -q "$package" 2>>"$log" | grep "^'" |
+           awk '$2 ~ /\.orig\.tar\./ { print; exit }')"
+  [ -n "$entry" ] || fail "no upstream tarball for $package in the source index"
+  read -r uri file _ hash <<<"$entry"
+  uri="${uri//\'/}"
+  [[ $hash == SHA256:* ]] || fail "the index gives no SHA-256 for $file"
+  step "$name: fetching $file"
+  /usr/lib/apt/apt-helper download-file "$uri" "$work/src/$file" "$hash" >>"$log" 2>&1 ||
+    fail "$file could not be fetched or does not match the index's $hash"
+  echo "${hash#SHA256:}  $work/src/$file" | sha256sum -c --quiet - >>"$log" 2>&1 || fail "$file does not match $hash"
+  mkdir -p "$work/src/$name" && tar xf "$work/src/$file" -C "$work/src/$name" --strip-components=1
 }
 
-step() { echo "web deps: $1" >&2; }
-
 cm() {  # emcmake cmake configure + build + install of src/$1 with extra options
-    local name="$1"; shift
-    emcmake cmake -S "$work/src/$name" -B "$work/build/$name" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" >>"$log" 2>&1
-    cmake --build "$work/build/$name" -j"$jobs" >>"$log" 2>&1
-    cmake --install "$work/build/$name" >>"$log" 2>&1
+  local name="$1"; shift
+  step "$name: configuring"
+  emcmake cmake -S "$work/src/$name" -B "$work/build/$name" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" 2>&1 | show "$name"
+  cmake --build "$work/build/$name" -j"$jobs" 2>&1 | show "$name"
+  cmake --install "$work/build/$name" >>"$log" 2>&1
 }
 
 step "zlib"; fetch zlib "$ZLIB"
@@ -90,8 +122,8 @@ cm sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
 step "sqlite"; fetch sqlite "$SQLITE"
 # The amalgamation (sqlite3.c) is generated by the source tree's own makefile (with the host compiler
 # and tclsh), then compiled once with emcc.
-(cd "$work/src/sqlite" && mkdir -p host && cd host && ../configure --disable-tcl >>"$log" 2>&1 &&
-    make -j"$jobs" sqlite3.c >>"$log" 2>&1)
+step "sqlite: generating the amalgamation"
+(cd "$work/src/sqlite" && mkdir -p host && cd host && ../configure --disable-tcl && make -j"$jobs" sqlite3.c) 2>&1 | show sqlite
 mkdir -p "$prefix/include" "$prefix/lib"
 emcc -O2 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DQS=0 -c "$work/src/sqlite/host/sqlite3.c" \
     -o "$work/sqlite3.o" >>"$log" 2>&1
@@ -99,6 +131,7 @@ emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
 cp "$work/src/sqlite/host/sqlite3.h" "$work/src/sqlite/host/sqlite3ext.h" "$prefix/include/"
 
 step "imgui"; fetch imgui "$IMGUI"
+step "imgui: compiling"
 mkdir -p "$prefix/include/imgui/backends" "$work/imgui-obj"
 src="$work/src/imgui"
 for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo; do
@@ -113,4 +146,5 @@ cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl3*.h "$pref
 
 touch "$prefix/.complete"
 rm -rf "$work"
+step "done in ${SECONDS} s"
 echo "$prefix"
