@@ -226,6 +226,14 @@ std::string ContentWithQuickAdvertising(const fs::path& root) {
     return root.string();
 }
 
+// The first shipped level whose map has a pressure plate (its counter floats over the level).
+int FirstLevelWithAPlate() {
+    for (int i = 0; fs::exists("assets/Maps/Map" + std::to_string(i) + ".json"); ++i)
+        if (test_support::ReadBytes("assets/Maps/Map" + std::to_string(i) + ".json").find("\"PressionPlate\"") != std::string::npos)
+            return i + 1;
+    return 0;
+}
+
 TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScreen) {
     Forget(kAdScreens, std::size(kAdScreens));
     const std::string assets = "--assets " + ContentWithQuickAdvertising(fs::path(dir / "assets"));
@@ -233,7 +241,7 @@ TEST_P(ScreensTest, AdvertisementsShowTitleAndCountdownAndCloseByWhatIsOnTheScre
         fs::create_directories(dir / data);
         auto store = platform::KeyValueStore::Open(dir / (std::string(data) + "/prefs.db"));
         ASSERT_TRUE(store);
-        store->SetInt("LEVEL1", 3);  // a home screen with the bonus offer, a level with a pressure plate
+        store->SetInt("LEVEL1", FirstLevelWithAPlate());  // a home screen with the bonus offer, a level with a pressure plate
     }
     // Which card the offer shows with its video ready: a headless run from the same state.
     const std::string offerWait = R"({"seconds": 0.8})";
