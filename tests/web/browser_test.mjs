@@ -83,16 +83,23 @@ function withinSeconds(seconds, what, promise) {
   return Promise.race([promise, hang]).finally(() => clearTimeout(timer));
 }
 
+// Waits until the page's saves have reached IndexedDB: no copy under way or asked for, twice in a row
+// a fifth of a second apart (a write may come a frame after the one being waited for); 60 s at most.
+async function savesWritten(page) {
+  let quiet = 0;
+  for (let t = 0; t < 300 && quiet < 2; t++) {
+    quiet = (await page.evaluate(() => !!(window.Module?.hordeSyncIdle && Module.hordeSyncIdle()))) ? quiet + 1 : 0;
+    await sleep(200);
+  }
+}
+
 // Stores the level the next page plays (after its save reached IndexedDB); answers the map count.
 const storeLevel = async (level) => {
   const { page, call } = await openPage('?seed=11');
   for (let t = 0; t < 100 && (await call('horde_state')) !== 1; t++) await sleep(100);
   const maps = await call('horde_map_count');
   await page.evaluate((n) => Module.ccall('horde_set_stored_level', 'number', ['number'], [n]), level ?? maps);
-  for (let t = 0; t < 50; t++) {
-    if (await page.evaluate(() => Module.hordeSyncIdle && Module.hordeSyncIdle())) break;
-    await sleep(100);
-  }
+  await savesWritten(page);
   await page.close();
   return maps;
 };
@@ -216,10 +223,7 @@ try {
     const seconds = won && /won in ([0-9.]+) s/.exec(won);
     check(seconds && Number(seconds[1]) <= 180, `the bot wins level 1 within 180 s of game time: ${won ?? 'no level line'}`);
     // Let the last save reach IndexedDB before the tab goes.
-    for (let t = 0; t < 50; t++) {
-      if (await page.evaluate(() => Module.hordeSyncIdle && Module.hordeSyncIdle())) break;
-      await sleep(100);
-    }
+    await savesWritten(page);
     await page.close();
   }
 
