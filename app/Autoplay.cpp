@@ -50,6 +50,9 @@ constexpr int kStrongHorde = 10;
 // side every kWeavePeriod seconds, so that bullets aimed where it was miss.
 constexpr float kWeaveDegrees = 40;
 constexpr float kWeavePeriod = 0.6f;
+// How long the bot goes in regardless of the cops once sliding along their reach has pinned the leader
+// (against a border, say, with the prey beyond a cop covering the whole street).
+constexpr float kBoldSpell = 15;
 
 bool Armed(const Unit& u) {
     if (!u.isCop) return false;
@@ -197,18 +200,24 @@ void Autoplay::OnPlaying() {
         return;
     }
     const Vector3 at = leader->position();
-    // Unstick: when the leader has barely moved for three seconds, head somewhere else for two.
+    // Unstick: when the leader has barely moved for three seconds, head somewhere else for two (or, pinned
+    // while skirting the cops, stop skirting them for a while).
     if (Time::time - lastCheckTime_ > 3) {
         if (Vector3::Distance(at, lastCheckPos_) < 1.0f && Time::time > detourUntil_) {
-            detour_ = at + Vector3{Random::Range(-8.0f, 8.0f), 0, Random::Range(-8.0f, 8.0f)};
-            detourUntil_ = Time::time + 2;
+            if (skirting_) {
+                // Pinned while skirting a cop's reach: a detour would only lead back to the same wall.
+                boldUntil_ = Time::time + kBoldSpell;
+            } else {
+                detour_ = at + Vector3{Random::Range(-8.0f, 8.0f), 0, Random::Range(-8.0f, 8.0f)};
+                detourUntil_ = Time::time + 2;
+            }
         }
         lastCheckPos_ = at;
         lastCheckTime_ = Time::time;
     }
     Survey();
     const int members = player->zombiesParent ? player->zombiesParent->childCount() : 1;
-    const bool strong = members >= kStrongHorde;
+    const bool strong = members >= kStrongHorde || Time::time < boldUntil_;
     auto inDanger = [&](const Vector3& p) {
         for (const Vector3& t : threats_)
             if (Vector3::Distance(Flat(p), Flat(t)) < kDanger) return true;
@@ -262,6 +271,7 @@ void Autoplay::OnPlaying() {
         return;
     }
     dir = dir.Normalized();
+    skirting_ = false;
     if (attacking && Vector3::Distance(Flat(goal), Flat(at)) > 3) {
         // Weave on the way in: bullets fly where the leader was when the cop fired.
         const bool left = static_cast<int>(Time::time / kWeavePeriod) % 2 == 0;
@@ -277,6 +287,7 @@ void Autoplay::OnPlaying() {
             Vector3 along = {-away.z, 0, away.x};
             if (Vector3::Dot(along, dir) < 0) along = along * -1;
             dir = d < kDanger ? (along + away).Normalized() : along;
+            skirting_ = true;
         }
     }
     Steer(dir);
@@ -357,6 +368,8 @@ void Autoplay::BeforeFrame() {
                 lastCheckPos_ = Vector3{1e9f, 0, 0};
                 lastCheckTime_ = Time::time;
                 detourUntil_ = 0;
+                skirting_ = false;
+                boldUntil_ = 0;
                 bonusText_.clear();
                 BonusManager::Bonus a = BonusManager::Bonus::None, b = BonusManager::Bonus::None;
                 if (game->bonusManager && game->bonusManager->HasBonus(a, b))

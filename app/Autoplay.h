@@ -52,6 +52,10 @@ private:
     float lastCheckTime_ = 0;
     float detourUntil_ = 0;
     platform::Vector3 detour_;
+    // Sliding along the cops' reach on the last frame; and until when the bot stops avoiding the cops
+    // (the slide pinned the leader against a wall: a player would go in with what horde there is).
+    bool skirting_ = false;
+    float boldUntil_ = 0;
     bool stickHeld_ = false;
     // Bonus offers: every second offer the bot waits for a rewarded video and takes a card.
     int offers_ = 0;
