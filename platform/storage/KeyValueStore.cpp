@@ -394,6 +394,15 @@ OpenStatus KeyValueStore::Impl::Configure(std::string* problem, bool hasTable) {
     int rc = Exec("PRAGMA synchronous = FULL");
     if (rc != SQLITE_OK) return Fail(rc, problem, "cannot enable synchronous writes");
     std::vector<std::string> rows;
+#ifdef __EMSCRIPTEN__
+    // In the browser the page copies the folder to IndexedDB file by file after each write: the store
+    // must be whole in its one file after every commit. A write-ahead log and its shared-memory index
+    // copied a moment apart came back inconsistent, and the next visit read an older store. A store
+    // left in write-ahead mode by an earlier build is checkpointed into its file by the switch.
+    rc = Exec("PRAGMA journal_mode = DELETE", &rows);
+    if (IsCorruptCode(rc)) return Fail(rc, problem, "cannot set the journal mode");
+    wal = false;
+#else
     rc = Exec("PRAGMA journal_mode = WAL", &rows);
     if (IsCorruptCode(rc)) return Fail(rc, problem, "cannot set the journal mode");
     wal = rc == SQLITE_OK && rows.size() == 1 && rows[0] == "wal";
@@ -401,6 +410,7 @@ OpenStatus KeyValueStore::Impl::Configure(std::string* problem, bool hasTable) {
         Log::Info("KeyValueStore: " + Quote(path) +
                   ": write-ahead log unavailable, using the rollback journal");
     }
+#endif
 
     if (!hasTable) {
         // Another instance started on the same fresh folder may have made the table since it was
