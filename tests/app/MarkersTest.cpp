@@ -78,10 +78,10 @@ TEST_P(MarkersTest, EveryAwakeCopOutOfViewHasAMarkerAtTheEdgeAndNoneInViewHasOne
     const std::string script = "[" + start + R"(, {"frames": 40}, {"screenshot": ")" + base + R"(-start.png"}, )" +
                                R"({"stick": [0.6, 0.8]}, {"seconds": 2.5}, {"screenshot": ")" + base + R"(-run.png"}])";
     test_support::WriteBytes(dir / "markers.json", script);
-    std::string cmd = "xvfb-run -a -s '-screen 0 1000x1400x24' " + std::string(HORDE_BINARY) + " --window --size " +
-                      std::to_string(shape.width) + "x" + std::to_string(shape.height) + " --seed 7 --data-dir " + (dir / "data") +
-                      " --script " + (dir / "markers.json") + " >" + (dir / "out.txt") + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << test_support::ReadBytes(dir / "out.txt");
+    std::string cmd = std::string(HORDE_BINARY) + " --window --size " + std::to_string(shape.width) + "x" +
+                      std::to_string(shape.height) + " --seed 7 --data-dir " + (dir / "data") + " --script " +
+                      (dir / "markers.json") + " >" + (dir / "out.txt") + " 2>&1";
+    ASSERT_EQ(test_support::RunUnderXvfb("1000x1400x24", cmd, dir / "status.txt"), 0) << test_support::ReadBytes(dir / "out.txt");
 
     const int awake = AwakeCops(level);
     for (const char* moment : {"start", "run"}) {

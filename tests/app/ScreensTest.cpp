@@ -76,13 +76,14 @@ protected:
     void Run(const std::string& data, const std::string& steps, const std::string& extra = "", bool window = true) {
         test_support::WriteBytes(dir / "script.json", "[" + steps + "]");
         const Shape shape = GetParam();
-        std::string cmd = window ? "xvfb-run -a -s '-screen 0 1000x1400x24' " + std::string(HORDE_BINARY) + " --window --size " +
-                                       std::to_string(shape.width) + "x" + std::to_string(shape.height)
+        std::string cmd = window ? std::string(HORDE_BINARY) + " --window --size " + std::to_string(shape.width) + "x" +
+                                       std::to_string(shape.height)
                                  : std::string(HORDE_BINARY) + " --headless";
         cmd += " --seed 5 --data-dir " + (dir / data) + " --script " + (dir / "script.json") + " " + extra;
         cmd += " >" + (dir / "out.txt") + " 2>&1";
         // On a failed step the screens taken until then are still checked.
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << test_support::ReadBytes(dir / "out.txt");
+        const int status = window ? test_support::RunUnderXvfb("1000x1400x24", cmd, dir / "status.txt") : std::system(cmd.c_str());
+        EXPECT_EQ(status, 0) << test_support::ReadBytes(dir / "out.txt");
     }
     // The layout written beside a screenshot; one without widgets (and a failure) when there is none.
     Json Layout(const char* screen) const {

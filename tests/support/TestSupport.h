@@ -1,7 +1,10 @@
 #pragma once
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,6 +101,19 @@ inline std::vector<std::string> FilesStartingWith(const fs::path& dir, const std
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Runs the shell command `command` on a virtual X display of `screen` ("1000x1400x24") and answers the
+// command's own exit status. xvfb-run sometimes fails to remove its temporary folder after the command
+// ended and then exits with a status of its own, so the command's is kept in `statusFile`.
+inline int RunUnderXvfb(const std::string& screen, const std::string& command, const fs::path& statusFile) {
+    std::string quoted;
+    for (char c : command + "; echo $? >" + statusFile.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::error_code ec;
+    fs::remove(statusFile, ec);
+    const int status = std::system(("xvfb-run -a -s '-screen 0 " + screen + "' sh -c '" + quoted + "'").c_str());
+    const std::string own = ReadBytes(statusFile);
+    return own.empty() ? (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) : std::stoi(own);
 }
 
 }  // namespace test_support

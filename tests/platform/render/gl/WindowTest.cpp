@@ -2,6 +2,8 @@
 // level in play must be real pictures of the game, and a headless run must refuse a screenshot.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <set>
 
@@ -17,11 +19,13 @@ struct ProgramRun {
 
 class WindowTest : public ::testing::Test {
 protected:
+    // Under xvfb-run (`prefix` "xvfb") the program's own exit status, not xvfb-run's.
     ProgramRun Horde(const std::string& prefix, const std::string& args) {
-        std::string err = dir / "stderr.txt";
-        std::string cmd = prefix + std::string(HORDE_BINARY) + " --seed 7 --data-dir " + (dir / "data") + " " + args + " 2>" +
-                          err + " >" + (dir / "stdout.txt");
-        int status = std::system(cmd.c_str());
+        const std::string err = dir / "stderr.txt";
+        std::string cmd = std::string(HORDE_BINARY) + " --seed 7 --data-dir " + (dir / "data") + " " + args + " 2>" + err + " >" +
+                          (dir / "stdout.txt");
+        if (prefix == "xvfb") return {test_support::RunUnderXvfb("800x1400x24", cmd, dir / "status.txt"), test_support::ReadBytes(err)};
+        int status = std::system((prefix + cmd).c_str());
         return {WEXITSTATUS(status), test_support::ReadBytes(err)};
     }
     std::string Script(const std::string& json) {
@@ -31,7 +35,7 @@ protected:
     }
     static bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
     // A portrait screen big enough for the window, 24-bit so GL gets an RGB visual.
-    static std::string Xvfb() { return "xvfb-run -a -s '-screen 0 800x1400x24' "; }
+    static std::string Xvfb() { return "xvfb"; }
     test_support::TempDir dir;
 };
 
