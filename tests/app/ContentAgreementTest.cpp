@@ -35,24 +35,11 @@ protected:
     // Runs the program with `args`, its temporary folder being `tmp` (the check's scratch goes there).
     Outcome Horde(std::vector<std::string> args) { return Finish(Start(std::move(args))); }
     pid_t Start(std::vector<std::string> args) {
-        args.insert(args.begin(), HORDE_BINARY);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         std::vector<std::string> env = {"TMPDIR=" + tmp.string()};
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string err = dir / "stderr.txt", out = dir / "stdout.txt";
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, HORDE_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_t pid = test_support::SpawnProgram(HORDE_BINARY, std::move(args), dir / "", std::move(env));
+        EXPECT_NE(pid, 0);
         return pid;
     }
     Outcome Finish(pid_t pid) {

@@ -26,18 +26,8 @@ class ReliabilityTest : public ::testing::Test {
 protected:
     // Starts the program with `args`; its stderr goes to dir/stderr.txt.
     pid_t Spawn(std::vector<std::string> args) {
-        args.insert(args.begin(), HORDE_BINARY);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string err = dir / "stderr.txt", out = dir / "stdout.txt";
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, HORDE_BINARY, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_t pid = test_support::SpawnProgram(HORDE_BINARY, std::move(args), dir / "");
+        EXPECT_NE(pid, 0);
         return pid;
     }
     static int Wait(pid_t pid) {

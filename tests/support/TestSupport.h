@@ -1,6 +1,8 @@
 #pragma once
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"
+
+extern "C" char** environ;
 
 namespace test_support {
 
@@ -101,6 +105,27 @@ inline std::vector<std::string> FilesStartingWith(const fs::path& dir, const std
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Starts `program` with `args` (and the environment `env`, or the test's own when empty), its stdout
+// and stderr into `dir`/stdout.txt and `dir`/stderr.txt; answers its process id (0 when it could not start).
+inline pid_t SpawnProgram(const std::string& program, std::vector<std::string> args, const fs::path& dir,
+                          std::vector<std::string> env = {}) {
+    args.insert(args.begin(), program);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string err = dir / "stderr.txt", out = dir / "stdout.txt";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.empty() ? environ : envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 // Runs the shell command `command` on a virtual X display of `screen` ("1000x1400x24") and answers the
